@@ -1,0 +1,30 @@
+# The two commands: `make run` plays the game, `make test` builds with sanitizers and runs every test.
+JOBS ?= $(shell nproc)
+PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
+
+.PHONY: deps run test release debug bench clean
+
+deps:
+	@bash scripts/deps.sh
+
+release: deps
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(PASSPHRASE_ARG) >/dev/null
+	@cmake --build build/release -j $(JOBS) --target kelvarro
+
+run: release
+	@./build/release/kelvarro $(ARGS)
+
+debug: deps
+	@cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=ON $(PASSPHRASE_ARG) >/dev/null
+	@cmake --build build/debug -j $(JOBS)
+
+test: debug
+	@cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELVARRO_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@bash scripts/bench.sh build/bench
+
+clean:
+	rm -rf build

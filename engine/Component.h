@@ -1,0 +1,62 @@
+#pragma once
+// A behaviour attached to a GameObject. The world calls the lifecycle steps in creation order.
+#include <memory>
+#include <vector>
+
+#include "engine/Object.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    GameObject& GetGameObject() const { return *_gameObject; }
+    Transform& GetTransform() const;
+
+    bool Enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+
+    // Lifecycle steps, as the world delivers them.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+
+    // A copy for Instantiate; components that a template may carry override this.
+    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+    bool HasStarted() const { return _started; }
+    uint64_t CreationOrder() const { return _order; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* _gameObject = nullptr;
+    uint64_t _order = 0;
+    bool _enabled = true;
+    bool _awoken = false;
+    bool _enabledState = false;  // OnEnable delivered and OnDisable not yet
+    bool _started = false;
+    bool _startQueued = false;
+};
+
+}  // namespace engine

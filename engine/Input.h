@@ -1,0 +1,80 @@
+#pragma once
+// Input as the game reads it: the primary pointer (the first finger or the mouse), the touch
+// list and keys. A backend or a script feeds events; the world turns them into frame state.
+#include <functional>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+enum class KeyCode {
+    None, Escape, Space, Return, F12, R,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, S, T, U, V, W, X, Y, Z,
+    Count
+};
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;  // pixels, origin at the bottom-left corner
+    TouchPhase phase = TouchPhase::Began;
+};
+
+struct InputEvent {
+    enum class Kind { PointerDown, PointerMove, PointerUp, TouchDown, TouchMove, TouchUp, KeyDown, KeyUp };
+    Kind kind;
+    Vector2 position{};  // pixels, origin at the bottom-left corner
+    int fingerId = 0;
+    KeyCode key = KeyCode::None;
+};
+
+class InputState {
+public:
+    void Push(const InputEvent& e) { _queued.push_back(e); }
+    // Applies the queued events to this frame's state; called by the world at the frame start.
+    void BeginFrame();
+
+    bool PointerDown() const { return _pointerDown; }
+    bool PointerUp() const { return _pointerUp; }
+    bool PointerHeld() const { return _pointerHeld; }
+    Vector2 PointerPosition() const { return _pointerPosition; }
+    const std::vector<Touch>& Touches() const { return _touches; }
+    bool KeyDown(KeyCode k) const { return _keyDown[static_cast<int>(k)]; }
+    bool KeyUp(KeyCode k) const { return _keyUp[static_cast<int>(k)]; }
+    bool KeyHeld(KeyCode k) const { return _keyHeld[static_cast<int>(k)]; }
+
+    // The UI answers this; without a UI nothing is under the pointer.
+    std::function<bool()> pointerOverUi;
+
+private:
+    std::vector<InputEvent> _queued, _current;
+    std::vector<Touch> _touches;
+    bool _pointerDown = false, _pointerUp = false, _pointerHeld = false;
+    Vector2 _pointerPosition{};
+    bool _keyDown[static_cast<int>(KeyCode::Count)] = {};
+    bool _keyUp[static_cast<int>(KeyCode::Count)] = {};
+    bool _keyHeld[static_cast<int>(KeyCode::Count)] = {};
+};
+
+// The game's view of input, read from the current world.
+namespace Input {
+bool GetMouseButtonDown(int button);
+bool GetMouseButtonUp(int button);
+bool GetMouseButton(int button);
+Vector3 MousePosition();
+int TouchCount();
+Touch GetTouch(int index);
+bool GetKeyDown(KeyCode key);
+bool GetKeyUp(KeyCode key);
+bool GetKey(KeyCode key);
+bool IsPointerOverUi();
+}  // namespace Input
+
+namespace Screen {
+int Width();
+int Height();
+}  // namespace Screen
+
+}  // namespace engine

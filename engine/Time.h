@@ -1,0 +1,34 @@
+#pragma once
+// The three clocks: game time (scaled), real time since start (float seconds) and the smoothed
+// frame time; all read from the current world.
+#include <cstdint>
+
+namespace engine {
+
+struct TimeState {
+    float deltaTime = 0;          // game time of this frame
+    float unscaledDeltaTime = 0;  // real time of this frame
+    double time = 0;              // game time since start
+    float realtimeSinceStartup = 0;
+    float smoothDeltaTime = 0;
+    float timeScale = 1;
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    int64_t frameCount = 0;
+    bool inFixedStep = false;
+};
+
+namespace Time {
+float DeltaTime();  // the fixed step inside FixedUpdate, as the game expects
+float UnscaledDeltaTime();
+float GetTime();
+double GetTimeDouble();
+float RealtimeSinceStartup();
+float SmoothDeltaTime();
+float TimeScale();
+void SetTimeScale(float scale);
+float FixedDeltaTime();
+int64_t FrameCount();
+}  // namespace Time
+
+}  // namespace engine

@@ -1,0 +1,412 @@
+#include "engine/World.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+}
+
+World::World(Clock* clock) : _previousCurrent(g_current) {
+    if (!clock) {
+        _manualClock = std::make_unique<ManualClock>();
+        clock = _manualClock.get();
+    }
+    _clock = clock;
+    _startTime = _lastTime = _clock->Now();
+    _dontDestroyScene = std::make_unique<Scene>();
+    _dontDestroyScene->_name = "DontDestroyOnLoad";
+    _dontDestroyScene->_handle = -1;
+    _dontDestroyScene->_loaded = true;
+    g_current = this;
+}
+
+World::~World() {
+    _shuttingDown = true;
+    for (auto& s : _systems) s->OnWorldShutdown(*this);
+    for (auto& scene : _scenes)
+        for (auto& root : scene->_roots) CallOnDestroy(*root);
+    for (auto& root : _dontDestroyScene->_roots) CallOnDestroy(*root);
+    _components.clear();
+    _startQueue.clear();
+    _scenes.clear();
+    _dontDestroyScene.reset();
+    _systems.clear();
+    g_current = _previousCurrent;
+}
+
+World& World::Current() { return *g_current; }
+World* World::CurrentOrNull() { return g_current; }
+
+void World::Tick() {
+    g_current = this;
+    double now = _clock->Now();
+    double dt = std::max(0.0, now - _lastTime);
+    _lastTime = now;
+    float unscaled = static_cast<float>(std::min<double>(dt, _time.maximumDeltaTime));
+    _time.unscaledDeltaTime = unscaled;
+    _time.deltaTime = unscaled * _time.timeScale;
+    _time.time += _time.deltaTime;
+    _time.realtimeSinceStartup = static_cast<float>(now - _startTime);
+    // A running average that starts at the first frame's own duration.
+    if (_time.frameCount == 0 || _time.smoothDeltaTime == 0)
+        _time.smoothDeltaTime = _time.deltaTime;
+    else
+        _time.smoothDeltaTime += (_time.deltaTime - _time.smoothDeltaTime) * 0.2f;
+    ++_time.frameCount;
+
+    _input.BeginFrame();
+    FinishLoads();
+    RunStarts();
+    RunFixedSteps();
+    for (size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i];
+        if (c->_enabledState && c->_started && !c->_destroyPending) c->Update();
+    }
+    RunStage(Stage::Sequences);
+    RunStage(Stage::Tweens);
+    RunStage(Stage::Animation);
+    for (size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i];
+        if (c->_enabledState && c->_started && !c->_destroyPending) c->LateUpdate();
+    }
+    RunStage(Stage::CameraRig);
+    RunStage(Stage::Render);
+    RunStage(Stage::EndOfFrame);
+    RunDestruction();
+}
+
+void World::RunStage(Stage stage) {
+    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnStage(stage, *this);
+}
+
+void World::AddSystem(std::unique_ptr<System> system, std::type_index type) {
+    _systemIndex[type] = system.get();
+    _systems.push_back(std::move(system));
+}
+
+// ---- scenes ---------------------------------------------------------------------------------
+
+void World::RegisterScene(const std::string& name, SceneBuilder builder) { _registry[name] = std::move(builder); }
+
+bool World::IsSceneRegistered(const std::string& name) const { return _registry.count(name) > 0; }
+
+std::vector<std::string> World::RegisteredSceneNames() const {
+    std::vector<std::string> out;
+    for (auto& [name, _] : _registry) out.push_back(name);
+    return out;
+}
+
+bool World::LoadSceneAsync(const std::string& name) {
+    if (!IsSceneRegistered(name)) {
+        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build");
+        return false;
+    }
+    _pendingLoads.push_back(name);
+    return true;
+}
+
+Scene* World::LoadSceneNow(const std::string& name) {
+    auto it = _registry.find(name);
+    if (it == _registry.end()) {
+        Log::Error("Scene '" + name + "' is not registered");
+        return nullptr;
+    }
+    auto scene = std::make_unique<Scene>();
+    scene->_name = name;
+    scene->_handle = _nextSceneHandle++;
+    scene->_loaded = true;
+    Scene* raw = scene.get();
+    _scenes.push_back(std::move(scene));
+    Scene* previousActive = _activeScene;
+    _activeScene = raw;  // objects the builder creates land in this scene
+    BeginBuild();
+    it->second(*raw);
+    EndBuild();
+    _activeScene = previousActive ? previousActive : raw;
+    return raw;
+}
+
+void World::FinishLoads() {
+    if (_pendingLoads.empty()) return;
+    std::vector<std::string> loads;
+    loads.swap(_pendingLoads);
+    for (auto& name : loads) {
+        Scene* scene = LoadSceneNow(name);
+        if (!scene) continue;
+        for (size_t i = 0; i < _sceneLoaded.size(); ++i) _sceneLoaded[i](*scene, LoadSceneMode::Additive);
+    }
+}
+
+void World::UnloadSceneAsync(Scene* scene) {
+    if (!scene || scene == _dontDestroyScene.get()) return;
+    scene->_unloadPending = true;
+}
+
+Scene* World::GetSceneByName(const std::string& name) const {
+    for (auto& s : _scenes)
+        if (s->_name == name) return s.get();
+    return nullptr;
+}
+
+// ---- objects --------------------------------------------------------------------------------
+
+GameObject* World::CreateObject(std::string name, Transform* parent, Scene* scene) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), *this));
+    GameObject* raw = owned.get();
+    if (parent) {
+        raw->_transform._parent = parent;
+        raw->_scene = parent->GetGameObject().GetScene();
+        raw->_activeInHierarchy = parent->GetGameObject().ActiveInHierarchy();
+        parent->_children.push_back(std::move(owned));
+    } else {
+        if (!scene) scene = _activeScene;
+        if (!scene) {
+            auto fresh = std::make_unique<Scene>();
+            fresh->_name = "Untitled";
+            fresh->_handle = _nextSceneHandle++;
+            fresh->_loaded = true;
+            scene = fresh.get();
+            _scenes.push_back(std::move(fresh));
+            _activeScene = scene;
+        }
+        raw->_scene = scene;
+        scene->_roots.push_back(std::move(owned));
+    }
+    return raw;
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    Transform& root = object->GetTransform().Root();
+    GameObject& rootObject = root.GetGameObject();
+    Scene* from = rootObject.GetScene();
+    if (from == _dontDestroyScene.get()) return;
+    auto& roots = from->_roots;
+    auto it = std::find_if(roots.begin(), roots.end(), [&](auto& p) { return p.get() == &rootObject; });
+    if (it == roots.end()) return;
+    auto owned = std::move(*it);
+    roots.erase(it);
+    _dontDestroyScene->_roots.push_back(std::move(owned));
+    rootObject.SetSceneRecursive(_dontDestroyScene.get());
+}
+
+void World::Register(Component* c) {
+    c->_order = _nextOrder++;
+    _components.push_back(c);
+}
+
+void World::ActivateComponent(Component* c) {
+    if (_buildDepth > 0) {
+        _awakeQueue.push_back(c);
+        return;
+    }
+    if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
+    if (!c->_awoken) {
+        c->_awoken = true;
+        c->Awake();
+        if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
+    }
+    if (c->_enabled && !c->_enabledState) {
+        c->_enabledState = true;
+        c->OnEnable();
+    }
+    if (c->_enabled && !c->_started && !c->_startQueued) {
+        c->_startQueued = true;
+        _startQueue.push_back(c);
+    }
+}
+
+void World::DeactivateComponent(Component* c) {
+    if (c->_enabledState) {
+        c->_enabledState = false;
+        c->OnDisable();
+    }
+}
+
+void World::EndBuild() {
+    if (--_buildDepth > 0) return;
+    std::vector<Component*> queue;
+    queue.swap(_awakeQueue);
+    for (Component* c : queue) ActivateComponent(c);
+}
+
+void World::RunStarts() {
+    // Components created by a Start still start in this frame, before their first Update.
+    for (int round = 0; round < 16 && !_startQueue.empty(); ++round) {
+        std::vector<Component*> queue;
+        queue.swap(_startQueue);
+        for (Component* c : queue) {
+            c->_startQueued = false;
+            if (c->_started || c->_destroyPending) continue;
+            if (!c->_enabledState) continue;  // starts when it is first enabled
+            c->_started = true;
+            c->Start();
+        }
+    }
+}
+
+void World::RunFixedSteps() {
+    _fixedAccumulator += _time.deltaTime;
+    int maxSteps = static_cast<int>(_time.maximumDeltaTime / _time.fixedDeltaTime) + 1;
+    const double epsilon = 1e-6;  // frame times that are an exact multiple of the step
+    while (_fixedAccumulator + epsilon >= _time.fixedDeltaTime && maxSteps-- > 0) {
+        _fixedAccumulator -= _time.fixedDeltaTime;
+        _time.inFixedStep = true;
+        for (size_t i = 0; i < _components.size(); ++i) {
+            Component* c = _components[i];
+            if (c->_enabledState && c->_started && !c->_destroyPending) c->FixedUpdate();
+        }
+        for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
+        _time.inFixedStep = false;
+    }
+    if (_fixedAccumulator < 0) _fixedAccumulator = 0;
+    if (maxSteps <= 0) _fixedAccumulator = 0;
+}
+
+namespace {
+void MarkPending(GameObject& o) {
+    struct Access : Object {
+        static void Mark(Object& x) { static_cast<Access&>(x)._destroyPending = true; }
+    };
+    Access::Mark(o);
+    for (auto& c : o.Components()) Access::Mark(*c);
+    for (auto& child : o.GetTransform().Children()) MarkPending(*child);
+}
+}  // namespace
+
+void World::Destroy(GameObject* object) {
+    if (!object || object->_destroyPending) return;
+    MarkPending(*object);
+    _destroyObjects.push_back(object);
+}
+
+void World::Destroy(Component* component) {
+    if (!component || component->_destroyPending) return;
+    component->_destroyPending = true;
+    _destroyComponents.push_back(component);
+}
+
+void World::CallOnDestroy(GameObject& object) {
+    for (size_t i = 0; i < object._components.size(); ++i) {
+        Component* c = object._components[i].get();
+        if (c->_enabledState) {
+            c->_enabledState = false;
+            c->OnDisable();
+        }
+        if (c->_awoken) {
+            c->_awoken = false;
+            c->OnDestroy();
+        }
+    }
+    for (size_t i = 0; i < object._transform._children.size(); ++i) CallOnDestroy(*object._transform._children[i]);
+}
+
+std::unique_ptr<GameObject>* World::FindOwner(GameObject* object) {
+    auto& sib = object->_transform._parent ? object->_transform._parent->_children : object->_scene->_roots;
+    for (auto& p : sib)
+        if (p.get() == object) return &p;
+    return nullptr;
+}
+
+void World::Compact() {
+    _components.erase(std::remove_if(_components.begin(), _components.end(),
+                                     [](Component* c) { return c->_destroyPending; }),
+                      _components.end());
+    _startQueue.erase(std::remove_if(_startQueue.begin(), _startQueue.end(),
+                                     [](Component* c) { return c->_destroyPending; }),
+                      _startQueue.end());
+}
+
+void World::RunDestruction() {
+    // Scenes whose unload was asked for lose their remaining roots now.
+    for (auto& scene : _scenes)
+        if (scene->_unloadPending)
+            for (auto& root : scene->_roots) Destroy(root.get());
+
+    if (_destroyObjects.empty() && _destroyComponents.empty()) {
+        bool anyUnload = std::any_of(_scenes.begin(), _scenes.end(), [](auto& s) { return s->_unloadPending; });
+        if (!anyUnload) return;
+    }
+    _inDestruction = true;
+    std::vector<GameObject*> doomed;
+    std::vector<Component*> doomedComponents;
+    // OnDestroy may destroy more; keep going until nothing new is asked for.
+    while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
+        std::vector<GameObject*> objects;
+        objects.swap(_destroyObjects);
+        for (GameObject* o : objects) {
+            bool ancestorDoomed = false;
+            for (Transform* p = o->_transform._parent; p; p = p->_parent)
+                if (p->GetGameObject()._destroyPending) ancestorDoomed = true;
+            if (ancestorDoomed) continue;  // goes with its ancestor
+            CallOnDestroy(*o);
+            doomed.push_back(o);
+        }
+        std::vector<Component*> comps;
+        comps.swap(_destroyComponents);
+        for (Component* c : comps) {
+            if (c->GetGameObject()._destroyPending) continue;
+            if (c->_enabledState) {
+                c->_enabledState = false;
+                c->OnDisable();
+            }
+            if (c->_awoken) {
+                c->_awoken = false;
+                c->OnDestroy();
+            }
+            doomedComponents.push_back(c);
+        }
+    }
+    Compact();
+    for (Component* c : doomedComponents) {
+        auto& list = c->GetGameObject()._components;
+        list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
+    }
+    // Deleting an object deletes its subtree; an object listed twice is deleted once.
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    doomed.erase(std::remove_if(doomed.begin(), doomed.end(),
+                                [](GameObject* o) {
+                                    for (Transform* p = o->_transform._parent; p; p = p->_parent)
+                                        if (p->GetGameObject()._destroyPending) return true;
+                                    return false;
+                                }),
+                 doomed.end());
+    for (GameObject* o : doomed) {
+        if (auto* owner = FindOwner(o)) {
+            std::unique_ptr<GameObject> gone = std::move(*owner);
+            auto& sib = o->_transform._parent ? o->_transform._parent->_children : o->_scene->_roots;
+            sib.erase(std::remove(sib.begin(), sib.end(), nullptr), sib.end());
+        }
+    }
+    for (size_t i = 0; i < _scenes.size();) {
+        if (_scenes[i]->_unloadPending) {
+            Scene* gone = _scenes[i].get();
+            _scenes.erase(_scenes.begin() + i);
+            if (_activeScene == gone) _activeScene = _scenes.empty() ? nullptr : _scenes.front().get();
+        } else {
+            ++i;
+        }
+    }
+    _inDestruction = false;
+}
+
+void World::NotifyQuit() {
+    for (size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i];
+        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy()) c->OnApplicationQuit();
+    }
+}
+
+void World::NotifyPause(bool paused) {
+    for (size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i];
+        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy()) c->OnApplicationPause(paused);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,188 @@
+#pragma once
+// The running engine: scenes, objects, clocks, input and the frame loop.
+//
+// One frame: input, finished scene loads (scene-loaded event), pending Starts, fixed steps
+// (FixedUpdate then systems' physics and trigger events), Update, then the systems in stage
+// order (sequences, tweens, animation), LateUpdate, camera rig, render, deferred destruction.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+enum class Stage { FixedStep, Sequences, Tweens, Animation, CameraRig, Render, EndOfFrame, Count };
+
+class World;
+
+// An engine service stepped by the world (tweens, physics, animators, renderer...).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void OnStage(Stage /*stage*/, World& /*world*/) {}
+    virtual void OnFixedStep(World& /*world*/, float /*dt*/) {}
+    // Runs before the world tears down its objects; free anything that points into them.
+    virtual void OnWorldShutdown(World& /*world*/) {}
+};
+
+class World {
+public:
+    explicit World(Clock* clock = nullptr);  // null: the world owns a manual clock
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+    static World* CurrentOrNull();
+
+    // One frame, read from the clock.
+    void Tick();
+
+    Clock& GetClock() { return *_clock; }
+    ManualClock* GetManualClock() { return _manualClock.get(); }
+    TimeState& GetTime() { return _time; }
+    InputState& GetInput() { return _input; }
+    void SetScreenSize(int width, int height) {
+        _screenWidth = width;
+        _screenHeight = height;
+    }
+    int ScreenWidth() const { return _screenWidth; }
+    int ScreenHeight() const { return _screenHeight; }
+
+    // Scenes.
+    void RegisterScene(const std::string& name, SceneBuilder builder);
+    bool IsSceneRegistered(const std::string& name) const;
+    std::vector<std::string> RegisteredSceneNames() const;
+    // Completes on a later frame with the scene-loaded event; false for an unknown name.
+    bool LoadSceneAsync(const std::string& name);
+    // Builds a registered scene now (the first scene of the application).
+    Scene* LoadSceneNow(const std::string& name);
+    void UnloadSceneAsync(Scene* scene);
+    int SceneCount() const { return static_cast<int>(_scenes.size()); }
+    Scene* GetSceneAt(int index) const { return _scenes[index].get(); }
+    Scene* GetSceneByName(const std::string& name) const;
+    Scene* ActiveScene() const { return _activeScene; }
+    void SetActiveScene(Scene* scene) { _activeScene = scene; }
+    Scene& DontDestroyOnLoadScene() { return *_dontDestroyScene; }
+    bool IsLoadPending() const { return !_pendingLoads.empty(); }
+    using SceneLoadedHandler = std::function<void(Scene&, LoadSceneMode)>;
+    void AddSceneLoadedHandler(SceneLoadedHandler handler) { _sceneLoaded.push_back(std::move(handler)); }
+
+    // Objects.
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr, Scene* scene = nullptr);
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(GameObject* object);
+    template <class T>
+    T* FindObjectOfType() const {
+        for (Component* c : _components)
+            if (c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (Component* c : _components)
+            if (c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    size_t ComponentCount() const { return _components.size() - _holes; }
+
+    // Systems, created on first use and stepped in the order they were created.
+    template <class S>
+    S& GetSystem() {
+        auto it = _systemIndex.find(typeid(S));
+        if (it != _systemIndex.end()) return *static_cast<S*>(it->second);
+        auto owned = std::make_unique<S>();
+        S* raw = owned.get();
+        _systemIndex.emplace(typeid(S), raw);
+        _systems.push_back(std::move(owned));
+        return *raw;
+    }
+    template <class S>
+    S* FindSystem() const {
+        auto it = _systemIndex.find(typeid(S));
+        return it == _systemIndex.end() ? nullptr : static_cast<S*>(it->second);
+    }
+    void AddSystem(std::unique_ptr<System> system, std::type_index type);
+
+    // Application notifications, delivered to every active component.
+    void NotifyQuit();
+    void NotifyPause(bool paused);
+    bool IsShuttingDown() const { return _shuttingDown; }
+
+    // While building a scene, Awake and OnEnable wait until the whole scene exists, so that
+    // authored references are in place when components wake.
+    void BeginBuild() { ++_buildDepth; }
+    void EndBuild();
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    friend class Component;
+    void Register(Component* c);
+    void ActivateComponent(Component* c);  // Awake if due, OnEnable, queue Start
+    void DeactivateComponent(Component* c);
+    void OnHierarchyActivated(GameObject& object);
+    void OnHierarchyDeactivated(GameObject& object);
+    void FinishLoads();
+    void RunStarts();
+    void RunFixedSteps();
+    void RunDestruction();
+    void DestroyNow(GameObject* object);
+    void DestroyComponentNow(Component* component);
+    void CallOnDestroy(GameObject& object);
+    void Compact();
+    void RunStage(Stage stage);
+    std::unique_ptr<GameObject>* FindOwner(GameObject* object);
+
+    std::unique_ptr<ManualClock> _manualClock;
+    Clock* _clock;
+    double _startTime = 0, _lastTime = 0;
+    double _fixedAccumulator = 0;
+    TimeState _time;
+    InputState _input;
+    int _screenWidth = 540, _screenHeight = 960;
+
+    std::map<std::string, SceneBuilder> _registry;
+    std::vector<std::unique_ptr<Scene>> _scenes;
+    std::unique_ptr<Scene> _dontDestroyScene;
+    Scene* _activeScene = nullptr;
+    int _nextSceneHandle = 1;
+    std::vector<std::string> _pendingLoads;
+    std::vector<SceneLoadedHandler> _sceneLoaded;
+
+    std::vector<Component*> _components;  // creation order; null where destroyed
+    size_t _holes = 0;
+    uint64_t _nextOrder = 1;
+    std::vector<Component*> _startQueue;
+    std::vector<Component*> _awakeQueue;  // during a build
+    int _buildDepth = 0;
+    std::vector<GameObject*> _destroyObjects;
+    std::vector<Component*> _destroyComponents;
+    bool _inDestruction = false;
+    bool _shuttingDown = false;
+
+    std::vector<std::unique_ptr<System>> _systems;
+    std::map<std::type_index, System*> _systemIndex;
+    World* _previousCurrent;
+};
+
+// Free helpers for game code.
+template <class T>
+T* FindObjectOfType() {
+    return World::Current().FindObjectOfType<T>();
+}
+
+}  // namespace engine
