@@ -1,0 +1,12 @@
+#include "content/Content.h"
+
+#include "engine/World.h"
+
+namespace Kelvarro::Content {
+
+void RegisterScenes(engine::World& world) {
+    world.RegisterScene("GameManager", [](engine::Scene&) { BuildGameManagerScene(); });
+    world.RegisterScene("Gameplay", [](engine::Scene&) { BuildGameplayScene(); });
+}
+
+}  // namespace Kelvarro::Content

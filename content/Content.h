@@ -1,0 +1,13 @@
+#pragma once
+// The authored scenes, built in code and registered with the engine by name.
+namespace engine {
+class World;
+}
+
+namespace Kelvarro::Content {
+
+void RegisterScenes(engine::World& world);
+void BuildGameManagerScene();
+void BuildGameplayScene();
+
+}  // namespace Kelvarro::Content

@@ -1,0 +1,28 @@
+#pragma once
+// The root of a screen held by the scene manager. Every AnimateIn ends in exactly one
+// OnSceneAnimatedIn, every AnimateOut in exactly one OnSceneAnimatedOut naming this screen.
+#include <any>
+
+#include "engine/Component.h"
+#include "scenes/SceneID.h"
+
+namespace Kelvarro {
+
+class SceneBase : public engine::Component {
+public:
+    bool aliveAfterClose = false;
+
+    bool AliveAfterClose() const { return aliveAfterClose; }
+    SceneID ID() const { return _id; }
+    void SetID(SceneID id) { _id = id; }
+
+    virtual void Init(const std::any& /*data*/) {}
+    virtual void OnBackButtonPressed() {}
+    virtual void AnimateIn();
+    virtual void AnimateOut();
+
+private:
+    SceneID _id = SceneID::END;
+};
+
+}  // namespace Kelvarro

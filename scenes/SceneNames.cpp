@@ -1,0 +1,16 @@
+#include "scenes/SceneNames.h"
+
+namespace Kelvarro {
+
+const std::array<std::string, 2>& SceneNames::ScenesNameArray() {
+    static const std::array<std::string, 2> names = {"GameManager", "Gameplay"};
+    return names;
+}
+
+const std::string& SceneNames::GetSceneName(SceneID scene) {
+    int index = static_cast<int>(scene);
+    if (index < 1 || index >= static_cast<int>(ScenesNameArray().size())) return INVALID_SCENE;
+    return ScenesNameArray()[index];
+}
+
+}  // namespace Kelvarro
