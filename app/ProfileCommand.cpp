@@ -1,0 +1,91 @@
+#include "app/ProfileCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "data/Profile.h"
+#include "data/Security.h"
+#include "data/UserData.h"
+#include "engine/Application.h"
+#include "engine/AtomicFile.h"
+
+namespace Kelvarro::App {
+
+namespace {
+
+void Say(std::FILE* stream, const std::string& line) {
+    std::fputs(("kelvarro: " + line + "\n").c_str(), stream);
+}
+
+std::string SavePathIn(const std::string& dataDir) {
+    const std::string& folder =
+        dataDir.empty() ? engine::Application::PersistentDataPath() : dataDir;
+    return folder + Profile::SaveFile;
+}
+
+// Reads and opens the save file the way the game does, without making or repairing anything.
+int Show(const std::string& path) {
+    const engine::ReadResult file = engine::ReadFileLimited(path, Profile::MaxSaveFileBytes);
+    switch (file.status) {
+        case engine::ReadStatus::Ok:
+            break;
+        case engine::ReadStatus::Missing:
+            Say(stderr, "no save file at " + path);
+            return 1;
+        case engine::ReadStatus::TooLarge:
+            Say(stderr, "save file " + path + " is damaged (larger than 1 MiB)");
+            return 1;
+        case engine::ReadStatus::Unreadable:
+            Say(stderr, "cannot read save file " + path);
+            return 1;
+    }
+    const SecurityResult plain = Security::Decrypt(file.content, Profile::Passphase());
+    if (plain.error == SecurityError::BadPadding) {
+        Say(stderr, "save file " + path + " is damaged or was written with another passphrase");
+        return 1;
+    }
+    if (!plain) {
+        Say(stderr, "save file " + path + " is damaged (" + ToString(plain.error) + ")");
+        return 1;
+    }
+    const UserDataParse parsed = UserData::FromJson(plain.text);
+    if (parsed.status != UserDataParse::Status::Ok) {
+        Say(stderr, "save file " + path + " is damaged (no readable profile inside)");
+        return 1;
+    }
+    const std::string json = parsed.record.ToJson() + "\n";
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int Reset(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    int removed = 0;
+    for (const std::string& file : {path, engine::TemporaryPathFor(path)}) {
+        if (!fs::is_regular_file(file, ec)) continue;
+        Say(stdout, "removing " + file);
+        std::fflush(stdout);
+        if (!fs::remove(file, ec) || ec) {
+            Say(stderr, "could not remove " + file + ": " + ec.message());
+            return 1;
+        }
+        ++removed;
+    }
+    if (removed == 0) Say(stdout, "no save file at " + path + "; nothing removed");
+    return 0;
+}
+
+}  // namespace
+
+int RunProfileCommand(const std::string& verb, const std::string& dataDir) {
+    const std::string path = SavePathIn(dataDir);
+    if (verb == "show") return Show(path);
+    if (verb == "reset") return Reset(path);
+    Say(stderr, "unknown profile command '" + verb + "' (use show or reset)");
+    return 2;
+}
+
+}  // namespace Kelvarro::App

@@ -1,0 +1,74 @@
+#pragma once
+// The player's persistent state: coins, level, plays, tablets, unlocked skins with the selected
+// one, and the time of the first start, kept in one encrypted save file in the persistent data
+// folder. Loaded when the component is created; after a change the whole record is written
+// once, in the next per-frame step. The VIP flag lives in memory only.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/EventType.h"
+#include "core/Singleton.h"
+#include "data/LocalDateTime.h"
+#include "data/UserData.h"
+#include "engine/AtomicFile.h"
+
+namespace Kelvarro {
+
+class Profile : public Singleton<Profile> {
+  public:
+    static constexpr const char* SaveFile = "/save.dat";
+    // Save files above this size are not ours: they count as damaged and are not read further.
+    static constexpr size_t MaxSaveFileBytes = 1024 * 1024;
+
+    // The passphrase of the save file's cipher, a build setting.
+    static std::string_view Passphase();
+    static std::string SavePath();  // persistent data folder + SaveFile
+
+    // The file operations of a save; tests swap in one that fails. Null: the real file system.
+    static void SetFileWriter(engine::FileWriter* writer) { s_writer = writer; }
+
+    bool Vip() const { return _vip; }
+    void SetVip(bool value);
+    int32_t CoinAmount() const;
+    void SetCoinAmount(int32_t value);
+    int32_t Level() const;
+    void SetLevel(int32_t value);
+    int32_t PlayCount() const;
+    void SetPlayCount(int32_t value);
+    int32_t TabletAmount() const;
+    void SetTabletAmount(int32_t value);
+    int32_t CurrentSkinIndex() const;
+    void SetCurrentSkinIndex(int32_t value);
+    std::string CurrentSkin() const;
+    void SetCurrentSkin(std::string_view skin);
+    // The record's own list; a caller that changes it must call RequestSave. Null without a
+    // record.
+    std::vector<std::string>* Skins();
+    LocalDateTime FirstOpenTime() const;
+
+    void UnlockSkin(std::string_view skin);
+    void RequestSave() { _modifed = true; }
+    // Loads the save file again, exactly as at creation.
+    void Initialize();
+
+    bool SaveDue() const { return _modifed; }
+    const std::optional<UserData>& Data() const { return _data; }
+
+    void Awake() override;
+    void Update() override;
+
+  private:
+    void Load();
+    bool Save();
+    void AnnounceEvent(EventType type);
+
+    std::optional<UserData> _data;
+    bool _vip = false;
+    bool _modifed = false;
+
+    static inline engine::FileWriter* s_writer = nullptr;
+};
+
+}  // namespace Kelvarro
