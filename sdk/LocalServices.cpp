@@ -1,5 +1,10 @@
 #include "sdk/Services.h"
+#include "engine/Application.h"
+#include "sdk/ads/AdSimulator.h"
+#include "sdk/analytics/DesignAnalytics.h"
 #include "sdk/analytics/EventAnalytics.h"
+#include "sdk/attribution/Attribution.h"
+#include "sdk/remoteconfig/RemoteConfig.h"
 #include "sdk/social/Social.h"
 
 namespace sdk {
@@ -7,6 +12,14 @@ namespace sdk {
 void InstallLocalServices() {
     if (!Services::Get<EventAnalytics>()) Services::Set<EventAnalytics>(MakeLocalEventAnalytics());
     if (!Services::Get<Social>()) Services::Set<Social>(MakeLocalSocial());
+    if (!Services::Get<DesignAnalytics>()) Services::Set<DesignAnalytics>(MakeLocalDesignAnalytics());
+    if (!Services::Get<RemoteConfig>()) Services::Set<RemoteConfig>(MakeLocalRemoteConfig());
+    if (!Services::Get<Attribution>()) Services::Set<Attribution>(MakeLocalAttribution());
+    if (!Services::Get<AdMediation>()) {
+        AdSimulatorSettings settings;
+        settings.autoClose = engine::Application::IsHeadless();
+        Services::Set<AdMediation>(std::make_unique<AdSimulator>(settings));
+    }
 }
 
 }  // namespace sdk

@@ -1,7 +1,10 @@
 #include <atomic>
+#include <mutex>
 #include <thread>
 
+#include "engine/Application.h"
 #include "sdk/analytics/EventAnalytics.h"
+#include "sdk/common/JsonLines.h"
 
 namespace sdk {
 
@@ -9,7 +12,7 @@ namespace {
 // On the desktop every dependency is present; the answer still arrives from a worker thread,
 // as it does on a phone.
 class LocalEventAnalytics final : public EventAnalytics {
-public:
+  public:
     ~LocalEventAnalytics() override {
         if (_worker.joinable()) _worker.join();
     }
@@ -22,12 +25,41 @@ public:
     void SetAnalyticsCollectionEnabled(bool enabled) override { _enabled = enabled; }
     bool CollectionEnabled() const override { return _enabled; }
 
-private:
+    void LogEvent(const std::string& name) override { Write(name, nullptr); }
+    void LogEvent(const std::string& name, const std::vector<Parameter>& parameters) override {
+        Write(name, &parameters);
+    }
+    void SetUserId(const std::string& userId) override {
+        std::lock_guard lock(_mutex);
+        _userId = userId;
+    }
+
+  private:
+    void Write(const std::string& name, const std::vector<Parameter>* parameters) {
+        if (!_enabled) return;  // collection off: the back end keeps nothing
+        nlohmann::ordered_json line = SessionStamp();
+        line["event"] = name;
+        if (parameters) {
+            nlohmann::ordered_json params = nlohmann::ordered_json::object();
+            for (auto& p : *parameters) params[p.name] = p.value;
+            line["params"] = std::move(params);
+        }
+        {
+            std::lock_guard lock(_mutex);
+            if (!_userId.empty()) line["userId"] = _userId;
+        }
+        AppendJsonLine(engine::Application::PersistentDataPath() + "/analytics/events.jsonl", line);
+    }
+
     std::thread _worker;
     std::atomic<bool> _enabled{false};
+    std::mutex _mutex;
+    std::string _userId;
 };
 }  // namespace
 
-std::unique_ptr<EventAnalytics> MakeLocalEventAnalytics() { return std::make_unique<LocalEventAnalytics>(); }
+std::unique_ptr<EventAnalytics> MakeLocalEventAnalytics() {
+    return std::make_unique<LocalEventAnalytics>();
+}
 
 }  // namespace sdk

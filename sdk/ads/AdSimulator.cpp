@@ -1,0 +1,309 @@
+#include "sdk/ads/AdSimulator.h"
+
+#include <algorithm>
+
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "sdk/ads/AdEventsReceiver.h"
+#include "sdk/common/JsonLines.h"
+
+namespace sdk {
+
+size_t AdMediationEvents::TotalListeners() const {
+    return rewardedVideoAdShowFailed.ListenerCount() + rewardedVideoAdOpened.ListenerCount() +
+           rewardedVideoAdClosed.ListenerCount() + rewardedVideoAdStarted.ListenerCount() +
+           rewardedVideoAdEnded.ListenerCount() + rewardedVideoAdRewarded.ListenerCount() +
+           rewardedVideoAdClicked.ListenerCount() +
+           rewardedVideoAvailabilityChanged.ListenerCount() + interstitialAdReady.ListenerCount() +
+           interstitialAdLoadFailed.ListenerCount() + interstitialAdOpened.ListenerCount() +
+           interstitialAdClosed.ListenerCount() + interstitialAdShowSucceeded.ListenerCount() +
+           interstitialAdShowFailed.ListenerCount() + interstitialAdClicked.ListenerCount() +
+           bannerAdLoaded.ListenerCount() + bannerAdLoadFailed.ListenerCount() +
+           bannerAdClicked.ListenerCount();
+}
+
+namespace {
+const AdPlacement kDefaultRewardedPlacement{"DefaultRewardedVideo", "Virtual Item", 1};
+
+ScreenRect BannerRect(BannerSize size, BannerPosition position) {
+    // Heights as a share of a portrait phone screen: 50, 90 and 250 points of about 720.
+    float height = size == BannerSize::Large       ? 0.125f
+                   : size == BannerSize::Rectangle ? 0.35f
+                                                   : 0.07f;
+    float width = size == BannerSize::Rectangle ? 0.83f : size == BannerSize::Smart ? 1.0f : 0.89f;
+    float x = (1.0f - width) / 2;
+    float y = position == BannerPosition::Bottom ? 0.0f : 1.0f - height;
+    return {x, y, width, height};
+}
+}  // namespace
+
+AdSimulator::AdSimulator(AdSimulatorSettings settings)
+    : _settings(std::move(settings)), _random(_settings.seed) {}
+
+AdSimulator::~AdSimulator() {
+    if (AdEventsReceiver* receiver = _receiver.Get()) {
+        receiver->Detach();
+        if (engine::World::CurrentOrNull()) engine::Destroy(&receiver->GetGameObject());
+    }
+}
+
+std::string AdSimulator::GetAdvertiserId() {
+    return DeviceAdvertisingId(_settings.dataDir.empty() ? engine::Application::PersistentDataPath()
+                                                         : _settings.dataDir);
+}
+
+void AdSimulator::Init(const std::string& appKey) {
+    if (_initialized) {
+        engine::Log::Warning("ads: the mediation SDK is already initialised");
+        return;
+    }
+    _initialized = true;
+    _appKey = appKey;
+    engine::Log::Info("ads: mediation SDK initialised with app key " + appKey);
+    EnsureReceiver();
+    StartRewardedLoad(_settings.rewardedVideoLoadTime);
+}
+
+void AdSimulator::LoadInterstitial() {
+    EnsureReceiver();
+    if (!_initialized) {
+        Post([this] {
+            _events.interstitialAdLoadFailed.Invoke(
+                {AdErrors::NotInitialized, "SDK not initialised"});
+        });
+        return;
+    }
+    if (_interstitial != LoadState::Idle) return;  // a load under way or an ad waiting: nothing new
+    ++_stats.interstitialLoads;
+    _interstitial = LoadState::Loading;
+    _interstitialTimer = _settings.interstitialLoadTime;
+}
+
+void AdSimulator::ShowInterstitial(const std::string& placementName) {
+    EnsureReceiver();
+    if (_overlay.kind != AdKind::None) {
+        Post([this] {
+            _events.interstitialAdShowFailed.Invoke(
+                {AdErrors::ShowWhileShowing, "An ad is already showing"});
+        });
+        return;
+    }
+    if (_interstitial != LoadState::Ready) {
+        Post([this] {
+            _events.interstitialAdShowFailed.Invoke({AdErrors::NothingToShow, "No ads to show"});
+        });
+        return;
+    }
+    ++_stats.interstitialShows;
+    _interstitial = LoadState::Idle;
+    _overlay = AdOverlayView{};
+    _overlay.kind = AdKind::Interstitial;
+    _overlay.placement = placementName;
+    _overlay.duration = _settings.interstitialDuration;
+    _overlay.autoClose = _settings.autoClose;
+    _overlay.closeAvailable = _settings.interstitialCloseDelay <= 0;
+    Post([this] { _events.interstitialAdOpened.Invoke(); });
+    Post([this] { _events.interstitialAdShowSucceeded.Invoke(); });
+}
+
+void AdSimulator::ShowRewardedVideo() {
+    EnsureReceiver();
+    if (_overlay.kind != AdKind::None) {
+        Post([this] {
+            _events.rewardedVideoAdShowFailed.Invoke(
+                {AdErrors::ShowWhileShowing, "An ad is already showing"});
+        });
+        return;
+    }
+    if (_rewarded != LoadState::Ready) {
+        Post([this] {
+            _events.rewardedVideoAdShowFailed.Invoke({AdErrors::NothingToShow, "No ads to show"});
+        });
+        return;
+    }
+    ++_stats.rewardedShows;
+    _rewarded = LoadState::Idle;
+    _overlay = AdOverlayView{};
+    _overlay.kind = AdKind::RewardedVideo;
+    _overlay.placement = kDefaultRewardedPlacement.name;
+    _overlay.duration = _settings.rewardedVideoLength;
+    _overlay.autoClose = _settings.autoClose;
+    _overlay.closeAvailable = true;
+    Post([this] { _events.rewardedVideoAvailabilityChanged.Invoke(false); });
+    Post([this] { _events.rewardedVideoAdOpened.Invoke(); });
+    Post([this] { _events.rewardedVideoAdStarted.Invoke(); });
+}
+
+void AdSimulator::LoadBanner(BannerSize size, BannerPosition position) {
+    EnsureReceiver();
+    if (!_initialized) {
+        Post([this] {
+            _events.bannerAdLoadFailed.Invoke({AdErrors::NotInitialized, "SDK not initialised"});
+        });
+        return;
+    }
+    ++_stats.bannerLoads;
+    _bannerLoad = LoadState::Loading;
+    _bannerTimer = _settings.bannerLoadTime;
+    _banner.size = size;
+    _banner.position = position;
+}
+
+void AdSimulator::DisplayBanner() {
+    if (_banner.loaded) _banner.visible = true;
+}
+
+void AdSimulator::HideBanner() {
+    _banner.visible = false;
+}
+
+bool AdSimulator::PressClose() {
+    if (_overlay.kind == AdKind::None || !_overlay.closeAvailable) return false;
+    CloseOverlay();
+    return true;
+}
+
+bool AdSimulator::ClickBanner() {
+    if (!_banner.visible || _overlay.kind != AdKind::None) return false;
+    Post([this] { _events.bannerAdClicked.Invoke(); });
+    return true;
+}
+
+bool AdSimulator::ClickOverlay() {
+    if (_overlay.kind == AdKind::Interstitial) {
+        Post([this] { _events.interstitialAdClicked.Invoke(); });
+        return true;
+    }
+    if (_overlay.kind == AdKind::RewardedVideo) {
+        Post([this] { _events.rewardedVideoAdClicked.Invoke(kDefaultRewardedPlacement); });
+        return true;
+    }
+    return false;
+}
+
+void AdSimulator::CloseOverlay() {
+    AdKind kind = _overlay.kind;
+    _overlay = AdOverlayView{};
+    if (kind == AdKind::Interstitial) {
+        Post([this] { _events.interstitialAdClosed.Invoke(); });
+    } else if (kind == AdKind::RewardedVideo) {
+        Post([this] { _events.rewardedVideoAdClosed.Invoke(); });
+        StartRewardedLoad(_settings.rewardedVideoLoadTime);
+    }
+}
+
+void AdSimulator::StartRewardedLoad(float delay) {
+    ++_stats.rewardedLoads;
+    _rewarded = LoadState::Loading;
+    _rewardedTimer = delay;
+}
+
+bool AdSimulator::Fill() {
+    // One draw per load whatever the rate, so a seed gives the same run at every rate.
+    double draw = std::uniform_real_distribution<double>(0.0, 1.0)(_random);
+    return draw < std::clamp(_settings.fillRate, 0.0, 1.0);
+}
+
+void AdSimulator::Advance(float seconds) {
+    if (_paused || seconds <= 0) return;
+    if (_interstitial == LoadState::Loading && (_interstitialTimer -= seconds) <= 0) {
+        if (Fill()) {
+            ++_stats.interstitialFills;
+            _interstitial = LoadState::Ready;
+            Post([this] { _events.interstitialAdReady.Invoke(); });
+        } else {
+            _interstitial = LoadState::Idle;
+            Post([this] {
+                _events.interstitialAdLoadFailed.Invoke({AdErrors::NoFill, "No ads to show"});
+            });
+        }
+    }
+    if (_rewarded == LoadState::Loading && (_rewardedTimer -= seconds) <= 0) {
+        if (Fill()) {
+            ++_stats.rewardedFills;
+            _rewarded = LoadState::Ready;
+            Post([this] { _events.rewardedVideoAvailabilityChanged.Invoke(true); });
+        } else {
+            StartRewardedLoad(_settings.rewardedVideoRetryTime);
+        }
+    }
+    if (_bannerLoad == LoadState::Loading && (_bannerTimer -= seconds) <= 0) {
+        _bannerLoad = LoadState::Idle;
+        if (Fill()) {
+            ++_stats.bannerFills;
+            _banner.loaded = true;
+            _banner.rect = BannerRect(_banner.size, _banner.position);
+            Post([this] { _events.bannerAdLoaded.Invoke(); });
+        } else {
+            Post([this] {
+                _events.bannerAdLoadFailed.Invoke({AdErrors::NoFill, "No ads to show"});
+            });
+        }
+    }
+    if (_overlay.kind == AdKind::Interstitial) {
+        _overlay.elapsed += seconds;
+        if (_overlay.elapsed >= _settings.interstitialCloseDelay) _overlay.closeAvailable = true;
+        if (_overlay.autoClose && _overlay.elapsed >= _overlay.duration) CloseOverlay();
+    } else if (_overlay.kind == AdKind::RewardedVideo) {
+        _overlay.elapsed += seconds;
+        if (!_overlay.videoEnded && _overlay.elapsed >= _overlay.duration) {
+            _overlay.videoEnded = true;
+            Post([this] { _events.rewardedVideoAdEnded.Invoke(); });
+            Post([this] { _events.rewardedVideoAdRewarded.Invoke(kDefaultRewardedPlacement); });
+        }
+        if (_overlay.autoClose && _overlay.videoEnded &&
+            _overlay.elapsed >= _overlay.duration + _settings.rewardedEndCardTime)
+            CloseOverlay();
+    }
+}
+
+void AdSimulator::Post(std::function<void()> event) {
+    std::lock_guard lock(_queueMutex);
+    _queue.push_back(std::move(event));
+}
+
+size_t AdSimulator::PendingEvents() const {
+    std::lock_guard lock(_queueMutex);
+    return _queue.size();
+}
+
+void AdSimulator::DispatchPending() {
+    std::deque<std::function<void()>> due;
+    {
+        std::lock_guard lock(_queueMutex);
+        due.swap(_queue);
+    }
+    // What the listeners cause now is delivered at the next update.
+    for (auto& event : due) event();
+}
+
+void AdSimulator::EnsureReceiver() {
+    if (_receiver || !engine::World::CurrentOrNull()) return;
+    engine::GameObject* go = engine::GameObject::Create("AdMediationEvents");
+    engine::DontDestroyOnLoad(go);
+    _receiver = go->AddComponent<AdEventsReceiver>(this);
+}
+
+void AdEventsReceiver::Update() {
+    if (!_simulator) return;
+    const AdOverlayView& overlay = _simulator->Overlay();
+    if (engine::Input::GetMouseButtonDown(0) && engine::Screen::Width() > 0 &&
+        engine::Screen::Height() > 0) {
+        engine::Vector3 p = engine::Input::MousePosition();
+        engine::Vector2 at{p.x / engine::Screen::Width(), p.y / engine::Screen::Height()};
+        if (overlay.kind != AdKind::None) {
+            if (overlay.closeAvailable && overlay.closeButton.Contains(at))
+                _simulator->PressClose();
+            else
+                _simulator->ClickOverlay();
+        } else if (_simulator->Banner().visible && _simulator->Banner().rect.Contains(at)) {
+            _simulator->ClickBanner();
+        }
+    }
+    _simulator->Advance(engine::Time::UnscaledDeltaTime());
+    _simulator->DispatchPending();
+}
+
+}  // namespace sdk

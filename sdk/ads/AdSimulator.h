@@ -1,0 +1,149 @@
+#pragma once
+// The desktop stand-in for the ad-mediation SDK. Loads complete after a delay and fill with a
+// chosen probability; a shown advertisement stays on screen as plain data (what, how long,
+// where its close control is) that the window draws and a test reads; the SDK's events reach
+// the game on the main thread through a receiver component, at its next update.
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <random>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "sdk/ads/AdMediation.h"
+
+namespace sdk {
+
+class AdEventsReceiver;
+
+struct AdSimulatorSettings {
+    double fillRate = 1.0;  // chance that a load finds an advertisement, 0..1
+    float interstitialLoadTime = 1.0f;
+    float rewardedVideoLoadTime = 2.0f;
+    float rewardedVideoRetryTime = 10.0f;  // after a rewarded load that found nothing
+    float bannerLoadTime = 0.5f;
+    float interstitialCloseDelay = 2.0f;  // the close control appears after this
+    float interstitialDuration = 5.0f;    // closes itself after this when auto-closing
+    float rewardedVideoLength = 5.0f;     // the video; its close control is there from the start
+    float rewardedEndCardTime = 1.0f;     // after the video, until it closes itself
+    // Headless runs have nobody to press close; the program turns this on there.
+    bool autoClose = false;
+    uint64_t seed = 1;
+    std::string dataDir;  // for the advertiser id; empty: the persistent data folder
+};
+
+// A rectangle in fractions of the screen, origin at the bottom-left corner like the pointer.
+struct ScreenRect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool Contains(engine::Vector2 p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
+};
+
+enum class AdKind { None, Interstitial, RewardedVideo };
+
+// The full-screen advertisement being shown.
+struct AdOverlayView {
+    AdKind kind = AdKind::None;
+    std::string placement;
+    float elapsed = 0;   // seconds on screen
+    float duration = 0;  // interstitial: until it closes itself; rewarded: the video's length
+    bool closeAvailable = false;
+    ScreenRect closeButton{0.86f, 0.90f, 0.10f, 0.06f};
+    bool videoEnded = false;
+    bool autoClose = false;
+};
+
+struct BannerView {
+    bool loaded = false;
+    bool visible = false;
+    BannerSize size = BannerSize::Smart;
+    BannerPosition position = BannerPosition::Bottom;
+    ScreenRect rect;  // where it sits; set once loaded
+};
+
+class AdSimulator final : public AdMediation {
+  public:
+    explicit AdSimulator(AdSimulatorSettings settings = {});
+    ~AdSimulator() override;
+
+    AdMediationEvents& Events() override { return _events; }
+    std::string GetAdvertiserId() override;
+    void SetUserId(const std::string& userId) override { _userId = userId; }
+    void Init(const std::string& appKey) override;
+    void LoadInterstitial() override;
+    bool IsInterstitialReady() override { return _interstitial == LoadState::Ready; }
+    void ShowInterstitial(const std::string& placementName) override;
+    bool IsRewardedVideoAvailable() override { return _rewarded == LoadState::Ready; }
+    void ShowRewardedVideo() override;
+    void LoadBanner(BannerSize size, BannerPosition position) override;
+    void DisplayBanner() override;
+    void HideBanner() override;
+    void OnApplicationPause(bool paused) override { _paused = paused; }
+
+    // The screen, for the window and for tests.
+    const AdOverlayView& Overlay() const { return _overlay; }
+    const BannerView& Banner() const { return _banner; }
+    // Presses the close control; false when there is none to press.
+    bool PressClose();
+    // A click on the shown banner or advertisement.
+    bool ClickBanner();
+    bool ClickOverlay();
+
+    // Moves the SDK's own time on (real seconds); the receiver calls it every frame.
+    void Advance(float seconds);
+    // Delivers the events that happened so far; the receiver calls it on the main thread.
+    void DispatchPending();
+    size_t PendingEvents() const;
+
+    AdSimulatorSettings& Settings() { return _settings; }
+    bool Initialized() const { return _initialized; }
+    const std::string& AppKey() const { return _appKey; }
+    const std::string& UserId() const { return _userId; }
+    bool Paused() const { return _paused; }
+    struct Counters {
+        int interstitialLoads = 0, interstitialFills = 0, interstitialShows = 0;
+        int rewardedLoads = 0, rewardedFills = 0, rewardedShows = 0;
+        int bannerLoads = 0, bannerFills = 0;
+    };
+    const Counters& Stats() const { return _stats; }
+
+  private:
+    enum class LoadState { Idle, Loading, Ready };
+    void Post(std::function<void()> event);
+    void EnsureReceiver();
+    bool Fill();
+    void StartRewardedLoad(float delay);
+    void CloseOverlay();
+
+    AdSimulatorSettings _settings;
+    AdMediationEvents _events;
+    std::mt19937_64 _random;
+    bool _initialized = false, _paused = false;
+    std::string _appKey, _userId;
+
+    LoadState _interstitial = LoadState::Idle;
+    float _interstitialTimer = 0;
+    LoadState _rewarded = LoadState::Idle;
+    float _rewardedTimer = 0;
+    bool _rewardedFillPending = false;
+    LoadState _bannerLoad = LoadState::Idle;
+    float _bannerTimer = 0;
+    AdOverlayView _overlay;
+    BannerView _banner;
+    Counters _stats;
+
+    mutable std::mutex _queueMutex;
+    std::deque<std::function<void()>> _queue;
+    engine::Ref<AdEventsReceiver> _receiver;
+};
+
+// Error codes the simulator reports, after the mediation SDK's own.
+namespace AdErrors {
+inline constexpr int NoFill = 509;
+inline constexpr int NotInitialized = 510;
+inline constexpr int ShowWhileShowing = 520;
+inline constexpr int NothingToShow = 524;
+}  // namespace AdErrors
+
+}  // namespace sdk

@@ -1,0 +1,88 @@
+#include "sdk/common/JsonLines.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+
+namespace sdk {
+
+namespace {
+std::mutex& FileMutex() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
+bool AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line) {
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::lock_guard lock(FileMutex());
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    if (out) out << text << '\n';
+    if (!out) {
+        engine::Log::Error("services: cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
+    std::vector<nlohmann::json> lines;
+    std::lock_guard lock(FileMutex());
+    std::ifstream in(path);
+    for (std::string text; std::getline(in, text);) {
+        auto j = nlohmann::json::parse(text, nullptr, false);
+        if (!j.is_discarded()) lines.push_back(std::move(j));
+    }
+    return lines;
+}
+
+std::string UtcTimestamp() {
+    auto now = std::chrono::system_clock::now();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<int>(ms));
+    return buf;
+}
+
+nlohmann::ordered_json SessionStamp() {
+    nlohmann::ordered_json line = {{"ts", UtcTimestamp()}};
+    if (engine::World::CurrentOrNull()) line["realtime"] = engine::Time::RealtimeSinceStartup();
+    return line;
+}
+
+std::string DeviceAdvertisingId(const std::string& dataDir) {
+    const std::filesystem::path path =
+        std::filesystem::path(dataDir) / "analytics" / "advertising_id";
+    std::lock_guard lock(FileMutex());
+    {
+        std::ifstream in(path);
+        std::string id;
+        if (in && std::getline(in, id) && id.size() == 36) return id;
+    }
+    std::string id = engine::Random::NewIdentifier();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::trunc);
+    out << id << '\n';
+    if (!out) engine::Log::Error("services: cannot keep the advertising id in " + path.string());
+    return id;
+}
+
+}  // namespace sdk

@@ -1,0 +1,60 @@
+#pragma once
+// One background thread that runs posted tasks in order. The local stand-ins of the outside
+// services answer from it, the way their real counterparts answer from their own threads.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace sdk {
+
+class SerialWorker {
+  public:
+    SerialWorker() = default;
+    // Runs what is still queued, then stops: a service going away still answers its callers.
+    ~SerialWorker() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        if (_thread.joinable()) _thread.join();
+    }
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    // Safe from any thread, the worker's own included (a task may post the next step).
+    void Post(std::function<void()> task) {
+        {
+            std::lock_guard lock(_mutex);
+            _tasks.push_back(std::move(task));
+            if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
+        }
+        _wake.notify_one();
+    }
+
+    bool OnWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
+
+  private:
+    void Run() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _stopping || !_tasks.empty(); });
+            if (_tasks.empty()) return;  // stopping and drained
+            auto task = std::move(_tasks.front());
+            _tasks.pop_front();
+            lock.unlock();
+            if (task) task();
+            lock.lock();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _tasks;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+}  // namespace sdk

@@ -1,0 +1,143 @@
+#include "sdk/remoteconfig/RemoteConfig.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "engine/Application.h"
+#include "sdk/common/SerialWorker.h"
+
+namespace sdk {
+
+namespace {
+std::string Trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+template <class Number>
+std::string ShortestText(Number v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+}  // namespace
+
+double ConfigValue::DoubleValue() const {
+    std::string t = Trimmed(data);
+    double v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return 0;
+    return v;
+}
+
+int64_t ConfigValue::LongValue() const {
+    std::string t = Trimmed(data);
+    const char* first = t.data();
+    if (!t.empty() && t[0] == '+') ++first;
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(first, t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return 0;
+    return v;
+}
+
+bool ConfigValue::BooleanValue() const {
+    std::string t = Trimmed(data);
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    return t == "1" || t == "true" || t == "t" || t == "yes" || t == "y" || t == "on";
+}
+
+std::string ConfigDefaultText(const ConfigDefault& value) {
+    struct Visitor {
+        std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(double d) const { return ShortestText(d); }
+        std::string operator()(float f) const { return ShortestText(f); }
+        std::string operator()(int32_t i) const { return std::to_string(i); }
+        std::string operator()(int64_t i) const { return std::to_string(i); }
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+// The members of the remote file as text; nothing when the file is missing or malformed.
+std::optional<Values> ReadRemoteFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) return std::nullopt;
+    Values values;
+    for (auto& [key, v] : doc.items())
+        values[key] = v.is_string() ? v.get<std::string>() : v.dump();
+    return values;
+}
+
+class LocalRemoteConfig final : public RemoteConfig {
+  public:
+    explicit LocalRemoteConfig(std::string dataDir) : _dataDir(std::move(dataDir)) {}
+
+    void SetDefaultsAsync(ConfigDefaults defaults, std::function<void(TaskStatus)> done) override {
+        _worker.Post([this, defaults = std::move(defaults), done = std::move(done)] {
+            {
+                std::lock_guard lock(_mutex);
+                _defaults.clear();
+                for (auto& [key, value] : defaults) _defaults[key] = ConfigDefaultText(value);
+            }
+            if (done) done(TaskStatus::Succeeded);
+        });
+    }
+
+    void FetchAndActivateAsync(std::function<void(TaskStatus, bool)> done) override {
+        // The folder is read on the caller's thread; the worker only touches the file.
+        std::string path =
+            (_dataDir.empty() ? engine::Application::PersistentDataPath() : _dataDir) +
+            "/remote_config.json";
+        _worker.Post([this, path = std::move(path), done = std::move(done)] {
+            std::optional<Values> fetched = ReadRemoteFile(path);
+            bool activated = false;
+            if (fetched) {
+                std::lock_guard lock(_mutex);
+                activated = !_hasActive || *fetched != _active;
+                _active = std::move(*fetched);
+                _hasActive = true;
+            }
+            if (done) done(fetched ? TaskStatus::Succeeded : TaskStatus::Faulted, activated);
+        });
+    }
+
+    ConfigValue GetValue(const std::string& key) const override {
+        std::lock_guard lock(_mutex);
+        if (auto it = _active.find(key); it != _active.end())
+            return {it->second, ValueSource::Remote};
+        if (auto it = _defaults.find(key); it != _defaults.end())
+            return {it->second, ValueSource::Default};
+        return {};
+    }
+
+  private:
+    std::string _dataDir;
+    mutable std::mutex _mutex;
+    Values _defaults, _active;
+    bool _hasActive = false;
+    SerialWorker _worker;  // last: joined before the values go
+};
+
+}  // namespace
+
+std::unique_ptr<RemoteConfig> MakeLocalRemoteConfig(std::string dataDir) {
+    return std::make_unique<LocalRemoteConfig>(std::move(dataDir));
+}
+
+}  // namespace sdk

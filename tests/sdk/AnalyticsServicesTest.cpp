@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "SdkTestSupport.h"
+#include "engine/Log.h"
+#include "sdk/analytics/DesignAnalytics.h"
+#include "sdk/analytics/EventAnalytics.h"
+#include "sdk/attribution/Attribution.h"
+#include "sdk/common/JsonLines.h"
+
+namespace {
+
+TEST(LocalEventAnalytics, WritesEventsOnlyWhileCollectionIsOn) {
+    sdktest::TempDataDir dir;
+    auto analytics = sdk::MakeLocalEventAnalytics();
+    analytics->LogEvent("before_enabled");
+    analytics->SetAnalyticsCollectionEnabled(true);
+    analytics->SetUserId("user-1");
+    analytics->LogEvent("ad_fs_shown");
+    analytics->LogEvent("ad_rw_clicked", {{"place", "debug"}, {"second", "two"}});
+
+    auto lines = sdk::ReadJsonLines(dir / "analytics/events.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "ad_fs_shown");
+    EXPECT_FALSE(lines[0].contains("params"));
+    EXPECT_EQ(lines[0]["userId"], "user-1");
+    EXPECT_TRUE(lines[0].contains("ts"));
+    EXPECT_EQ(lines[1]["event"], "ad_rw_clicked");
+    EXPECT_EQ(lines[1]["params"]["place"], "debug");
+    EXPECT_EQ(lines[1]["params"]["second"], "two");
+}
+
+TEST(LocalEventAnalytics, DependencyCheckAnswersAvailableFromAWorker) {
+    auto analytics = sdk::MakeLocalEventAnalytics();
+    std::atomic<bool> answered{false};
+    std::atomic<bool> otherThread{false};
+    sdk::DependencyStatus status = sdk::DependencyStatus::UnavailableOther;
+    auto caller = std::this_thread::get_id();
+    analytics->CheckAndFixDependenciesAsync([&](sdk::DependencyStatus s) {
+        status = s;
+        otherThread = std::this_thread::get_id() != caller;
+        answered = true;
+    });
+    ASSERT_TRUE(sdktest::WaitUntil([&] { return answered.load(); }));
+    EXPECT_EQ(status, sdk::DependencyStatus::Available);
+    EXPECT_TRUE(otherThread);
+}
+
+TEST(LocalDesignAnalytics, DropsEventsUntilInitialised) {
+    sdktest::TempDataDir dir;
+    engine::LogCapture capture;
+    auto design = sdk::MakeLocalDesignAnalytics();
+    design->NewDesignEvent("too_early");
+    design->Initialize();
+    design->NewDesignEvent("ad_fs_requested");
+
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "too_early"), 1);
+    auto lines = sdk::ReadJsonLines(dir / "analytics/design.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["kind"], "session_start");
+    EXPECT_EQ(lines[1]["eventId"], "ad_fs_requested");
+}
+
+TEST(LocalAttribution, RecordsStartAndEventsAndDropsEventsBeforeStart) {
+    sdktest::TempDataDir dir;
+    engine::LogCapture capture;
+    auto attribution = sdk::MakeLocalAttribution();
+    attribution->TrackEvent(sdk::AttributionEvent("early1"));
+
+    sdk::AttributionConfig config("k7wq2mzd5tea", sdk::AttributionEnvironment::Production, true);
+    config.SetLogLevel(sdk::AttributionLogLevel::Verbose);
+    std::atomic<bool> attributed{false};
+    config.SetAttributionChangedDelegate([&](const sdk::AttributionInfo&) { attributed = true; });
+    attribution->Start(config);
+    sdk::AttributionEvent withParameter("tu5nwb");
+    withParameter.AddCallbackParameter("place", "debug");
+    attribution->TrackEvent(withParameter);
+    attribution->TrackEvent(sdk::AttributionEvent("b4vyds"));
+
+    auto lines = sdk::ReadJsonLines(dir / "analytics/attribution.jsonl");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["kind"], "start");
+    EXPECT_EQ(lines[0]["appToken"], "k7wq2mzd5tea");
+    EXPECT_EQ(lines[0]["environment"], "production");
+    EXPECT_EQ(lines[0]["logLevel"], "verbose");
+    EXPECT_EQ(lines[0]["sendInBackground"], false);
+    EXPECT_EQ(lines[0]["eventBuffering"], false);
+    EXPECT_EQ(lines[1]["token"], "tu5nwb");
+    EXPECT_EQ(lines[1]["callbackParameters"]["place"], "debug");
+    EXPECT_EQ(lines[2]["token"], "b4vyds");
+    EXPECT_FALSE(lines[2].contains("callbackParameters"));
+    EXPECT_EQ(capture.Count("early1"), 1);
+    EXPECT_TRUE(sdktest::WaitUntil([&] { return attributed.load(); }));
+}
+
+TEST(LocalAttribution, AdvertisingIdIsStableAcrossRunsAndAnsweredFromAWorker) {
+    sdktest::TempDataDir dir;
+    auto ask = [&] {
+        auto attribution = sdk::MakeLocalAttribution();
+        std::atomic<bool> answered{false};
+        std::string id;
+        std::thread::id from;
+        attribution->RequestAdvertisingId([&](std::string value) {
+            id = std::move(value);
+            from = std::this_thread::get_id();
+            answered = true;
+        });
+        EXPECT_TRUE(sdktest::WaitUntil([&] { return answered.load(); }));
+        EXPECT_NE(from, std::this_thread::get_id());
+        return id;
+    };
+    std::string first = ask();
+    EXPECT_EQ(first.size(), 36u);
+    EXPECT_EQ(ask(), first);
+    EXPECT_EQ(sdk::DeviceAdvertisingId(dir.Path()), first);
+}
+
+}  // namespace
