@@ -1,0 +1,544 @@
+#include "platform/sdl/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace platform::sdl {
+
+using engine::Color;
+using engine::Matrix4;
+using engine::Vector3;
+
+namespace {
+
+const char* MeshVertexSource = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+}
+)";
+
+// A warm key light from the upper left and a sky-to-ground ambient: flat colours stay flat and
+// readable, every face of a block gets its own shade.
+const char* MeshFragmentSource = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform int uUseTexture;
+uniform int uFlipY;
+uniform int uLit;
+uniform vec3 uLightDir;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor;
+    if (uUseTexture == 1) {
+        vec2 uv = uFlipY == 1 ? vec2(vUv.x, 1.0 - vUv.y) : vUv;
+        base *= texture(uTexture, uv);
+    }
+    if (uLit == 1) {
+        vec3 n = normalize(vNormal);
+        float key = max(dot(n, -uLightDir), 0.0);
+        float sky = 0.5 + 0.5 * n.y;
+        vec3 ambient = mix(vec3(0.52, 0.47, 0.50), vec3(0.80, 0.84, 0.92), sky);
+        vec3 light = ambient * 0.72 + vec3(1.0, 0.95, 0.86) * key * 0.48;
+        base.rgb *= light;
+    }
+    fragColor = base;
+}
+)";
+
+const char* StripVertexSource = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aLocal;
+layout(location = 3) in vec2 aShape;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+out vec2 vLocal;
+out vec2 vShape;
+void main() {
+    vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+// A capsule around the segment, measured per pixel: round caps and joins and a smooth edge
+// without multisampling.
+const char* StripFragmentSource = R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+in vec2 vLocal;
+in vec2 vShape;
+out vec4 fragColor;
+void main() {
+    float s = vLocal.x, len = vShape.x, radius = vShape.y;
+    float dx = s < 0.0 ? -s : max(s - len, 0.0);
+    float d = length(vec2(dx, vLocal.y));
+    float edge = max(fwidth(d), 1e-5);
+    float alpha = clamp((radius - d) / edge + 0.5, 0.0, 1.0);
+    if (alpha <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)";
+
+const char* UiVertexSource = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+uniform vec4 uRect;
+uniform vec2 uScreen;
+uniform vec4 uUv;
+out vec2 vCorner;
+out vec2 vLocal;
+out vec2 vUv;
+void main() {
+    vec2 p = uRect.xy + aCorner * uRect.zw;
+    vCorner = aCorner;
+    vLocal = (aCorner - 0.5) * uRect.zw;
+    vUv = mix(uUv.xy, uUv.zw, aCorner);
+    gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* UiFragmentSource = R"(#version 300 es
+precision highp float;
+in vec2 vCorner;
+in vec2 vLocal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform vec4 uBottomColor;
+uniform vec2 uHalf;
+uniform float uRadius;
+uniform int uUseTexture;
+uniform sampler2D uTexture;
+uniform vec3 uFill;  // method, amount, origin
+out vec4 fragColor;
+const float Tau = 6.28318530718;
+void main() {
+    int method = int(uFill.x);
+    float amount = uFill.y;
+    bool reverse = uFill.z > 0.5;
+    if (method == 1) {
+        float x = reverse ? 1.0 - vCorner.x : vCorner.x;
+        if (x > amount) discard;
+    } else if (method == 2) {
+        float y = reverse ? 1.0 - vCorner.y : vCorner.y;
+        if (y > amount) discard;
+    } else if (method == 3) {
+        vec2 p = vCorner - 0.5;
+        float a = atan(p.x, p.y);  // 0 at the top, growing clockwise
+        if (a < 0.0) a += Tau;
+        if (reverse) a = Tau - a;
+        if (a / Tau > amount) discard;
+    }
+    vec4 color = mix(uBottomColor, uColor, vCorner.y);
+    if (uUseTexture == 1) color *= texture(uTexture, vUv);
+    if (uRadius > 0.0) {
+        float r = min(uRadius, min(uHalf.x, uHalf.y));
+        vec2 q = abs(vLocal) - uHalf + r;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        color.a *= clamp(0.5 - d, 0.0, 1.0);
+    }
+    if (color.a <= 0.0) discard;
+    fragColor = color;
+}
+)";
+
+// The inverse transpose of the upper 3x3, for normals under non-uniform scale.
+void NormalMatrix(const Matrix4& m, float out[9]) {
+    float a = m.At(0, 0), b = m.At(0, 1), c = m.At(0, 2);
+    float d = m.At(1, 0), e = m.At(1, 1), f = m.At(1, 2);
+    float g = m.At(2, 0), h = m.At(2, 1), i = m.At(2, 2);
+    float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+    float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+    float det = a * A + b * B + c * C;
+    float inv = std::fabs(det) > 1e-12f ? 1.0f / det : 0.0f;
+    // Column-major inverse transpose: column k is row k of the inverse.
+    float cof[9] = {A, B, C, D, E, F, G, H, I};
+    for (int k = 0; k < 9; ++k) out[k] = cof[k] * inv;
+}
+
+float Determinant3(const Matrix4& m) {
+    return m.At(0, 0) * (m.At(1, 1) * m.At(2, 2) - m.At(1, 2) * m.At(2, 1)) -
+           m.At(0, 1) * (m.At(1, 0) * m.At(2, 2) - m.At(1, 2) * m.At(2, 0)) +
+           m.At(0, 2) * (m.At(1, 0) * m.At(2, 1) - m.At(1, 1) * m.At(2, 0));
+}
+
+Color Lerp(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+
+}  // namespace
+
+CameraView CameraView::Make(Vector3 position, engine::Quaternion rotation, bool orthographic,
+                            float fovOrHalfHeight, float aspect, float nearZ, float farZ) {
+    CameraView c;
+    c.position = position;
+    c.right = rotation * Vector3::Right();
+    c.up = rotation * Vector3::Up();
+    c.forward = rotation * Vector3::Forward();
+    c.orthographic = orthographic;
+    Matrix4 flip;
+    flip.At(2, 2) = -1;
+    c.view = flip * Matrix4::TRS(position, rotation, Vector3::One()).Inverse();
+    c.projection = orthographic ? Matrix4::Orthographic(fovOrHalfHeight, aspect, nearZ, farZ)
+                                : Matrix4::Perspective(fovOrHalfHeight, aspect, nearZ, farZ);
+    return c;
+}
+
+Vector3 CameraView::WorldToViewport(Vector3 world) const {
+    Matrix4 vp = projection * view;
+    Vector3 ndc = vp.MultiplyPoint(world);
+    return {(ndc.x + 1) * 0.5f, (ndc.y + 1) * 0.5f, Vector3::Dot(world - position, forward)};
+}
+
+GlRenderer::GlRenderer() = default;
+GlRenderer::~GlRenderer() {
+    Shutdown();
+}
+
+bool GlRenderer::Init(std::string* error) {
+    Shutdown();
+    if (!_meshShader.Build(MeshVertexSource, MeshFragmentSource, error)) return false;
+    if (!_stripShader.Build(StripVertexSource, StripFragmentSource, error)) return false;
+    if (!_uiShader.Build(UiVertexSource, UiFragmentSource, error)) return false;
+    if (!_text.Init(error)) return false;
+
+    GLuint m = _meshShader.Id();
+    _mu = {glGetUniformLocation(m, "uViewProjection"), glGetUniformLocation(m, "uModel"),
+           glGetUniformLocation(m, "uNormalMatrix"),   glGetUniformLocation(m, "uColor"),
+           glGetUniformLocation(m, "uTexture"),        glGetUniformLocation(m, "uUseTexture"),
+           glGetUniformLocation(m, "uFlipY"),          glGetUniformLocation(m, "uLit"),
+           glGetUniformLocation(m, "uLightDir")};
+    _su = {glGetUniformLocation(_stripShader.Id(), "uViewProjection")};
+    GLuint u = _uiShader.Id();
+    _uu = {glGetUniformLocation(u, "uRect"),        glGetUniformLocation(u, "uScreen"),
+           glGetUniformLocation(u, "uUv"),          glGetUniformLocation(u, "uColor"),
+           glGetUniformLocation(u, "uBottomColor"), glGetUniformLocation(u, "uHalf"),
+           glGetUniformLocation(u, "uRadius"),      glGetUniformLocation(u, "uUseTexture"),
+           glGetUniformLocation(u, "uTexture"),     glGetUniformLocation(u, "uFill")};
+
+    for (int i = 0; i < static_cast<int>(PrimitiveShape::Count); ++i) {
+        _meshes[i] = std::make_unique<GpuMesh>();
+        _meshes[i]->Upload(MakePrimitive(static_cast<PrimitiveShape>(i)));
+    }
+
+    glGenVertexArrays(1, &_stripVao);
+    glGenBuffers(1, &_stripVbo);
+    glBindVertexArray(_stripVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _stripVbo);
+    auto attrib = [](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(StripVertex),
+                              reinterpret_cast<void*>(offset));
+    };
+    attrib(0, 3, offsetof(StripVertex, x));
+    attrib(1, 4, offsetof(StripVertex, r));
+    attrib(2, 2, offsetof(StripVertex, s));
+    attrib(3, 2, offsetof(StripVertex, length));
+
+    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glGenVertexArrays(1, &_quadVao);
+    glGenBuffers(1, &_quadVbo);
+    glBindVertexArray(_quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    _white.Create(1, 1, white);
+    _ready = true;
+    return true;
+}
+
+void GlRenderer::Shutdown() {
+    if (!_ready) return;
+    for (auto& m : _meshes) m.reset();
+    if (_stripVbo) glDeleteBuffers(1, &_stripVbo);
+    if (_stripVao) glDeleteVertexArrays(1, &_stripVao);
+    if (_quadVbo) glDeleteBuffers(1, &_quadVbo);
+    if (_quadVao) glDeleteVertexArrays(1, &_quadVao);
+    _stripVbo = _stripVao = _quadVbo = _quadVao = 0;
+    _white.Release();
+    _text.Shutdown();
+    _meshShader.Release();
+    _stripShader.Release();
+    _uiShader.Release();
+    _ready = false;
+}
+
+void GlRenderer::BindTarget(const RenderTarget* target, Viewport viewport) {
+    _framebuffer = target ? target->Framebuffer() : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    _viewport = viewport;
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+}
+
+void GlRenderer::Clear(Color color, bool clearColor, bool clearDepth) {
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLbitfield bits =
+        (clearColor ? GL_COLOR_BUFFER_BIT : 0) | (clearDepth ? GL_DEPTH_BUFFER_BIT : 0);
+    if (bits) glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::ClearWindow(Color color, int drawableWidth, int drawableHeight) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    glViewport(_viewport.x, _viewport.y, _viewport.width, _viewport.height);
+}
+
+void GlRenderer::SetCamera(const CameraView& camera) {
+    _camera = camera;
+    _viewProjection = camera.projection * camera.view;
+}
+
+void GlRenderer::SetMeshState(bool transparent) {
+    glUseProgram(_meshShader.Id());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    glUniformMatrix4fv(_mu.viewProjection, 1, GL_FALSE, _viewProjection.m);
+    // From the upper left, slightly toward the scene.
+    Vector3 light = Vector3{0.45f, -0.8f, 0.4f}.Normalized();
+    glUniform3f(_mu.lightDir, light.x, light.y, light.z);
+    glUniform1i(_mu.texture, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::DrawMesh(const MeshDraw& mesh) {
+    bool transparent = mesh.color.a < 0.999f || mesh.texture;
+    SetMeshState(transparent);
+    DrawMeshes({mesh}, transparent);
+}
+
+void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& meshes, bool transparent) {
+    if (meshes.empty()) return;
+    SetMeshState(transparent);
+    for (const MeshDraw& mesh : meshes) {
+        // The game's cameras see front faces clockwise; a mirrored object turns them around.
+        glFrontFace(Determinant3(mesh.model) < 0 ? GL_CCW : GL_CW);
+        float normal[9];
+        NormalMatrix(mesh.model, normal);
+        glUniformMatrix4fv(_mu.model, 1, GL_FALSE, mesh.model.m);
+        glUniformMatrix3fv(_mu.normalMatrix, 1, GL_FALSE, normal);
+        glUniform4f(_mu.color, mesh.color.r, mesh.color.g, mesh.color.b, mesh.color.a);
+        glUniform1i(_mu.useTexture, mesh.texture ? 1 : 0);
+        glUniform1i(_mu.flipY, mesh.textureFlipY ? 1 : 0);
+        glUniform1i(_mu.lit, mesh.lit ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, mesh.texture ? mesh.texture->Id() : _white.Id());
+        // A flat quad is seen from both sides (a picture, a floor seen from below).
+        if (mesh.shape == PrimitiveShape::Quad || mesh.shape == PrimitiveShape::Plane)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        _meshes[static_cast<size_t>(mesh.shape)]->Draw();
+        ++_drawCalls;
+    }
+    glFrontFace(GL_CCW);
+}
+
+void GlRenderer::PushSegment(Vector3 a, Vector3 b, float ra, float rb, Color ca, Color cb) {
+    // The capsule lies in the plane facing the camera: its sides run across the segment as the
+    // camera sees it.
+    Vector3 toCamera =
+        _camera.orthographic ? -_camera.forward : (_camera.position - (a + b) * 0.5f).Normalized();
+    Vector3 d = b - a;
+    float len = d.Magnitude();
+    Vector3 dir = len > 1e-6f ? d / len : _camera.right;
+    Vector3 across = Vector3::Cross(toCamera, dir).Normalized();
+    if (across.SqrMagnitude() == 0) across = _camera.up;
+    // Recompute the direction in the camera's plane so caps are round on screen.
+    Vector3 along = Vector3::Cross(across, toCamera).Normalized();
+    if (Vector3::Dot(along, dir) < 0) along = -along;
+    float r = std::max(ra, rb);
+    // Keep the segment's true length along `along` so joins meet.
+    float s0 = -r, s1 = len + r;
+    auto vertex = [&](float s, float t) {
+        float k = len > 0 ? std::clamp(s / len, 0.0f, 1.0f) : 0.0f;
+        Color c = Lerp(ca, cb, k);
+        Vector3 p = a + along * s + across * t;
+        return StripVertex{p.x, p.y, p.z, c.r, c.g, c.b, c.a, s, t, len, ra + (rb - ra) * k};
+    };
+    StripVertex v00 = vertex(s0, -r), v10 = vertex(s1, -r), v01 = vertex(s0, r),
+                v11 = vertex(s1, r);
+    // The width along the segment varies per vertex; both ends of the quad carry the radius of
+    // the nearer end.
+    v00.radius = v01.radius = ra;
+    v10.radius = v11.radius = rb;
+    for (const StripVertex& v : {v00, v10, v11, v00, v11, v01}) _strip.push_back(v);
+}
+
+void GlRenderer::DrawLine(const LineDraw& line) {
+    size_t n = line.points.size();
+    if (n == 0) return;
+    size_t segments = line.loop ? n : n - 1;
+    float total = 0;
+    for (size_t i = 0; i < segments; ++i)
+        total += Vector3::Distance(line.points[i], line.points[(i + 1) % n]);
+    if (n == 1 || segments == 0) {
+        float r = line.startWidth * 0.5f;
+        PushSegment(line.points[0], line.points[0], r, r, line.startColor, line.startColor);
+        return;
+    }
+    float walked = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        Vector3 a = line.points[i], b = line.points[(i + 1) % n];
+        float len = Vector3::Distance(a, b);
+        float t0 = total > 0 ? walked / total : 0, t1 = total > 0 ? (walked + len) / total : 1;
+        walked += len;
+        float r0 = 0.5f * (line.startWidth + (line.endWidth - line.startWidth) * t0);
+        float r1 = 0.5f * (line.startWidth + (line.endWidth - line.startWidth) * t1);
+        PushSegment(a, b, r0, r1, Lerp(line.startColor, line.endColor, t0),
+                    Lerp(line.startColor, line.endColor, t1));
+    }
+}
+
+void GlRenderer::DrawParticles(const std::vector<ParticleDraw>& particles) {
+    for (const ParticleDraw& p : particles) {
+        float r = p.size * 0.5f;
+        PushSegment(p.position, p.position, r, r, p.color, p.color);
+    }
+}
+
+void GlRenderer::FlushWorld() {
+    if (_strip.empty()) return;
+    glUseProgram(_stripShader.Id());
+    glUniformMatrix4fv(_su.viewProjection, 1, GL_FALSE, _viewProjection.m);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(_stripVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _stripVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_strip.size() * sizeof(StripVertex)),
+                 _strip.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_strip.size()));
+    ++_drawCalls;
+    _strip.clear();
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawQuad(const UiQuad& q) {
+    if (q.width <= 0 || q.height <= 0) return;
+    glUseProgram(_uiShader.Id());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUniform4f(_uu.rect, q.x, q.y, q.width, q.height);
+    glUniform2f(_uu.screen, static_cast<float>(_viewport.width),
+                static_cast<float>(_viewport.height));
+    glUniform4f(_uu.uv, q.u0, q.v0, q.u1, q.v1);
+    glUniform4f(_uu.color, q.color.r, q.color.g, q.color.b, q.color.a);
+    Color bottom = q.gradient ? q.bottomColor : q.color;
+    glUniform4f(_uu.bottomColor, bottom.r, bottom.g, bottom.b, bottom.a);
+    glUniform2f(_uu.half, q.width * 0.5f, q.height * 0.5f);
+    glUniform1f(_uu.radius, q.radius);
+    glUniform1i(_uu.useTexture, q.texture ? 1 : 0);
+    glUniform1i(_uu.texture, 0);
+    glUniform3f(_uu.fill, static_cast<float>(static_cast<int>(q.fill)),
+                std::clamp(q.fillAmount, 0.0f, 1.0f), static_cast<float>(q.fillOrigin));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, q.texture ? q.texture->Id() : _white.Id());
+    glBindVertexArray(_quadVao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++_drawCalls;
+}
+
+void GlRenderer::DrawText(const TextDraw& t) {
+    if (t.text.empty() || t.color.a <= 0) return;
+    int wrap = t.wrap && t.width > 0 ? static_cast<int>(t.width) : 0;
+    const TextImage* image = _text.Get(t.text, t.pixelSize, t.bold, wrap);
+    if (!image) return;
+    float w = static_cast<float>(image->width), h = static_cast<float>(image->height);
+    float x = t.x;
+    if (t.align == TextAlign::Center) x = t.x + (t.width - w) * 0.5f;
+    if (t.align == TextAlign::Right) x = t.x + t.width - w;
+    float y = t.y + (t.height - h) * 0.5f;
+    // Whole pixels keep the glyphs sharp.
+    x = std::round(x);
+    y = std::round(y);
+    UiQuad q;
+    q.width = w;
+    q.height = h;
+    q.texture = &image->texture;
+    q.u0 = 0;
+    q.v0 = 1;
+    q.u1 = 1;
+    q.v1 = 0;
+    if (t.shadow) {
+        float offset = std::max(1.0f, std::round(t.pixelSize / 14.0f));
+        q.x = x;
+        q.y = y - offset;
+        q.color = {0, 0, 0, 0.35f * t.color.a};
+        DrawQuad(q);
+    }
+    q.x = x;
+    q.y = y;
+    q.color = t.color;
+    DrawQuad(q);
+}
+
+std::vector<uint8_t> GlRenderer::ReadPixels() const {
+    return ReadPixels(_viewport);
+}
+
+std::vector<uint8_t> GlRenderer::ReadPixels(Viewport area) const {
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(area.width) * area.height * 4);
+    if (bottomUp.empty()) return bottomUp;
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 bottomUp.data());
+    std::vector<uint8_t> topDown(bottomUp.size());
+    size_t row = static_cast<size_t>(area.width) * 4;
+    for (int y = 0; y < area.height; ++y)
+        std::copy_n(bottomUp.data() + static_cast<size_t>(area.height - 1 - y) * row, row,
+                    topDown.data() + y * row);
+    return topDown;
+}
+
+void GlRenderer::EndFrame() {
+    _text.EndFrame();
+    _drawCalls = 0;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,164 @@
+#pragma once
+// The drawing backend: lit primitive meshes, wide lines and round particles in world space, and
+// rounded, filled, textured quads and text on screen. It knows nothing of the game; the render
+// system (RenderSystem.h) feeds it from the engine's components.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "platform/sdl/GlResources.h"
+#include "platform/sdl/Primitives.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/TextCache.h"
+
+namespace platform::sdl {
+
+// What a camera sees, in the game's convention: x right, y up, the camera looking along +z.
+struct CameraView {
+    engine::Matrix4 view;        // world to eye (eye looks along -z, as GL wants)
+    engine::Matrix4 projection;  // eye to clip
+    engine::Vector3 position;
+    engine::Vector3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
+    bool orthographic = false;
+
+    // A camera at `position` with `rotation`; fov in degrees (perspective) or the half height
+    // in world units (orthographic).
+    static CameraView Make(engine::Vector3 position, engine::Quaternion rotation, bool orthographic,
+                           float fovOrHalfHeight, float aspect, float nearZ, float farZ);
+    // The point on the screen (0..1 from the bottom-left) where a world point appears.
+    engine::Vector3 WorldToViewport(engine::Vector3 world) const;
+};
+
+struct MeshDraw {
+    PrimitiveShape shape = PrimitiveShape::Box;
+    engine::Matrix4 model;
+    engine::Color color;
+    const Texture* texture = nullptr;
+    bool textureFlipY = false;  // pictures stored top row first (text, sprites)
+    bool lit = true;
+};
+
+// A line through world points with round caps and joins.
+struct LineDraw {
+    std::vector<engine::Vector3> points;
+    float startWidth = 0.1f, endWidth = 0.1f;
+    engine::Color startColor, endColor;
+    bool loop = false;
+};
+
+struct ParticleDraw {
+    engine::Vector3 position;
+    float size = 0.1f;  // diameter in world units
+    engine::Color color;
+};
+
+enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+
+// A rectangle on screen, pixels from the bottom-left of the target.
+struct UiQuad {
+    float x = 0, y = 0, width = 0, height = 0;
+    engine::Color color;
+    engine::Color bottomColor;  // a vertical gradient when gradient is set
+    bool gradient = false;
+    float radius = 0;  // rounded corners in pixels
+    const Texture* texture = nullptr;
+    // Texture coordinates at the bottom-left and top-right corners.
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    FillMethod fill = FillMethod::None;
+    float fillAmount = 1;
+    int fillOrigin = 0;  // 0 from left / bottom / top going clockwise; 1 from the other side
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextDraw {
+    std::string text;
+    float x = 0, y = 0, width = 0, height = 0;  // the box the text is placed in
+    int pixelSize = 24;
+    bool bold = false;
+    engine::Color color;
+    TextAlign align = TextAlign::Center;
+    bool wrap = true;
+    bool shadow = false;  // a soft dark copy below, for text over busy pictures
+};
+
+class GlRenderer {
+  public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Needs a current GL context. False with a reason when a shader or the font fails.
+    bool Init(std::string* error);
+    void Shutdown();
+    bool IsReady() const { return _ready; }
+
+    // Where drawing goes: a render target (null: the window's framebuffer) and the pixel
+    // rectangle inside it.
+    void BindTarget(const RenderTarget* target, Viewport viewport);
+    Viewport CurrentViewport() const { return _viewport; }
+    void Clear(engine::Color color, bool clearColor = true, bool clearDepth = true);
+    // Clears the whole window (the bars around the game's picture).
+    void ClearWindow(engine::Color color, int drawableWidth, int drawableHeight);
+
+    // World drawing through a camera.
+    void SetCamera(const CameraView& camera);
+    void DrawMesh(const MeshDraw& mesh);
+    void DrawMeshes(const std::vector<MeshDraw>& meshes, bool transparent);
+    void DrawLine(const LineDraw& line);
+    void DrawParticles(const std::vector<ParticleDraw>& particles);
+    void FlushWorld();  // submits the queued lines and particles
+
+    // Screen drawing, in pixels of the current viewport.
+    void DrawQuad(const UiQuad& quad);
+    void DrawText(const TextDraw& text);
+    TextCache& Text() { return _text; }
+
+    // The pixels of the current viewport, RGBA rows from the top.
+    std::vector<uint8_t> ReadPixels() const;
+    std::vector<uint8_t> ReadPixels(Viewport area) const;
+
+    // Ends a frame: caches forget what went unused.
+    void EndFrame();
+    int DrawCallsThisFrame() const { return _drawCalls; }
+
+  private:
+    struct StripVertex {
+        float x, y, z;
+        float r, g, b, a;
+        float s, t;            // position along and across the segment (world units)
+        float length, radius;  // the segment's length and half width
+    };
+    void PushSegment(engine::Vector3 a, engine::Vector3 b, float ra, float rb, engine::Color ca,
+                     engine::Color cb);
+    void SetMeshState(bool transparent);
+
+    bool _ready = false;
+    ShaderProgram _meshShader, _stripShader, _uiShader;
+    std::array<std::unique_ptr<GpuMesh>, static_cast<size_t>(PrimitiveShape::Count)> _meshes;
+    GLuint _stripVao = 0, _stripVbo = 0;
+    GLuint _quadVao = 0, _quadVbo = 0;
+    std::vector<StripVertex> _strip;
+    CameraView _camera;
+    engine::Matrix4 _viewProjection;
+    Viewport _viewport;
+    GLuint _framebuffer = 0;
+    TextCache _text;
+    int _drawCalls = 0;
+    Texture _white;
+
+    struct MeshUniforms {
+        GLint viewProjection, model, normalMatrix, color, texture, useTexture, flipY, lit, lightDir;
+    } _mu{};
+    struct StripUniforms {
+        GLint viewProjection;
+    } _su{};
+    struct UiUniforms {
+        GLint rect, screen, uv, color, bottomColor, half, radius, useTexture, texture, fill;
+    } _uu{};
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,51 @@
+#include "platform/sdl/SdlVideo.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace platform::sdl {
+
+SdlVideo::~SdlVideo() {
+    Stop();
+}
+
+bool SdlVideo::Start(bool requireDisplay, std::string* error) {
+    if (_started) return true;
+    // Touch screens report fingers; the mouse events SDL would make from them would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The Android back key arrives as a key, not as a quit.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    _driver = driver ? driver : "";
+    if (requireDisplay && (_driver == "offscreen" || _driver == "dummy")) {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (!asked || _driver != asked) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            if (error) *error = "no display found";
+            return false;
+        }
+    }
+    _started = true;
+    return true;
+}
+
+void SdlVideo::Stop() {
+    if (!_started) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_Quit();
+    _started = false;
+}
+
+void UseOffscreenDriverUnlessSet() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked || !*asked) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+}  // namespace platform::sdl

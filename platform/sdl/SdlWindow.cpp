@@ -1,0 +1,95 @@
+#include "platform/sdl/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/sdl/Gl.h"
+
+namespace platform::sdl {
+
+Viewport LetterboxViewport(int drawableWidth, int drawableHeight, int aspectWidth,
+                           int aspectHeight) {
+    if (drawableWidth <= 0 || drawableHeight <= 0) return {};
+    // Integer arithmetic keeps the rectangle stable while a window is dragged.
+    int width = drawableWidth;
+    int height = static_cast<int>(static_cast<long long>(width) * aspectHeight / aspectWidth);
+    if (height > drawableHeight) {
+        height = drawableHeight;
+        width = static_cast<int>(static_cast<long long>(height) * aspectWidth / aspectHeight);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
+}
+
+SdlWindow::~SdlWindow() {
+    Close();
+}
+
+bool SdlWindow::Open(const WindowOptions& options, std::string* error) {
+    Close();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+    _window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(options.width, 1), std::max(options.height, 1), flags);
+    if (!_window) {
+        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(_window, 90, 160);
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context) {
+        if (error)
+            *error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
+    // Adaptive vsync first (a late frame tears rather than waits a whole refresh), then plain.
+    _vsync = false;
+    if (options.vsync) _vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (!_vsync) SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+void SdlWindow::Close() {
+    if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+    _context = nullptr;
+    if (_window) SDL_DestroyWindow(_window);
+    _window = nullptr;
+}
+
+void SdlWindow::DrawableSize(int* width, int* height) const {
+    *width = *height = 0;
+    if (_window) SDL_GL_GetDrawableSize(_window, width, height);
+}
+
+void SdlWindow::WindowSize(int* width, int* height) const {
+    *width = *height = 0;
+    if (_window) SDL_GetWindowSize(_window, width, height);
+}
+
+Viewport SdlWindow::GameViewport() const {
+    int w, h;
+    DrawableSize(&w, &h);
+    return LetterboxViewport(w, h);
+}
+
+void SdlWindow::Swap() {
+    if (_window) SDL_GL_SwapWindow(_window);
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,56 @@
+#pragma once
+// The game's window and its OpenGL ES 3.0 context. The game is portrait: whatever the window's
+// shape, the picture keeps 9:16 and the rest of the window is filled with bars.
+#include <string>
+
+struct SDL_Window;
+
+namespace platform::sdl {
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool hidden = false;  // tests and benchmarks render without showing anything
+    std::string title = "Kelvarro";
+};
+
+// The part of the drawable, in pixels, where the game's picture goes (origin bottom-left, as GL
+// counts). The game sees only this rectangle: the screen size and the pointer are relative to it.
+struct Viewport {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Viewport&) const = default;
+};
+
+// The largest 9:16 rectangle centred in a drawable of the given size.
+Viewport LetterboxViewport(int drawableWidth, int drawableHeight, int aspectWidth = 9,
+                           int aspectHeight = 16);
+
+class SdlWindow {
+  public:
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // SDL's video system must be initialised. False with a reason when the window or its
+    // context cannot be made.
+    bool Open(const WindowOptions& options, std::string* error);
+    void Close();
+    bool IsOpen() const { return _window != nullptr; }
+
+    SDL_Window* Handle() const { return _window; }
+    void DrawableSize(int* width, int* height) const;
+    void WindowSize(int* width, int* height) const;
+    Viewport GameViewport() const;
+    bool HasVsync() const { return _vsync; }
+    void Swap();
+
+  private:
+    SDL_Window* _window = nullptr;
+    void* _context = nullptr;
+    bool _vsync = false;
+};
+
+}  // namespace platform::sdl
