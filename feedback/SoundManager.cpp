@@ -1,0 +1,132 @@
+#include "feedback/SoundManager.h"
+
+#include "data/Preference.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "engine/audio/Resources.h"
+
+namespace Kelvarro {
+
+namespace {
+// The switches; a game shutting down (no Preference any more) plays nothing.
+bool SfxOn() {
+    Preference* p = Preference::Instance();
+    return p && p->SfxOn();
+}
+bool MusicOn() {
+    Preference* p = Preference::Instance();
+    return p && p->MusicOn();
+}
+}  // namespace
+
+void SoundManager::Awake() {
+    _instance = this;
+
+    auto players = GetGameObject().GetComponents<engine::AudioSource>();
+    if (players.size() < 2) {
+        players.clear();
+        players.push_back(GetGameObject().AddComponent<engine::AudioSource>());
+        players.push_back(GetGameObject().AddComponent<engine::AudioSource>());
+    }
+    _sfxPlayer = players[0];
+    _musicPlayer = players[1];
+
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const engine::AudioClipPtr& clip = clips[i];
+        if (!clip) {
+            engine::Log::Error("SoundManager: authored clip " + std::to_string(i) + " is empty");
+            return;
+        }
+        if (!_dict.emplace(clip->Name(), clip).second) {
+            engine::Log::Error("SoundManager: authored clip '" + clip->Name() +
+                               "' is listed twice");
+            return;
+        }
+    }
+}
+
+engine::AudioClipPtr SoundManager::GetAudioClip(const std::string& key) {
+    auto it = _dict.find(key);
+    if (it != _dict.end()) return it->second;
+    return LoadAudioClip(key);
+}
+
+engine::AudioClipPtr SoundManager::LoadAudioClip(const std::string& key) {
+    engine::AudioClipPtr clip;
+    try {
+        clip = engine::Resources::LoadAudioClip("Sounds/" + key);
+    } catch (...) {
+        return nullptr;  // a broken file is as good as none; the next request tries again
+    }
+    if (clip) _dict[key] = clip;
+    return clip;
+}
+
+void SoundManager::PlaySfx(const std::string& key) {
+    if (!SfxOn()) return;
+    engine::AudioClipPtr clip = GetAudioClip(key);
+    if (!clip || !_sfxPlayer) return;
+    _sfxPlayer->PlayOneShot(clip);
+}
+
+void SoundManager::PlaySfx(const std::string& key, float pitch) {
+    if (!SfxOn()) return;
+    engine::AudioClipPtr clip = GetAudioClip(key);
+    if (!clip) return;
+
+    engine::AudioSource* player = nullptr;
+    while (!player && !_pitchedSfxPlayers.empty()) {
+        player = _pitchedSfxPlayers.front().Get();  // a player destroyed meanwhile is skipped
+        _pitchedSfxPlayers.erase(_pitchedSfxPlayers.begin());
+    }
+    if (!player) player = GetGameObject().AddComponent<engine::AudioSource>();
+
+    player->SetPitch(pitch);
+    player->PlayOneShot(clip);
+    // Back to the pool after the clip's length at normal pitch, in real time.
+    _returns.push_back({engine::Time::RealtimeSinceStartup() + clip->Length(), player});
+}
+
+void SoundManager::Update() {
+    if (_returns.empty()) return;
+    float now = engine::Time::RealtimeSinceStartup();
+    // In the order they were scheduled, so equal times return in the order they started.
+    for (size_t i = 0; i < _returns.size();) {
+        if (now >= _returns[i].due) {
+            if (_returns[i].player) _pitchedSfxPlayers.push_back(_returns[i].player);
+            _returns.erase(_returns.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void SoundManager::PlayMusic(const std::string& key, bool loop, float delay) {
+    if (!MusicOn() || key == _currentMusicKey) return;
+    engine::AudioClipPtr clip = GetAudioClip(key);
+    if (!clip || !_musicPlayer) return;
+    _currentMusicKey = key;
+    _musicPlayer->Stop();
+    // The looked-up clip sounds once; the player's own clip follows after the delay.
+    _musicPlayer->PlayOneShot(clip);
+    _musicPlayer->PlayDelayed(delay);
+    _musicPlayer->SetLoop(loop);
+}
+
+void SoundManager::StopMusic() {
+    _currentMusicKey.clear();
+    if (_musicPlayer) _musicPlayer->Stop();
+}
+
+void SoundManager::ResumeMusic() {
+    if (!MusicOn() || _currentMusicKey.empty() || !_musicPlayer || _musicPlayer->IsPlaying())
+        return;
+    _musicPlayer->Play();
+}
+
+void SoundManager::SetLoopMusic(bool value) {
+    if (_musicPlayer) _musicPlayer->SetLoop(value);
+}
+
+}  // namespace Kelvarro
