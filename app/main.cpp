@@ -1,1 +1,68 @@
-int main() { return 0; }
+// kelvarro: the game. Opens a window, or runs headless on a manual clock for tests and bots.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "app/FrameDriver.h"
+#include "app/Game.h"
+#include "app/Options.h"
+#include "app/Trace.h"
+#include "app/TraceKeys.h"
+#include "engine/Application.h"
+#include "engine/Random.h"
+
+using namespace Kelvarro;
+
+namespace {
+
+int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>>& drivers) {
+    Game game;
+    engine::World& world = game.World();
+    if (options.trace) AddTraceKeys();
+    const double step = 1.0 / options.fps;
+    for (int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
+        for (auto& d : drivers) d->BeforeFrame(world, frame);
+        game.Step(step);
+        for (auto& d : drivers) d->AfterFrame(world, frame);
+        if (options.trace)
+            if (auto line = Trace::Sample(world.GetTime().frameCount, world.GetTime().time,
+                                          world.GetTime().realtimeSinceStartup)) {
+                std::fwrite(line->data(), 1, line->size(), stdout);
+                std::fputc('\n', stdout);
+            }
+        bool finished = !drivers.empty();
+        for (auto& d : drivers) finished = finished && d->Finished();
+        if (finished || engine::Application::QuitRequested()) break;
+    }
+    game.Quit();
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
+    Options options;
+    cli.add_flag("--headless", options.headless, "Run without a window, on a manual clock");
+    cli.add_option("--frames", options.frames, "Stop after N frames and exit 0")->check(CLI::PositiveNumber);
+    cli.add_option("--fps", options.fps, "Frames per second of the headless clock (default 60)")
+        ->check(CLI::Range(1, 1000));
+    cli.add_flag("--trace", options.trace, "Print one JSON line per frame on which the game's state changed");
+    cli.add_option("--data-dir", options.dataDir, "Folder for the save file, options and analytics");
+    cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    if (options.seed) engine::Random::InitState(*options.seed);
+    engine::Application::SetHeadless(options.headless);
+
+    std::vector<std::unique_ptr<FrameDriver>> drivers;
+    if (!options.headless) {
+        std::fprintf(stderr, "kelvarro: no window yet in this build; run with --headless\n");
+        return 2;
+    }
+    return RunHeadless(options, drivers);
+}

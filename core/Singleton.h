@@ -61,7 +61,7 @@ private:
     }
 
     static inline bool m_ShuttingDown = false;
-    static inline std::mutex m_Lock;
+    static inline std::recursive_mutex m_Lock;  // a manager's Awake may ask for its own Instance
     static inline engine::Ref<T> m_Instance;
     static inline bool m_Registered = false;
 };

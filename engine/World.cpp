@@ -239,6 +239,7 @@ void World::RunStarts() {
     for (int round = 0; round < 16 && !_startQueue.empty(); ++round) {
         std::vector<Component*> queue;
         queue.swap(_startQueue);
+        std::sort(queue.begin(), queue.end(), [](Component* a, Component* b) { return a->_order < b->_order; });
         for (Component* c : queue) {
             c->_startQueued = false;
             if (c->_started || c->_destroyPending) continue;

@@ -1,0 +1,34 @@
+#pragma once
+// One running game: the engine world with the authored scenes registered, the local services
+// installed and the first scene loaded. The program, the whole-game tests and the benchmarks
+// all start the game this way.
+#include <memory>
+
+#include "engine/Clock.h"
+#include "engine/World.h"
+
+namespace Kelvarro {
+
+class Game {
+public:
+    // With no clock the world runs on its own manual clock (headless).
+    explicit Game(engine::Clock* clock = nullptr);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    engine::World& World() { return *_world; }
+    // Headless: moves the manual clock by `seconds` and runs one frame.
+    void Step(double seconds = 1.0 / 60.0);
+    void StepFrames(int frames, double seconds = 1.0 / 60.0) {
+        for (int i = 0; i < frames; ++i) Step(seconds);
+    }
+    // The quit notification, as when the player leaves.
+    void Quit();
+
+private:
+    std::unique_ptr<engine::World> _world;
+    bool _quit = false;
+};
+
+}  // namespace Kelvarro

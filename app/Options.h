@@ -1,0 +1,21 @@
+#pragma once
+// The program's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelvarro {
+
+struct Options {
+    bool headless = false;
+    std::optional<int64_t> frames;
+    int fps = 60;
+    bool trace = false;
+    std::string dataDir;
+    std::optional<uint64_t> seed;
+    // `kelvarro profile show|reset`
+    std::string profileVerb;
+};
+
+}  // namespace Kelvarro

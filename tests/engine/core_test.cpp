@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "engine/World.h"
+#include "tests/support/TestWorld.h"
+
+using namespace engine;
+using Kelvarro::Testing::TestWorld;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+struct Probe : Component {
+    std::string tag;
+    explicit Probe(std::string t = "p") : tag(std::move(t)) {}
+    void Awake() override { g_calls.push_back(tag + ".Awake"); }
+    void OnEnable() override { g_calls.push_back(tag + ".OnEnable"); }
+    void Start() override { g_calls.push_back(tag + ".Start"); }
+    void Update() override { g_calls.push_back(tag + ".Update"); }
+    void LateUpdate() override { g_calls.push_back(tag + ".LateUpdate"); }
+    void OnDisable() override { g_calls.push_back(tag + ".OnDisable"); }
+    void OnDestroy() override { g_calls.push_back(tag + ".OnDestroy"); }
+    void OnApplicationQuit() override { g_calls.push_back(tag + ".Quit"); }
+    void OnApplicationPause(bool p) override { g_calls.push_back(tag + (p ? ".Pause" : ".Resume")); }
+};
+
+struct Lifecycle : ::testing::Test {
+    void SetUp() override { g_calls.clear(); }
+    TestWorld t;
+};
+
+TEST_F(Lifecycle, StepsRunInOrderAndDestroyWaitsForTheFrameEnd) {
+    GameObject* go = GameObject::Create("a");
+    go->AddComponent<Probe>("a");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    t.Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+
+    g_calls.clear();
+    Ref<GameObject> ref = go;
+    Destroy(go);
+    EXPECT_TRUE(ref) << "destruction is deferred";
+    t.Frame();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectsWakeWhenActivatedAndComponentsStepInCreationOrder) {
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* child = GameObject::Create("child", &parent->GetTransform());
+    parent->SetActive(false);
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    EXPECT_TRUE(child->ActiveSelf());
+    child->AddComponent<Probe>("c");
+    parent->AddComponent<Probe>("p");
+    t.Frame();
+    EXPECT_TRUE(g_calls.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.Awake", "p.OnEnable", "c.Awake", "c.OnEnable"}));
+    g_calls.clear();
+    t.Frame();
+    // Started in creation order: the child's component was created first.
+    EXPECT_EQ(g_calls[0], "c.Start");
+    EXPECT_EQ(g_calls[1], "p.Start");
+    EXPECT_EQ(g_calls[2], "c.Update");
+    g_calls.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnDisable", "c.OnDisable"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentStartsWhenFirstEnabled) {
+    GameObject* go = GameObject::Create("a");
+    auto* p = go->AddComponent<Probe>("a");
+    p->SetEnabled(false);
+    t.Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.OnDisable"}));
+    g_calls.clear();
+    p->SetEnabled(true);
+    t.Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, DestroyingAParentTakesItsChildrenAndRefsOfComponentsDie) {
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* child = GameObject::Create("child", &parent->GetTransform());
+    Ref<Probe> probe = child->AddComponent<Probe>("c");
+    Destroy(child);  // asked twice, through the child and its parent
+    Destroy(parent);
+    t.Frame();
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "c.OnDestroy"), 1);
+}
+
+TEST_F(Lifecycle, QuitAndPauseReachActiveComponents) {
+    GameObject::Create("a")->AddComponent<Probe>("a");
+    GameObject* off = GameObject::Create("b");
+    off->AddComponent<Probe>("b");
+    off->SetActive(false);
+    g_calls.clear();
+    t.World().NotifyPause(true);
+    t.World().NotifyQuit();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Pause", "a.Quit"}));
+}
+
+TEST(Scenes, LoadCompletesOnTheNextFrameAndUnloadDestroysRemainingRoots) {
+    TestWorld t;
+    World& w = t.World();
+    GameObject* survivor = GameObject::Create("holder");  // the first scene, which stays
+    int built = 0;
+    w.RegisterScene("Level", [&](Scene&) {
+        ++built;
+        GameObject::Create("keep");
+        GameObject::Create("other");
+    });
+    std::vector<std::string> loaded;
+    w.AddSceneLoadedHandler([&](Scene& s, LoadSceneMode) { loaded.push_back(s.Name()); });
+    EXPECT_TRUE(w.LoadSceneAsync("Level"));
+    EXPECT_EQ(built, 0);
+    t.Frame();
+    ASSERT_EQ(loaded, std::vector<std::string>{"Level"});
+    Scene* level = w.GetSceneByName("Level");
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->RootCount(), 2);
+
+    GameObject* keep = level->GetRootGameObjects()[0];
+    Ref<GameObject> other = level->GetRootGameObjects()[1];
+    keep->GetTransform().SetParent(&survivor->GetTransform(), false);
+    w.UnloadSceneAsync(level);
+    t.Frame();
+    EXPECT_EQ(w.GetSceneByName("Level"), nullptr);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(survivor->GetTransform().GetChild(0), &keep->GetTransform());
+
+    LogCapture log;
+    EXPECT_FALSE(w.LoadSceneAsync("Nowhere"));
+    EXPECT_EQ(log.Count(LogLevel::Error, "Nowhere"), 1);
+}
+
+TEST(Scenes, SurvivorsOutliveUnloadsAndFindSkipsInactiveObjects) {
+    TestWorld t;
+    World& w = t.World();
+    w.RegisterScene("Level", [](Scene&) {
+        GameObject* go = GameObject::Create("persist");
+        go->AddComponent<Probe>("x");
+        DontDestroyOnLoad(go);
+        GameObject::Create("hidden")->AddComponent<Probe>("h");
+    });
+    Scene* level = w.LoadSceneNow("Level");
+    EXPECT_EQ(w.FindObjectOfType<Probe>()->tag, "x");
+    Ref<Probe> hidden = w.FindObjectsOfType<Probe>()[1];
+    hidden->GetGameObject().SetActive(false);
+    w.UnloadSceneAsync(level);
+    t.Frame();
+    ASSERT_NE(w.FindObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(w.FindObjectOfType<Probe>()->GetGameObject().GetScene(), &w.DontDestroyOnLoadScene());
+    EXPECT_FALSE(hidden);
+}
+
+TEST(Clocks, GameTimeScalesRealTimeDoesNotAndFramesAreCounted) {
+    TestWorld t;
+    t.Frame(3, 0.02);
+    EXPECT_NEAR(Time::GetTime(), 0.06, 1e-6);
+    Time::SetTimeScale(0.5f);
+    t.Frame(2, 0.02);
+    EXPECT_NEAR(Time::DeltaTime(), 0.01f, 1e-6);
+    EXPECT_NEAR(Time::GetTime(), 0.08, 1e-6);
+    EXPECT_NEAR(Time::RealtimeSinceStartup(), 0.10f, 1e-6);
+    EXPECT_GT(Time::SmoothDeltaTime(), 0.01f);
+    EXPECT_LT(Time::SmoothDeltaTime(), 0.02f);
+    EXPECT_EQ(Time::FrameCount(), 5);
+}
+
+TEST(Clocks, SmoothedFrameTimeFollowsAChangeGradually) {
+    TestWorld t;
+    t.Frame(10, 0.02);
+    EXPECT_FLOAT_EQ(Time::SmoothDeltaTime(), 0.02f);
+    t.Frame(1, 0.1);
+    EXPECT_GT(Time::SmoothDeltaTime(), 0.02f);
+    EXPECT_LT(Time::SmoothDeltaTime(), 0.1f);
+}
+
+struct FixedCounter : Component {
+    int fixed = 0;
+    float seen = 0;
+    void FixedUpdate() override {
+        ++fixed;
+        seen = Time::DeltaTime();
+    }
+};
+
+TEST(Clocks, FixedStepsFollowGameTime) {
+    TestWorld t;
+    auto* c = GameObject::Create("f")->AddComponent<FixedCounter>();
+    t.Frame(1, 0.0);  // start
+    t.Frame(10, 0.01);
+    EXPECT_EQ(c->fixed, 5);
+    EXPECT_FLOAT_EQ(c->seen, 0.02f);
+}
+
+TEST(InputState, PressMoveReleaseAndKeysLastOneFrame) {
+    TestWorld t;
+    t.PointerDown(10, 20);
+    t.Frame();
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    t.PointerMove(30, 40);
+    t.Frame();
+    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::MousePosition(), Vector3(30, 40, 0));
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+    t.PointerUp(30, 40);
+    t.Frame();
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    t.Frame();
+    EXPECT_EQ(Input::TouchCount(), 0);
+
+    t.Key(KeyCode::Escape);
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    t.Frame();
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Escape));
+}
+
+TEST(Transforms, ReparentingKeepsWorldOrLocalPlacement) {
+    TestWorld t;
+    GameObject* a = GameObject::Create("a");
+    a->GetTransform().SetLocalPosition({10, 0, 0});
+    a->GetTransform().SetLocalScale({2, 2, 2});
+    GameObject* b = GameObject::Create("b");
+    b->GetTransform().SetLocalPosition({12, 0, 0});
+    b->GetTransform().SetParent(&a->GetTransform(), true);
+    EXPECT_NEAR(b->GetTransform().LocalPosition().x, 1.0f, 1e-5);
+    EXPECT_NEAR(b->GetTransform().Position().x, 12.0f, 1e-5);
+    GameObject* c = GameObject::Create("c");
+    c->GetTransform().SetLocalPosition({1, 0, 0});
+    c->GetTransform().SetParent(&a->GetTransform(), false);
+    EXPECT_NEAR(c->GetTransform().Position().x, 12.0f, 1e-5);
+    EXPECT_EQ(c->GetTransform().GetSiblingIndex(), 1);
+    c->GetTransform().SetSiblingIndex(0);
+    EXPECT_EQ(a->GetTransform().GetChild(0), &c->GetTransform());
+    EXPECT_EQ(a->GetTransform().Find("b"), &b->GetTransform());
+
+    a->GetTransform().SetLocalEulerAngles({0, 0, 90});
+    Vector3 p = c->GetTransform().Position();
+    EXPECT_NEAR(p.x, 10.0f, 1e-4);
+    EXPECT_NEAR(p.y, 2.0f, 1e-4);
+    Vector3 e = a->GetTransform().LocalEulerAngles();
+    EXPECT_NEAR(e.z, 90.0f, 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "tests/support/TestWorld.h"
+
+#include <atomic>
+#include <random>
+
+#include "core/GameManager.h"
+#include "core/Singleton.h"
+#include "engine/Application.h"
+
+namespace Kelvarro::Testing {
+
+TestWorld::TestWorld() {
+    SingletonRegistry::ResetAll();
+    GameManager::ResetForTests();
+    _world = std::make_unique<engine::World>();
+}
+
+TestWorld::~TestWorld() {
+    _world.reset();
+    SingletonRegistry::ResetAll();
+}
+
+void TestWorld::Frame(int count, double seconds) {
+    for (int i = 0; i < count; ++i) {
+        Clock().Advance(seconds);
+        _world->Tick();
+    }
+}
+
+void TestWorld::PointerDown(float x, float y) {
+    _world->GetInput().Push({engine::InputEvent::Kind::PointerDown, {x, y}});
+    _world->GetInput().Push({engine::InputEvent::Kind::TouchDown, {x, y}, 0});
+}
+void TestWorld::PointerMove(float x, float y) {
+    _world->GetInput().Push({engine::InputEvent::Kind::PointerMove, {x, y}});
+    _world->GetInput().Push({engine::InputEvent::Kind::TouchMove, {x, y}, 0});
+}
+void TestWorld::PointerUp(float x, float y) {
+    _world->GetInput().Push({engine::InputEvent::Kind::PointerUp, {x, y}});
+    _world->GetInput().Push({engine::InputEvent::Kind::TouchUp, {x, y}, 0});
+}
+void TestWorld::Key(engine::KeyCode key) {
+    engine::InputEvent down{engine::InputEvent::Kind::KeyDown};
+    down.key = key;
+    _world->GetInput().Push(down);
+    Frame();
+    engine::InputEvent up{engine::InputEvent::Kind::KeyUp};
+    up.key = key;
+    _world->GetInput().Push(up);
+}
+
+TempDataDir::TempDataDir() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    _path = std::filesystem::temp_directory_path() /
+            ("kelvarro-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(_path);
+    _previous = engine::Application::PersistentDataPath();
+    engine::Application::SetPersistentDataPath(_path.string());
+}
+
+TempDataDir::~TempDataDir() {
+    engine::Application::SetPersistentDataPath(_previous);
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
+
+}  // namespace Kelvarro::Testing
