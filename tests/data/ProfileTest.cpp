@@ -1,0 +1,415 @@
+// The profile: first start, repairs, the property rules, one write per frame, damaged files and
+// the atomic replace of save.dat.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "core/EventManager.h"
+#include "data/Profile.h"
+#include "data/Security.h"
+#include "engine/Application.h"
+#include "engine/AtomicFile.h"
+#include "engine/Log.h"
+#include "tests/support/TestWorld.h"
+
+using namespace Kelvarro;
+using Kelvarro::Testing::TempDataDir;
+using Kelvarro::Testing::TestWorld;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVectors = std::string(KELVARRO_SHARED_DIR) + "/test-vectors/";
+const LocalDateTime kStart{2026, 12, 18, 9, 21, 24};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+// Counts the writes that reach the disk; can be told to stop half-way through the next one.
+class CountingWriter : public engine::FileWriter {
+  public:
+    int writes = 0;
+    bool failHalfWay = false;
+    bool WriteAndSync(const std::string& path, std::string_view content) override {
+        ++writes;
+        if (!failHalfWay) return FileWriter::WriteAndSync(path, content);
+        // The disk fills up after half of the bytes: they are on disk, the call fails.
+        FileWriter::WriteAndSync(path, content.substr(0, content.size() / 2));
+        return false;
+    }
+};
+
+class ProfileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LocalDateTime::SetNowSource([this] { return now; });
+        Profile::SetFileWriter(&writer);
+    }
+    void TearDown() override {
+        Profile::SetFileWriter(nullptr);
+        LocalDateTime::SetNowSource({});
+    }
+
+    // The save file as the game would read it: decrypted with the build's passphrase.
+    std::string SavedJson() const {
+        const SecurityResult r =
+            Security::Decrypt(ReadFile(Profile::SavePath()), Profile::Passphase());
+        EXPECT_TRUE(r) << ToString(r.error);
+        return r.text;
+    }
+    void WriteRecord(const std::string& json) {
+        WriteFile(Profile::SavePath(), Security::Encrypt(json, Profile::Passphase()).text);
+    }
+
+    TempDataDir dataDir;
+    TestWorld world;
+    CountingWriter writer;
+    LocalDateTime now = kStart;
+};
+
+constexpr const char* kFirstStartJson =
+    R"({"nCoins":0,"level":1,"playCount":0,"nTablets":1,"firstTime":"12/18/2026 09:21:24","skins":["Humanoid","Boy","Girl"],"currentSkin":1})";
+
+}  // namespace
+
+TEST_F(ProfileTest, FirstStartMakesTheDefaultRecordAndWritesItNextFrame) {
+    engine::LogCapture log;
+    Profile* profile = Profile::Instance();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->CoinAmount(), 0);
+    EXPECT_EQ(profile->Level(), 1);
+    EXPECT_EQ(profile->PlayCount(), 0);
+    EXPECT_EQ(profile->TabletAmount(), 1);
+    ASSERT_NE(profile->Skins(), nullptr);
+    EXPECT_EQ(*profile->Skins(), (std::vector<std::string>{"Humanoid", "Boy", "Girl"}));
+    EXPECT_EQ(profile->CurrentSkin(), "Boy");
+    EXPECT_EQ(profile->FirstOpenTime(), kStart);
+    EXPECT_FALSE(fs::exists(Profile::SavePath()));  // marked, not written yet
+
+    world.Frame();
+    EXPECT_EQ(writer.writes, 1);
+    EXPECT_EQ(SavedJson(), kFirstStartJson);
+    EXPECT_EQ(log.Entries().size(), 0u);  // nothing logged, nothing shown
+    world.Frame(3);
+    EXPECT_EQ(writer.writes, 1);  // nothing changed since
+}
+
+TEST_F(ProfileTest, LoadsTheSaveFileWrittenByAnotherImplementation) {
+    fs::copy_file(kVectors + "envelope-vrel5829.save.dat", Profile::SavePath());
+    Profile* profile = Profile::Instance();
+    EXPECT_EQ(profile->CoinAmount(), 7);
+    EXPECT_EQ(profile->Level(), 3);
+    EXPECT_EQ(profile->PlayCount(), 12);
+    EXPECT_EQ(profile->TabletAmount(), 2);
+    EXPECT_EQ(*profile->Skins(), (std::vector<std::string>{"Humanoid", "Boy", "Girl", "Ninja"}));
+    EXPECT_EQ(profile->CurrentSkin(), "Ninja");
+    EXPECT_EQ(profile->FirstOpenTime(), (LocalDateTime{2026, 1, 2, 3, 4, 5}));
+    world.Frame(2);
+    EXPECT_EQ(writer.writes, 0);  // a valid record needs no repair, so no write
+}
+
+TEST_F(ProfileTest, RepairsEmptySkinsAndLevelAndTabletsAtZero) {
+    WriteRecord(
+        R"({"nCoins":5,"level":0,"playCount":2,"nTablets":-3,"firstTime":"","skins":[],"currentSkin":7})");
+    Profile* profile = Profile::Instance();
+    EXPECT_EQ(profile->CoinAmount(), 5);
+    EXPECT_EQ(profile->Level(), 1);
+    EXPECT_EQ(profile->TabletAmount(), 1);
+    EXPECT_EQ(*profile->Skins(), (std::vector<std::string>{"Humanoid", "Boy", "Girl"}));
+    EXPECT_EQ(profile->CurrentSkinIndex(), 1);
+    world.Frame();
+    EXPECT_EQ(
+        SavedJson(),
+        R"({"nCoins":5,"level":1,"playCount":2,"nTablets":1,"firstTime":"","skins":["Humanoid","Boy","Girl"],"currentSkin":1})");
+}
+
+TEST_F(ProfileTest, MissingMembersReadAsZeroAndAreRepaired) {
+    WriteRecord(R"({"nCoins":9,"extra":{"ignored":true}})");
+    Profile* profile = Profile::Instance();
+    EXPECT_EQ(profile->CoinAmount(), 9);
+    EXPECT_EQ(profile->Level(), 1);
+    EXPECT_EQ(profile->PlayCount(), 0);
+    EXPECT_EQ(profile->TabletAmount(), 1);
+    EXPECT_EQ(profile->CurrentSkin(), "Boy");
+    // An empty first time reads as the current time, on each read.
+    EXPECT_EQ(profile->FirstOpenTime(), kStart);
+    now.minute = 22;
+    EXPECT_EQ(profile->FirstOpenTime().minute, 22);
+}
+
+TEST_F(ProfileTest, AnOutOfRangeSkinIndexStaysAndReadsAsNoSkin) {
+    WriteRecord(R"({"level":2,"nTablets":1,"skins":["Humanoid"],"currentSkin":4})");
+    Profile* profile = Profile::Instance();
+    EXPECT_EQ(profile->CurrentSkinIndex(), 4);
+    EXPECT_EQ(profile->CurrentSkin(), "");
+    world.Frame();
+    EXPECT_EQ(writer.writes, 0);
+}
+
+// Every kind of unreadable save gives a new profile, silently, and the file is replaced at the
+// next frame.
+TEST_F(ProfileTest, BadSaveFilesGiveANewProfileReplacedNextFrame) {
+    const std::string valid = Security::Encrypt(kFirstStartJson, Profile::Passphase()).text;
+    const struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", "\x01\x02 this is not a save file \xff\xfe"},
+        {"truncated", valid.substr(0, valid.size() / 2)},
+        {"empty", ""},
+        {"other passphrase", Security::Encrypt(R"({"nCoins":99})", "Other123").text},
+        {"invalid UTF-8 inside",
+         Security::Encrypt("\xff\xfe\x80{\"nCoins\":99}", Profile::Passphase()).text},
+        {"not an object", Security::Encrypt("[1,2,3]", Profile::Passphase()).text},
+        {"coins as text",
+         Security::Encrypt(R"({"nCoins":"99","level":3})", Profile::Passphase()).text},
+        {"level as fraction",
+         Security::Encrypt(R"({"nCoins":99,"level":3.5})", Profile::Passphase()).text},
+        {"coins beyond 32 bits",
+         Security::Encrypt(R"({"nCoins":4294967296})", Profile::Passphase()).text},
+        {"skins not a list",
+         Security::Encrypt(R"({"nCoins":99,"skins":"Boy"})", Profile::Passphase()).text},
+        {"skin not a text",
+         Security::Encrypt(R"({"nCoins":99,"skins":["Boy",3]})", Profile::Passphase()).text},
+        {"first time a number",
+         Security::Encrypt(R"({"nCoins":99,"firstTime":5})", Profile::Passphase()).text},
+        {"empty record", Security::Encrypt("", Profile::Passphase()).text},
+        {"larger than 1 MiB", std::string(Profile::MaxSaveFileBytes + 1, 'A')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld caseWorld;
+        WriteFile(Profile::SavePath(), c.content);
+        engine::LogCapture log;
+        Profile* profile = Profile::Instance();
+        EXPECT_EQ(profile->CoinAmount(), 0);
+        EXPECT_EQ(profile->Level(), 1);
+        EXPECT_EQ(profile->CurrentSkin(), "Boy");
+        EXPECT_TRUE(profile->SaveDue());
+        caseWorld.Frame();
+        EXPECT_EQ(SavedJson(), kFirstStartJson);
+        EXPECT_EQ(log.Entries().size(), 0u);
+    }
+}
+
+TEST_F(ProfileTest, InvalidUtf8InsideASkinNameIsReplacedNotRejected) {
+    WriteRecord("{\"level\":2,\"nTablets\":1,\"skins\":[\"Nin\xffja\"],\"currentSkin\":0}");
+    Profile* profile = Profile::Instance();
+    EXPECT_EQ(profile->Level(), 2);
+    EXPECT_EQ(profile->CurrentSkin(), "Nin\xEF\xBF\xBDja");
+}
+
+TEST_F(ProfileTest, PropertyRules) {
+    Profile* profile = Profile::Instance();
+    world.Frame();
+    const int before = writer.writes;
+
+    profile->SetLevel(0);
+    EXPECT_EQ(profile->Level(), 1);
+    profile->SetLevel(-5);
+    EXPECT_EQ(profile->Level(), 1);
+    profile->SetLevel(12);
+    EXPECT_EQ(profile->Level(), 12);
+    profile->SetTabletAmount(0);
+    EXPECT_EQ(profile->TabletAmount(), 0);  // only the next load raises it
+    profile->SetCoinAmount(-40);
+    EXPECT_EQ(profile->CoinAmount(), -40);  // stored as given
+    profile->SetPlayCount(3);
+    EXPECT_EQ(profile->PlayCount(), 3);
+    world.Frame();
+    EXPECT_EQ(writer.writes, before + 1);
+
+    // Out-of-range selections change nothing and schedule nothing.
+    for (int index : {3, -1, 100}) profile->SetCurrentSkinIndex(index);
+    profile->SetCurrentSkin("Ninja");
+    profile->SetCurrentSkin("girl");  // case-sensitive
+    EXPECT_EQ(profile->CurrentSkinIndex(), 1);
+    EXPECT_FALSE(profile->SaveDue());
+    profile->SetCurrentSkin("Girl");
+    EXPECT_EQ(profile->CurrentSkinIndex(), 2);
+    profile->SetCurrentSkinIndex(0);
+    EXPECT_EQ(profile->CurrentSkin(), "Humanoid");
+    EXPECT_TRUE(profile->SaveDue());
+    world.Frame();
+
+    // Unlocking selects the new skin; an unlocked or empty name changes nothing.
+    profile->UnlockSkin("Ninja");
+    EXPECT_EQ(profile->CurrentSkin(), "Ninja");
+    EXPECT_EQ(profile->CurrentSkinIndex(), 3);
+    world.Frame();
+    for (const char* again : {"Boy", "Ninja", ""}) profile->UnlockSkin(again);
+    EXPECT_EQ(profile->Skins()->size(), 4u);
+    EXPECT_EQ(profile->CurrentSkin(), "Ninja");
+    EXPECT_FALSE(profile->SaveDue());
+
+    // A direct change to the list is written only when asked for.
+    profile->Skins()->push_back("Pirate");
+    EXPECT_FALSE(profile->SaveDue());
+    profile->RequestSave();
+    world.Frame();
+    EXPECT_NE(SavedJson().find("\"Pirate\""), std::string::npos);
+
+    // The reload reads back what was written, and raises the tablets to 1.
+    profile->Initialize();
+    EXPECT_EQ(profile->Level(), 12);
+    EXPECT_EQ(profile->CoinAmount(), -40);
+    EXPECT_EQ(profile->TabletAmount(), 1);
+    EXPECT_EQ(profile->Skins()->back(), "Pirate");
+}
+
+TEST_F(ProfileTest, OnlyVipAndCoinsAnnounceOnTheBus) {
+    Profile* profile = Profile::Instance();
+    EventManager* bus = EventManager::Instance();
+    ASSERT_NE(bus, nullptr);
+    const size_t start = bus->PendingCount();
+    profile->SetLevel(4);
+    profile->SetPlayCount(2);
+    profile->UnlockSkin("Ninja");
+    profile->SetTabletAmount(3);
+    EXPECT_EQ(bus->PendingCount(), start);
+
+    profile->SetVip(false);  // already false
+    EXPECT_EQ(bus->PendingCount(), start);
+    profile->SetVip(true);
+    EXPECT_TRUE(profile->Vip());
+    EXPECT_EQ(bus->PendingCount(), start + 1);
+    world.Frame();
+    EXPECT_FALSE(profile->SaveDue());
+    profile->SetVip(false);
+    EXPECT_FALSE(profile->SaveDue());  // the flag is never saved
+
+    const int coins = profile->CoinAmount();
+    const size_t beforeCoins = bus->PendingCount();
+    profile->SetCoinAmount(coins);  // the same value still announces and saves
+    EXPECT_EQ(bus->PendingCount(), beforeCoins + 1);
+    EXPECT_TRUE(profile->SaveDue());
+    EXPECT_EQ(SavedJson().find("vip"), std::string::npos);
+}
+
+TEST_F(ProfileTest, SeveralChangesInOneFrameWriteOnce) {
+    Profile* profile = Profile::Instance();
+    world.Frame();
+    const int before = writer.writes;
+    profile->SetCoinAmount(10);
+    profile->SetLevel(2);
+    profile->UnlockSkin("Ninja");
+    world.Frame();
+    EXPECT_EQ(writer.writes, before + 1);
+    world.Frame(2);
+    EXPECT_EQ(writer.writes, before + 1);
+    EXPECT_EQ(
+        SavedJson(),
+        R"({"nCoins":10,"level":2,"playCount":0,"nTablets":1,"firstTime":"12/18/2026 09:21:24","skins":["Humanoid","Boy","Girl","Ninja"],"currentSkin":3})");
+    // Two saves of the same record are different files.
+    const std::string first = ReadFile(Profile::SavePath());
+    profile->RequestSave();
+    world.Frame();
+    EXPECT_NE(ReadFile(Profile::SavePath()), first);
+}
+
+// The file on disk is always the old save or the new one: a write that dies half-way leaves the
+// old save byte for byte, and the failed save is not retried until the next change.
+TEST_F(ProfileTest, AWriteThatFailsHalfWayLeavesTheOldSave) {
+    Profile* profile = Profile::Instance();
+    profile->SetCoinAmount(5);
+    world.Frame();
+    const std::string old = ReadFile(Profile::SavePath());
+    ASSERT_FALSE(old.empty());
+
+    writer.failHalfWay = true;
+    profile->SetCoinAmount(6);
+    world.Frame();
+    EXPECT_EQ(ReadFile(Profile::SavePath()), old);
+    EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(Profile::SavePath())));
+    EXPECT_EQ(profile->CoinAmount(), 6);  // memory stays current
+    const int writes = writer.writes;
+    world.Frame(2);
+    EXPECT_EQ(writer.writes, writes);
+
+    writer.failHalfWay = false;
+    profile->SetLevel(3);
+    world.Frame();
+    EXPECT_NE(SavedJson().find("\"nCoins\":6,\"level\":3"), std::string::npos);
+}
+
+TEST_F(ProfileTest, AnUnwritableFolderIsSilent) {
+    // A data folder below a plain file can never be made.
+    WriteFile((dataDir.Path() / "file").string(), "x");
+    engine::Application::SetPersistentDataPath((dataDir.Path() / "file" / "data").string());
+    engine::LogCapture log;
+    Profile* profile = Profile::Instance();
+    profile->SetCoinAmount(3);
+    world.Frame();
+    EXPECT_EQ(writer.writes, 1);
+    EXPECT_FALSE(fs::exists(Profile::SavePath()));
+    EXPECT_EQ(profile->CoinAmount(), 3);
+    EXPECT_FALSE(profile->SaveDue());
+    EXPECT_EQ(log.Entries().size(), 0u);
+    engine::Application::SetPersistentDataPath(dataDir.Path().string());
+}
+
+// A leftover temporary file from a crash does not get in the way.
+TEST_F(ProfileTest, AStaleTemporaryFileIsOverwritten) {
+    WriteFile(engine::TemporaryPathFor(Profile::SavePath()), "half a save from a crash");
+    Profile::Instance();
+    world.Frame();
+    EXPECT_EQ(SavedJson(), kFirstStartJson);
+    EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(Profile::SavePath())));
+}
+
+TEST(LocalDateTimeTest, FormatsAndParsesTheSaveFilePattern) {
+    EXPECT_EQ((LocalDateTime{2026, 12, 18, 9, 21, 24}.Format()), "12/18/2026 09:21:24");
+    EXPECT_EQ((LocalDateTime{2026, 1, 2, 23, 4, 5}.Format()), "01/02/2026 23:04:05");
+    EXPECT_EQ(LocalDateTime::Parse("01/02/2026 03:04:05"), (LocalDateTime{2026, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(LocalDateTime::Parse("1/2/2026 3:04:05"), (LocalDateTime{2026, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(LocalDateTime::Parse("02/29/2024"), (LocalDateTime{2024, 2, 29, 0, 0, 0}));
+    for (const char* bad : {"", "02/29/2026 00:00:00", "13/01/2026 00:00:00", "12/18/2026 24:00:00",
+                            "12/18/2026 09:21:24 PM", "2026-12-18 09:21:24", "12/18/26 09:21:24"})
+        EXPECT_FALSE(LocalDateTime::Parse(bad).has_value()) << bad;
+}
+
+// The record reader over thousands of mutated texts: never a crash, and a text it accepts is
+// written back as a record it accepts again unchanged.
+TEST(UserDataTest, MutatedRecordsNeverCrashTheReader) {
+    std::mt19937 rng(77);
+    const std::string base = kFirstStartJson;
+    const std::string pieces[] = {"{",   "}",       "[",    "]",          "\"",   ":",
+                                  ",",   "-",       "1",    "9999999999", "null", "true",
+                                  "1.5", "\\u0000", "\xff", "\xc3\xa9",   " "};
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    int accepted = 0;
+    for (int n = 0; n < 5000; ++n) {
+        std::string text = base;
+        const int edits = 1 + static_cast<int>(pick(3));
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = pick(text.size() + 1);
+            if (pick(2) == 0 && at < text.size())
+                text.erase(at, 1 + pick(4));
+            else
+                text.insert(at, pieces[pick(std::size(pieces))]);
+        }
+        const UserDataParse parsed = UserData::FromJson(text);
+        if (parsed.status != UserDataParse::Status::Ok) continue;
+        ++accepted;
+        const UserDataParse again = UserData::FromJson(parsed.record.ToJson());
+        ASSERT_EQ(again.status, UserDataParse::Status::Ok) << text;
+        ASSERT_EQ(again.record, parsed.record.skins ? parsed.record : [&] {
+            UserData withList = parsed.record;
+            withList.skins.emplace();
+            return withList;
+        }()) << text;
+    }
+    EXPECT_GT(accepted, 25);
+}
