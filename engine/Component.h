@@ -15,6 +15,9 @@ class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
+    // A copy is detached: it belongs to no object until it is attached, and has run no step.
+    Component(const Component& other) : Object(other), _enabled(other._enabled) {}
+    Component& operator=(const Component&) = delete;
 
     GameObject& GetGameObject() const { return *_gameObject; }
     Transform& GetTransform() const;

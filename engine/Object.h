@@ -10,8 +10,9 @@ class Object {
 public:
     Object();
     virtual ~Object();
-    Object(const Object&) = delete;
-    Object& operator=(const Object&) = delete;
+    // A copy (for Instantiate) is a new object: it gets its own identity and life.
+    Object(const Object&) : Object() {}
+    Object& operator=(const Object&) { return *this; }
 
     uint64_t InstanceId() const { return _instanceId; }
     // True from the moment Destroy is asked for; the object still lives until the frame ends.
