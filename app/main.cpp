@@ -8,6 +8,7 @@
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/ProfileCommand.h"
 #include "app/Trace.h"
 #include "app/TraceKeys.h"
 #include "engine/Application.h"
@@ -53,7 +54,11 @@ int main(int argc, char** argv) {
     cli.add_flag("--trace", options.trace, "Print one JSON line per frame on which the game's state changed");
     cli.add_option("--data-dir", options.dataDir, "Folder for the save file, options and analytics");
     cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
+    CLI::App* profile = cli.add_subcommand("profile", "Look at or remove the save file: profile show | profile reset");
+    profile->add_option("verb", options.profileVerb, "show or reset")->required()->check(CLI::IsMember({"show", "reset"}));
+    profile->add_option("--data-dir", options.dataDir, "Folder of the save file");
     CLI11_PARSE(cli, argc, argv);
+    if (profile->parsed()) return App::RunProfileCommand(options.profileVerb, options.dataDir);
 
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
     if (options.seed) engine::Random::InitState(*options.seed);
