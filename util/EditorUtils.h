@@ -75,7 +75,7 @@ class EditorUtils {
         return seq == nullptr || IsNullOrEmpty(*seq);
     }
     template <class Seq>
-    static bool IsNullOrEmpty(const Seq& seq) {
+    requires(!std::is_pointer_v<Seq>) static bool IsNullOrEmpty(const Seq& seq) {
         if constexpr (requires { std::size(seq); })
             return std::size(seq) < 1;
         else

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <thread>
 
 #include "engine/Log.h"
@@ -56,10 +55,9 @@ const char* OpenAlBackend::DeviceName() const {
 }
 
 void OpenAlBackend::Drain() {
-    // A file-writing device (the wave driver of headless checks) only records what has been
-    // mixed, so give the sounds already started their time, within a bound.
-    if (!std::strstr(DeviceName(), "Wave File Writer")) return;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Sounds already started finish before the device closes (within a second): nothing is cut
+    // off mid-swish at exit, and a file-writing device (the wave driver) records them whole.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     auto sounding = [&] {
         for (auto& [id, v] : _voices) {
             if (!v.loop && SourcePlaying(v.source)) return true;

@@ -52,7 +52,7 @@ class OpenAlBackend final : public engine::AudioBackend {
     void ReleaseSource(ALuint source);
     static bool SourcePlaying(ALuint source);
     void Reclaim(Voice& v);
-    // Lets what is still sounding finish before the device closes, when the device records.
+    // Lets what is still sounding finish before the device closes.
     void Drain();
 
     ALCdevice* _device;

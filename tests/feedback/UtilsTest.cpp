@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "data/Preference.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/physics/Collider.h"
+#include "feedback/Utils.h"
+#include "sdk/java/DesktopJavaBridge.h"
+#include "sdk/java/RecordingJavaBridge.h"
+#include "sdk/java/Toasts.h"
+#include "tests/support/TestWorld.h"
+
+using namespace Kelvarro;
+using sdk::java::RecordingJavaBridge;
+
+namespace {
+
+class UtilsFixture : public ::testing::Test {
+  protected:
+    // A device of `apiLevel`, installed as the bridge for the rest of the test.
+    RecordingJavaBridge& Device(int apiLevel) {
+        auto bridge = std::make_unique<RecordingJavaBridge>(apiLevel);
+        device = bridge.get();
+        scope.reset();  // the previous device goes first, so scopes nest
+        scope = std::make_unique<sdk::java::ScopedBridge>(std::move(bridge));
+        return *device;
+    }
+    void AllVibrations(Utils* u) {
+        u->VibrateFlash();
+        u->VibrateLight();
+        u->VibrateMedium();
+        u->VibrateHeavy();
+    }
+
+    Testing::TempDataDir data;
+    Testing::TestWorld world;
+    RecordingJavaBridge* device = nullptr;
+    std::unique_ptr<sdk::java::ScopedBridge> scope;
+};
+
+using Vibrations = std::vector<std::pair<int, int>>;
+
+}  // namespace
+
+TEST_F(UtilsFixture, ApiLevel26VibratesEachStrengthWithItsTableValues) {
+    Device(26);
+    Utils* u = Utils::Instance();
+    EXPECT_TRUE(u->VibrationCustomizable());
+    EXPECT_NE(u->Plugin(), nullptr);
+    EXPECT_EQ(device->OpenClasses(), 0) << "every class handle is released after its step";
+    EXPECT_EQ(
+        device->CountCalls(
+            "CallStatic com.pellwick.utilslibrary.Utils.createInstance(android.app.Activity)"),
+        1);
+
+    u->VibrateMedium();
+    EXPECT_EQ(device->Vibrations(), (Vibrations{{40, 100}}));
+    AllVibrations(u);
+    EXPECT_EQ(device->Vibrations(),
+              (Vibrations{{40, 100}, {6, 20}, {20, 40}, {40, 100}, {80, 255}}));
+    EXPECT_EQ(device->DefaultVibrations(), 0);
+    EXPECT_EQ(Utils::VibrationValues(static_cast<VibrationLevel>(7)), std::make_pair(0, 0));
+}
+
+TEST_F(UtilsFixture, ApiLevel25HasOnlyTheDefaultVibrationForHeavy) {
+    Device(25);
+    Utils* u = Utils::Instance();
+    EXPECT_FALSE(u->VibrationCustomizable());
+    u->VibrateLight();
+    EXPECT_TRUE(device->Vibrations().empty());
+    EXPECT_EQ(device->DefaultVibrations(), 0);
+    u->VibrateHeavy();
+    EXPECT_TRUE(device->Vibrations().empty());
+    EXPECT_EQ(device->DefaultVibrations(), 1);
+}
+
+TEST_F(UtilsFixture, TheVibrationSwitchSilencesAllFourButNotTheContactBuzz) {
+    for (int api : {25, 26}) {
+        Device(api);
+        Preference::Instance()->SetVibrationOn(false);
+        engine::GameObject* go = engine::GameObject::Create("utils");
+        Utils* u = go->AddComponent<Utils>();
+        AllVibrations(u);
+        EXPECT_TRUE(device->Vibrations().empty()) << api;
+        EXPECT_EQ(device->DefaultVibrations(), 0) << api;
+
+        auto* box = go->AddComponent<engine::BoxCollider>();
+        u->OnTriggerEnter(*box);
+        EXPECT_EQ(device->DefaultVibrations(), 1) << api;
+        engine::Destroy(go);
+        world.Frame();
+    }
+}
+
+TEST_F(UtilsFixture, OnTheDesktopTheLibraryIsMissingAndOnlyHeavyVibrates) {
+    auto desktop = std::make_unique<sdk::java::DesktopJavaBridge>();
+    auto* bridge = desktop.get();
+    sdk::java::ScopedBridge installed(std::move(desktop));
+    engine::LogCapture log;
+    Utils* u = Utils::Instance();
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "no Java runtime"), 1);
+    EXPECT_NE(u->ActivityContext(), nullptr) << "the desktop stands in for the activity";
+    EXPECT_EQ(u->Plugin(), nullptr);
+    EXPECT_FALSE(u->VibrationCustomizable());
+
+    AllVibrations(u);
+    EXPECT_EQ(bridge->DefaultVibrations(), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << "nothing else failed";
+    EXPECT_THROW(Utils::IsAppInstalled("com.example.game"), sdk::java::JavaException);
+}
+
+TEST_F(UtilsFixture, AFailedStepEndsTheSetUpThere) {
+    Device(30).RemoveClass("android.os.Build$VERSION");
+    engine::LogCapture log;
+    Utils* u = Utils::Instance();
+    EXPECT_NE(u->Plugin(), nullptr);
+    EXPECT_FALSE(u->VibrationCustomizable());
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "android.os.Build$VERSION"), 1);
+
+    Device(30).RemoveClass("com.pellwick.utilslibrary.Utils");
+    engine::GameObject* go = engine::GameObject::Create("utils");
+    Utils* second = go->AddComponent<Utils>();
+    EXPECT_EQ(second->Plugin(), nullptr);
+    EXPECT_EQ(device->CountCalls("FindClass android.os.Build$VERSION"), 0)
+        << "later steps do not run";
+}
+
+TEST_F(UtilsFixture, InstalledAppsAskThePackageManager) {
+    RecordingJavaBridge& d = Device(26);
+    d.AddInstalledPackage("com.pellwick.other");
+    EXPECT_FALSE(Utils::IsAppInstalled(""));
+    EXPECT_TRUE(d.Calls().empty()) << "an empty id never reaches Android";
+    EXPECT_TRUE(Utils::IsAppInstalled("com.pellwick.other"));
+    EXPECT_FALSE(Utils::IsAppInstalled("com.pellwick.absent"));
+    EXPECT_EQ(
+        d.CountCalls(
+            "Call "
+            "android.content.pm.PackageManager.getLaunchIntentForPackage(\"com.pellwick.absent\")"),
+        1);
+    d.SetLaunchLookupFails(true);
+    EXPECT_FALSE(Utils::IsAppInstalled("com.pellwick.other"));
+    d.RemoveClass(sdk::java::PlayerClass);
+    EXPECT_THROW(Utils::IsAppInstalled("com.pellwick.other"), sdk::java::JavaException);
+}
+
+TEST(UtilsHelpers, ColourAndGroundDistance) {
+    engine::Color c = Utils::ColorFromUint(0x00FF8000u);
+    EXPECT_EQ(c, engine::Color(1.0f, 128.0f / 255.0f, 0.0f, 1.0f));
+    EXPECT_EQ(Utils::ColorFromUint(0xABFF8000u), c) << "the top byte is not alpha";
+    EXPECT_FLOAT_EQ(Utils::LandDistance({0, 5, 0}, {3, -2, 4}), 5.0f);
+}
+
+TEST(UtilsHelpers, TouchStates) {
+    Testing::TestWorld t;
+    bool overUi = false;
+    t.World().GetInput().pointerOverUi = [&] { return overUi; };
+    EXPECT_FALSE(Utils::NonUITapped());
+    EXPECT_FALSE(Utils::NonUIHold());
+    t.World().GetInput().Push({engine::InputEvent::Kind::TouchDown, {10, 20}, 3});
+    t.Frame();
+    EXPECT_TRUE(Utils::NonUITapped());
+    EXPECT_TRUE(Utils::NonUIHold());
+    EXPECT_EQ(Utils::TouchPosition(), engine::Vector2(10, 20));
+    t.Frame();
+    EXPECT_FALSE(Utils::NonUITapped()) << "only the first frame of a touch is a tap";
+    EXPECT_TRUE(Utils::NonUIHold());
+    overUi = true;
+    EXPECT_FALSE(Utils::NonUIHold());
+    EXPECT_FALSE(Utils::TouchReleased());
+    t.World().GetInput().Push({engine::InputEvent::Kind::TouchUp, {10, 20}, 3});
+    t.Frame();
+    EXPECT_TRUE(Utils::TouchReleased());
+    EXPECT_FALSE(Utils::NonUIHold());
+}
+
+TEST(UtilsHelpers, CurvesAndLayers) {
+    Testing::TestWorld t;
+    engine::AnimationCurve curve({{1, 10, 0, 0}, {3, 30, 0, 0}});
+    for (int i = 0; i < 50; ++i) {
+        float v = Utils::RandomCurveValue(curve);
+        EXPECT_GE(v, 10.0f);
+        EXPECT_LE(v, 30.0f);
+    }
+    EXPECT_FLOAT_EQ(Utils::RandomCurveValue(engine::AnimationCurve({{2, 7, 0, 0}})), 7.0f);
+    EXPECT_THROW(Utils::RandomCurveValue(engine::AnimationCurve()), std::out_of_range);
+
+    engine::GameObject* root = engine::GameObject::Create("root");
+    engine::GameObject* child = engine::GameObject::Create("child", &root->GetTransform());
+    engine::GameObject* grandchild =
+        engine::GameObject::Create("grandchild", &child->GetTransform());
+    child->SetActive(false);
+    Utils::SetLayerRecursively(root, 9);
+    EXPECT_EQ(root->Layer(), 9);
+    EXPECT_EQ(child->Layer(), 9);
+    EXPECT_EQ(grandchild->Layer(), 9) << "inactive branches too";
+}
+
+TEST(DesktopBridge, ToastsBecomeOnScreenMessagesAndLogLines) {
+    Testing::TestWorld t;
+    sdk::java::Toasts::Clear();
+    sdk::java::DesktopJavaBridge bridge;
+    engine::LogCapture log;
+    auto toast = bridge.FindClass("android.widget.Toast");
+    int shortLength = toast->GetStatic("LENGTH_SHORT").AsInt();
+    auto activity =
+        bridge.FindClass(sdk::java::PlayerClass)->GetStatic("currentActivity").AsObject();
+    toast->CallStatic("makeText", {activity, "No internet connection", shortLength})
+        .AsObject()
+        ->Call("show");
+    toast->CallStatic("makeText", {activity, "Video failed to show. Please retry", shortLength})
+        .AsObject()
+        ->Call("show");
+    EXPECT_EQ(log.Count("Toast: No internet connection"), 1);
+
+    auto now = sdk::java::Toasts::Current();
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->text, "No internet connection");
+    t.Frame(1, 2.1);  // a short toast lasts two seconds, then the next one shows
+    now = sdk::java::Toasts::Current();
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->text, "Video failed to show. Please retry");
+    t.Frame(1, 2.1);
+    EXPECT_FALSE(sdk::java::Toasts::Current().has_value());
+
+    EXPECT_THROW(bridge.FindClass("android.os.Build$VERSION"), sdk::java::JavaException);
+    EXPECT_THROW(activity->Call("getPackageManager"), sdk::java::JavaException);
+    EXPECT_THROW(toast->GetStatic("LENGTH_FOREVER"), sdk::java::JavaException);
+}
