@@ -13,6 +13,7 @@ std::string g_dataPath;
 std::string g_assetsPath;
 std::atomic<bool> g_quit{false};
 bool g_headless = false;
+std::atomic<NetworkReachability> g_reachability{NetworkReachability::ReachableViaLocalAreaNetwork};
 
 std::string DefaultDataPath() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kelvarro";
@@ -46,5 +47,7 @@ bool QuitRequested() { return g_quit; }
 void ClearQuitRequest() { g_quit = false; }
 bool IsHeadless() { return g_headless; }
 void SetHeadless(bool headless) { g_headless = headless; }
+NetworkReachability InternetReachability() { return g_reachability; }
+void SetInternetReachability(NetworkReachability reachability) { g_reachability = reachability; }
 
 }  // namespace engine::Application

@@ -19,4 +19,10 @@ void ClearQuitRequest();
 bool IsHeadless();
 void SetHeadless(bool headless);
 
+// Whether the device can reach the internet, and how. The desktop counts as on a local network
+// unless told otherwise (`SetInternetReachability`, for tests and offline runs).
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+NetworkReachability InternetReachability();
+void SetInternetReachability(NetworkReachability reachability);
+
 }  // namespace engine::Application

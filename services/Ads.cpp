@@ -1,0 +1,440 @@
+#include "services/Ads.h"
+
+#include <charconv>
+#include <exception>
+
+#include "data/Profile.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "scenes/SceneManager.h"
+#include "sdk/Services.h"
+#include "sdk/analytics/EventAnalytics.h"
+#include "sdk/java/JavaBridge.h"
+#include "services/Analytics.h"
+#include "services/AttributionTracker.h"
+#include "services/Config.h"
+
+namespace Kelvarro {
+
+namespace {
+float Now() {
+    return engine::Time::RealtimeSinceStartup();
+}
+
+void LogEvent(const std::string& name) {
+    if (Analytics* analytics = Analytics::Instance()) analytics->LogEvent(name);
+}
+void LogEvent(const std::string& name, const std::string& paramName,
+              const std::string& paramValue) {
+    if (Analytics* analytics = Analytics::Instance())
+        analytics->LogEvent(name, paramName, paramValue);
+}
+
+bool PlayerIsVip() {
+    Profile* profile = Profile::Instance();
+    return profile && profile->Vip();
+}
+int32_t PlayCount() {
+    Profile* profile = Profile::Instance();
+    return profile ? profile->PlayCount() : 0;
+}
+}  // namespace
+
+sdk::AdMediation* Ads::Sdk() {
+    return sdk::Services::Get<sdk::AdMediation>();
+}
+
+std::string Ads::InterstitialPlacement(float cappingTime) {
+    // The shortest text that reads back as the same float: 45 gives "FS45", 30.5 "FS30.5".
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, cappingTime);
+    return "FS" + (ec == std::errc() ? std::string(buf, end) : std::string("0"));
+}
+
+// --- Start-up -------------------------------------------------------------------------------
+
+void Ads::Init() {
+    if (_state != State::NotInitialized) return;
+    _state = State::Initializing;
+    _nPlaysUntilLastAd = PlayCount();
+    _lastInterstitialShowTime = Now();
+    if (sdk::AdMediation* sdk = Sdk()) Subscribe(*sdk);
+    InitSDK();
+}
+
+void Ads::Subscribe(sdk::AdMediation& sdk) {
+    // The SDK may outlive this component (tests, shutdown): every handler checks it is still here.
+    engine::Ref<Ads> self(this);
+    auto on = [self](auto method) {
+        return [self, method](auto&&... args) {
+            if (Ads* ads = self.Get()) (ads->*method)(args...);
+        };
+    };
+    sdk::AdMediationEvents& e = sdk.Events();
+    e.rewardedVideoAdShowFailed += on(&Ads::OnRewardedVideoAdShowFailed);
+    e.rewardedVideoAdOpened += on(&Ads::OnRewardedVideoAdOpened);
+    e.rewardedVideoAdClosed += on(&Ads::OnRewardedVideoAdClosed);
+    e.rewardedVideoAdStarted += on(&Ads::OnRewardedVideoAdStarted);
+    e.rewardedVideoAdEnded += on(&Ads::OnRewardedVideoAdEnded);
+    e.rewardedVideoAdRewarded += on(&Ads::OnRewardedVideoAdRewarded);
+    e.rewardedVideoAdClicked += on(&Ads::OnRewardedVideoAdClicked);
+    e.rewardedVideoAvailabilityChanged += on(&Ads::OnRewardedVideoAvailabilityChanged);
+    e.interstitialAdReady += on(&Ads::OnInterstitialAdReady);
+    e.interstitialAdLoadFailed += on(&Ads::OnInterstitialAdLoadFailed);
+    e.interstitialAdOpened += on(&Ads::OnInterstitialAdOpened);
+    e.interstitialAdClosed += on(&Ads::OnInterstitialAdClosed);
+    e.interstitialAdShowSucceeded += on(&Ads::OnInterstitialAdShowSucceeded);
+    e.interstitialAdShowFailed += on(&Ads::OnInterstitialAdShowFailed);
+    e.interstitialAdClicked += on(&Ads::OnInterstitialAdClicked);
+    e.bannerAdLoaded += on(&Ads::BannerAdLoadedEvent);
+    e.bannerAdLoadFailed += on(&Ads::BannerAdLoadFailedEvent);
+    e.bannerAdClicked += on(&Ads::BannerAdClickedEvent);
+}
+
+void Ads::InitSDK() {
+    if (sdk::AdMediation* sdk = Sdk()) {
+        std::string advertiserId = sdk->GetAdvertiserId();
+        sdk->SetUserId(advertiserId);
+        if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>())
+            analytics->SetUserId(advertiserId);
+        Config* config = Config::Instance();
+        sdk->Init(config ? config->AdsAppKey() : Config::BuiltInAdsAppKey());
+    }
+    LoadInterstitialWithDelay(InterstitialLoadDelayTime);
+    _state = State::Initialized;  // the SDK's own start-up is not awaited
+}
+
+void Ads::OnApplicationPause(bool paused) {
+    if (sdk::AdMediation* sdk = Sdk()) sdk->OnApplicationPause(paused);
+}
+
+// --- Interstitials --------------------------------------------------------------------------
+
+void Ads::LoadInterstitialWithDelay(float waitTime) {
+    _loadDelay = waitTime;
+}
+
+void Ads::Update() {
+    if (!_loadDelay) return;
+    // Game time, like any timed sequence of the game.
+    *_loadDelay -= engine::Time::DeltaTime();
+    if (*_loadDelay > 0) return;
+    _loadDelay.reset();
+    LoadInterstitial(false);
+}
+
+void Ads::LoadInterstitial(bool showImediately) {
+    _interstitialState = InterstitialState::NotReady;
+    _nInterstitialAttempts = 0;
+    _showingInterstitial = showImediately;
+    _requestingInterstitial = true;
+    if (sdk::AdMediation* sdk = Sdk()) sdk->LoadInterstitial();
+}
+
+void Ads::RetryInterstitial() {
+    ++_nInterstitialAttempts;
+    if (_nInterstitialAttempts < MAXInterstitialAttempts) {
+        if (sdk::AdMediation* sdk = Sdk()) sdk->LoadInterstitial();
+        return;
+    }
+    _showingInterstitial = false;
+    _requestingInterstitial = false;
+}
+
+bool Ads::CanShowInterstitial() const {
+    if (PlayerIsVip()) return false;
+    if (_state != State::Initialized) return false;
+    if (_showingInterstitial) return false;
+    if (_requestingInterstitial) return false;
+    Config* config = Config::Instance();
+    if (!config) return false;
+    const float now = Now();
+    if (now - _lastRewardedVideoShowTime < config->InterstitialRewardedVideoCappingTime())
+        return false;
+    // Counted wide so that odd stored counts cannot overflow the comparison.
+    if (int64_t{PlayCount()} - _nPlaysUntilLastAd >= config->GamesForInterstitial()) return true;
+    const float cap = _interstitialShown ? config->InterstitialCappingTime()
+                                         : config->FirstInterstitialCappingTime();
+    return !(now - _lastInterstitialShowTime < cap);
+}
+
+bool Ads::ShowInterstitial(std::function<void()> onFinished) {
+    if (!CanShowInterstitial()) {
+        if (onFinished) onFinished();
+        return false;
+    }
+    LogEvent("ad_fs_requested");
+    sdk::AdMediation* sdk = Sdk();
+    if (sdk && sdk->IsInterstitialReady()) {
+        ShowReadyInterstitial(std::move(onFinished));
+        return true;
+    }
+    switch (_interstitialState) {
+        case InterstitialState::Available:
+            LogEvent("ad_fs_ready");
+            break;
+        case InterstitialState::LoadFailed:
+            LogEvent("ad_fs_load_failed");
+            break;
+        case InterstitialState::NotReady:
+            LogEvent("ad_fs_not_ready");
+            break;
+    }
+    LoadInterstitial(false);
+    if (onFinished) onFinished();
+    return false;
+}
+
+void Ads::ShowReadyInterstitial(std::function<void()> onFinished) {
+    if (!_interstitialAllowed) {
+        if (onFinished) onFinished();
+        return;
+    }
+    _onIntersitialRequestProcessed = onFinished;
+    _showingInterstitial = false;
+    Config* config = Config::Instance();
+    try {
+        if (sdk::AdMediation* sdk = Sdk())
+            sdk->ShowInterstitial(
+                InterstitialPlacement(config ? config->InterstitialCappingTime() : 45.0f));
+    } catch (...) {
+        if (onFinished) onFinished();
+    }
+}
+
+void Ads::OnInterstitialAdReady() {
+    _interstitialState = InterstitialState::Available;
+    _requestingInterstitial = false;
+    if (_showingInterstitial) ShowReadyInterstitial(_onIntersitialRequestProcessed);
+}
+
+void Ads::OnInterstitialAdLoadFailed(const sdk::AdError&) {
+    _interstitialState = InterstitialState::LoadFailed;
+    RetryInterstitial();
+}
+
+void Ads::OnInterstitialAdShowSucceeded() {
+    _nPlaysUntilLastAd = PlayCount();
+    LogEvent("ad_fs_shown");
+    AttributionTracker::TrackEvent(AttributionTracker::FsShown);
+    _lastInterstitialShowTime = Now();
+    _interstitialShown = true;
+    if (_onIntersitialRequestProcessed) _onIntersitialRequestProcessed();
+}
+
+void Ads::OnInterstitialAdShowFailed(const sdk::AdError&) {
+    LogEvent("ad_fs_show_failed");
+    RetryInterstitial();
+    if (_onIntersitialRequestProcessed) _onIntersitialRequestProcessed();
+}
+
+void Ads::OnInterstitialAdClosed() {
+    LoadInterstitial(false);
+}
+
+// --- Rewarded videos ------------------------------------------------------------------------
+
+bool Ads::RewardedVideoReady() const {
+    sdk::AdMediation* sdk = Sdk();
+    return _state == State::Initialized && sdk && sdk->IsRewardedVideoAvailable();
+}
+
+void Ads::ShowRewardedVideo(const std::string& place,
+                            std::function<void(RewardedVideoState)> callback) {
+    _rewardedVideoTriggerPlace = place;
+    if (_rewardedVideoCallback) {
+        // One video at a time: the one under way keeps its own caller.
+        if (callback) callback(RewardedVideoState::Closed);
+        return;
+    }
+    if (!RewardedVideoReady()) {
+        LogEvent("ad_rw_not_available");
+        if (callback) callback(RewardedVideoState::NotReady);
+        ShowRewardedVideoFailMessage();
+        return;
+    }
+    LogEvent("ad_rw_clicked", "place", place);
+    AttributionTracker::TrackEvent(AttributionTracker::RwClicked);
+    _rewardedVideoState = RewardedVideoState::Closed;
+    _rewardedVideoCallback = std::move(callback);
+    if (SceneManager* scenes = SceneManager::Instance()) scenes->ShowLoading(true, 0.7f, nullptr);
+    sdk::AdMediation* sdk = Sdk();
+    if (sdk && sdk->IsRewardedVideoAvailable()) {
+        sdk->ShowRewardedVideo();
+    } else {
+        // The video went away since the check above: treat it as a failed show rather than
+        // leave the overlay up and the caller waiting.
+        LogEvent("ad_rw_show_failed");
+        OnRewardedVideoFailed();
+    }
+}
+
+void Ads::OnRewardedVideoAdOpened() {
+    LogEvent("ad_rw_shown", "place", _rewardedVideoTriggerPlace);
+    AttributionTracker::TrackEvent(AttributionTracker::RwShown);
+    if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
+}
+
+void Ads::OnRewardedVideoAdEnded() {
+    _rewardedVideoState = RewardedVideoState::Watched;
+}
+
+void Ads::OnRewardedVideoAdRewarded(const sdk::AdPlacement&) {
+    _rewardedVideoState = RewardedVideoState::Watched;
+}
+
+void Ads::OnRewardedVideoAdClosed() {
+    if (_rewardedVideoState == RewardedVideoState::Watched) {
+        _lastRewardedVideoShowTime = Now();
+        LogEvent("ad_rw_watched", "place", _rewardedVideoTriggerPlace);
+        AttributionTracker::TrackEvent(AttributionTracker::RwWatched);
+    }
+    if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
+    if (auto callback = std::move(_rewardedVideoCallback)) {
+        _rewardedVideoCallback = nullptr;
+        callback(_rewardedVideoState);
+    }
+}
+
+void Ads::OnRewardedVideoAdShowFailed(const sdk::AdError&) {
+    LogEvent("ad_rw_show_failed");
+    OnRewardedVideoFailed();
+}
+
+void Ads::OnRewardedVideoFailed() {
+    ShowRewardedVideoFailMessage();
+    if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
+    if (auto callback = std::move(_rewardedVideoCallback)) {
+        _rewardedVideoCallback = nullptr;
+        callback(RewardedVideoState::Failed);
+    }
+    ShowMessage(VideoFailedMessage);
+}
+
+void Ads::ShowRewardedVideoFailMessage() {
+    if (engine::Application::InternetReachability() ==
+        engine::Application::NetworkReachability::NotReachable)
+        ShowMessage(NoInternetMessage);
+    else
+        ShowMessage(NoVideoMessage);
+}
+
+void Ads::ShowMessage(const std::string& msg) {
+    // A toast that cannot be made (no Java runtime) costs the message, not the request.
+    try {
+        sdk::java::JavaBridge& bridge = sdk::java::Bridge();
+        sdk::java::JavaValue activity;
+        {
+            auto player = bridge.FindClass(sdk::java::PlayerClass);
+            activity = player->GetStatic("currentActivity");
+        }
+        auto toastClass = bridge.FindClass("android.widget.Toast");
+        sdk::java::JavaValue lengthShort = toastClass->GetStatic("LENGTH_SHORT");
+        sdk::java::JavaValue toast =
+            toastClass->CallStatic("makeText", {activity, msg, lengthShort});
+        if (sdk::java::JavaObjectPtr shown = toast.AsObject()) shown->Call("show");
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("ads: message not shown: ") + e.what());
+    }
+}
+
+// --- Banners --------------------------------------------------------------------------------
+
+void Ads::AllowBanners() {
+    _bannerAllowed = true;
+    ShowBanner();
+}
+
+bool Ads::CanShowBanner() const {
+    Config* config = Config::Instance();
+    return !PlayerIsVip() && config && config->BannerEnabled() && _state == State::Initialized &&
+           _isBannerReady;
+}
+
+void Ads::LoadBanner() {
+    Config* config = Config::Instance();
+    if (!config || !config->BannerEnabled() || _isBannerReady) return;
+    if (sdk::AdMediation* sdk = Sdk())
+        sdk->LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
+}
+
+void Ads::ShowBanner() {
+    if (!_bannerAllowed) return;
+    Config* config = Config::Instance();
+    if (PlayerIsVip() || !config || !config->BannerEnabled() || _state != State::Initialized)
+        return;
+    if (!_isBannerReady) {
+        LoadBanner();
+        return;
+    }
+    try {
+        if (sdk::AdMediation* sdk = Sdk()) sdk->DisplayBanner();
+    } catch (...) {
+    }
+    LogEvent("ad_bn_shown");
+}
+
+void Ads::HideBanner() {
+    try {
+        if (sdk::AdMediation* sdk = Sdk()) sdk->HideBanner();
+    } catch (...) {
+    }
+}
+
+void Ads::BannerAdLoadedEvent() {
+    LogEvent("ad_bn_loaded");
+    _isBannerReady = true;
+    ShowBanner();
+}
+
+void Ads::BannerAdLoadFailedEvent(const sdk::AdError&) {
+    LogEvent("ad_bn_load_failed");
+    _isBannerReady = false;
+}
+
+void Ads::BannerAdClickedEvent() {
+    LogEvent("ad_bn_clicked");
+}
+
+// --- Names for the trace --------------------------------------------------------------------
+
+const char* ToString(Ads::State state) {
+    switch (state) {
+        case Ads::State::NotInitialized:
+            return "NotInitialized";
+        case Ads::State::Initializing:
+            return "Initializing";
+        case Ads::State::Initialized:
+            return "Initialized";
+    }
+    return "?";
+}
+
+const char* ToString(InterstitialState state) {
+    switch (state) {
+        case InterstitialState::NotReady:
+            return "NotReady";
+        case InterstitialState::LoadFailed:
+            return "LoadFailed";
+        case InterstitialState::Available:
+            return "Available";
+    }
+    return "?";
+}
+
+const char* ToString(RewardedVideoState state) {
+    switch (state) {
+        case RewardedVideoState::Closed:
+            return "Closed";
+        case RewardedVideoState::NotReady:
+            return "NotReady";
+        case RewardedVideoState::Failed:
+            return "Failed";
+        case RewardedVideoState::Watched:
+            return "Watched";
+    }
+    return "?";
+}
+
+}  // namespace Kelvarro

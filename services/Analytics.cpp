@@ -1,0 +1,69 @@
+#include "services/Analytics.h"
+
+#include <exception>
+
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "sdk/Services.h"
+#include "sdk/analytics/DesignAnalytics.h"
+
+namespace Kelvarro {
+
+void Analytics::Awake() {
+    if (auto* design = sdk::Services::Get<sdk::DesignAnalytics>()) design->Initialize();
+}
+
+void Analytics::LogEvent(const std::string& eventName) {
+    Log(eventName, std::nullopt);
+}
+
+void Analytics::LogEvent(const std::string& eventName, const std::string& paramName,
+                         const std::string& paramValue) {
+    Log(eventName, std::vector<sdk::EventAnalytics::Parameter>{{paramName, paramValue}});
+}
+
+void Analytics::LogEvent(const std::string& eventName, const std::string& param1Name,
+                         const std::string& param1Value, const std::string& param2Name,
+                         const std::string& param2Value) {
+    Log(eventName, std::vector<sdk::EventAnalytics::Parameter>{{param1Name, param1Value},
+                                                               {param2Name, param2Value}});
+}
+
+void Analytics::Log(const std::string& eventName,
+                    std::optional<std::vector<sdk::EventAnalytics::Parameter>> parameters) {
+    AnalyticsEvent event{eventName, std::move(parameters)};
+    if (GameManager::AnalyticsReady())
+        Send(event);
+    else
+        _analyticsEvents.push_back(std::move(event));
+    // The design service gets every event at once, by name alone; its failures are its own.
+    if (auto* design = sdk::Services::Get<sdk::DesignAnalytics>())
+        design->NewDesignEvent(eventName);
+}
+
+void Analytics::Update() {
+    if (!GameManager::AnalyticsReady()) return;
+    while (!_analyticsEvents.empty()) {
+        AnalyticsEvent event = std::move(_analyticsEvents.front());
+        _analyticsEvents.pop_front();
+        Send(event);
+    }
+}
+
+void Analytics::Send(const AnalyticsEvent& event) {
+    sdk::EventAnalytics* backEnd = sdk::Services::Get<sdk::EventAnalytics>();
+    if (!backEnd) return;
+    // A failing back end costs the event and one error line, never the caller.
+    try {
+        if (event.Parameters)
+            backEnd->LogEvent(event.Name, *event.Parameters);
+        else
+            backEnd->LogEvent(event.Name);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string(ErrorPrefix) + e.what());
+    } catch (...) {
+        engine::Log::Error(std::string(ErrorPrefix) + "unknown exception");
+    }
+}
+
+}  // namespace Kelvarro

@@ -1,0 +1,47 @@
+#include "services/AttributionTracker.h"
+
+#include "sdk/Services.h"
+#include "sdk/analytics/EventAnalytics.h"
+
+namespace Kelvarro {
+
+void AttributionTracker::Init() {
+    sdk::Attribution* sdk = sdk::Services::Get<sdk::Attribution>();
+    if (!sdk) return;
+    sdk::AttributionConfig config(std::string(AppToken), environment,
+                                  /*allowSuppressLogLevel=*/true);
+    config.SetLogLevel(logLevel);
+    config.SetSendInBackground(false);
+    config.SetEventBufferingEnabled(false);
+    config.SetLaunchDeferredDeeplink(true);
+    config.SetAttributionChangedDelegate(&AttributionTracker::OnAttributionChanged);
+    sdk->Start(config);
+    _initialized = true;
+    sdk->RequestAdvertisingId(&AttributionTracker::SetUserId);
+}
+
+void AttributionTracker::TrackEvent(std::string_view id) {
+    Track(sdk::AttributionEvent(std::string(id)));
+}
+
+void AttributionTracker::TrackEvent(std::string_view id, const std::string& name,
+                                    const std::string& param) {
+    sdk::AttributionEvent event{std::string(id)};
+    event.AddCallbackParameter(name, param);
+    Track(std::move(event));
+}
+
+void AttributionTracker::Track(sdk::AttributionEvent event) {
+    AttributionTracker* self = Instance();
+    if (!self || !self->_initialized) return;  // nothing is kept for later
+    if (sdk::Attribution* sdk = sdk::Services::Get<sdk::Attribution>()) sdk->TrackEvent(event);
+}
+
+void AttributionTracker::SetUserId(const std::string& userId) {
+    if (userId.empty()) return;
+    if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>()) analytics->SetUserId(userId);
+}
+
+void AttributionTracker::OnAttributionChanged(const sdk::AttributionInfo&) {}
+
+}  // namespace Kelvarro
