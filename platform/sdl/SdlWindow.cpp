@@ -88,6 +88,14 @@ Viewport SdlWindow::GameViewport() const {
     return LetterboxViewport(w, h);
 }
 
+int SdlWindow::RefreshRate() const {
+    if (!_window) return 0;
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 void SdlWindow::Swap() {
     if (_window) SDL_GL_SwapWindow(_window);
 }

@@ -45,6 +45,7 @@ class SdlWindow {
     void WindowSize(int* width, int* height) const;
     Viewport GameViewport() const;
     bool HasVsync() const { return _vsync; }
+    int RefreshRate() const;  // of the window's display; 0 when unknown
     void Swap();
 
   private:

@@ -1,0 +1,109 @@
+#include "app/WindowRun.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/Game.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/ScreenCapture.h"
+#include "platform/sdl/FramePacer.h"
+#include "platform/sdl/GlRenderer.h"
+#include "platform/sdl/RenderSystem.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlVideo.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/audio/OpenAlAudio.h"
+
+namespace Kelvarro {
+
+using namespace platform::sdl;
+
+bool ParseWindowSize(const std::string& text, int* width, int* height) {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers,
+              const std::function<void(engine::World&)>& afterFrame) {
+    SdlVideo video;
+    std::string error;
+    if (!video.Start(true, &error)) {
+        std::fprintf(
+            stderr,
+            "kelvarro: no display (%s); run without a window: kelvarro --headless [--frames N] "
+            "(make run ARGS=--headless), or SDL_VIDEODRIVER=offscreen for pictures\n",
+            error.c_str());
+        return 2;
+    }
+    WindowOptions windowOptions;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
+    windowOptions.fullscreen = options.fullscreen;
+    SdlWindow window;
+    if (!window.Open(windowOptions, &error)) {
+        std::fprintf(stderr, "kelvarro: %s\n", error.c_str());
+        return 1;
+    }
+    GlRenderer renderer;
+    if (!renderer.Init(&error)) {
+        std::fprintf(stderr, "kelvarro: renderer: %s\n", error.c_str());
+        return 1;
+    }
+    UseOpenAlAudio();
+
+    engine::SteadyClock clock;
+    int code = 0;
+    {
+        Game game(options.fixedStep ? nullptr : &clock);
+        engine::World& world = game.World();
+        auto owned = std::make_unique<RenderSystem>(renderer, &window);
+        RenderSystem* render = owned.get();
+        world.AddSystem(std::move(owned), typeid(RenderSystem));
+        engine::ScreenCapture::SetCapturer(render);
+
+        SdlInput input;
+        FramePacer pacer;
+        pacer.Configure(window.HasVsync(), window.RefreshRate());
+        const double step = 1.0 / std::max(options.fps, 1);
+        for (int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
+            ScreenMapping mapping = MappingOf(window);
+            if (!input.Pump(world, mapping)) break;
+            world.SetScreenSize(mapping.viewport.width, mapping.viewport.height);
+
+            for (auto& d : drivers) d->BeforeFrame(world, frame);
+            game.Step(step);
+            for (auto& d : drivers) d->AfterFrame(world, frame);
+            if (afterFrame) afterFrame(world);
+            render->Present();
+
+            bool finished = !drivers.empty();
+            for (auto& d : drivers) finished = finished && d->Finished();
+            if (finished || engine::Application::QuitRequested()) break;
+            if (!options.fixedStep) pacer.Pace(engine::Application::TargetFrameRate());
+        }
+        if (!options.screenshotPath.empty()) {
+            std::error_code ec;
+            auto folder = std::filesystem::path(options.screenshotPath).parent_path();
+            if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+            if (!render->WriteLastFrame(options.screenshotPath)) {
+                std::fprintf(stderr, "kelvarro: could not write the screenshot %s\n",
+                             options.screenshotPath.c_str());
+                code = 1;
+            }
+        }
+        engine::ScreenCapture::SetCapturer(nullptr);
+        game.Quit();
+    }
+    renderer.Shutdown();
+    window.Close();
+    return code;
+}
+
+}  // namespace Kelvarro

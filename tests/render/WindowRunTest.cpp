@@ -1,0 +1,60 @@
+// The program's window loop on the offscreen driver, and its answer when there is no display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/WindowRun.h"
+#include "platform/sdl/SdlVideo.h"
+
+namespace {
+
+std::filesystem::path TempDir(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(WindowSize, ParsesWidthByHeight) {
+    int w = 0, h = 0;
+    EXPECT_TRUE(Kelvarro::ParseWindowSize("720x1280", &w, &h));
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 1280);
+    for (const char* bad :
+         {"720", "720x", "x1280", "720*1280", "720x1280x3", "10x10", "-5x900", "720x1280 "})
+        EXPECT_FALSE(Kelvarro::ParseWindowSize(bad, &w, &h)) << bad;
+}
+
+TEST(WindowRun, WithoutADisplaySaysHowToRunHeadlessAndExitsTwo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::vector<std::unique_ptr<Kelvarro::FrameDriver>> drivers;
+            Kelvarro::WindowRunOptions options;
+            options.frames = 1;
+            std::exit(Kelvarro::RunWindow(options, drivers));
+        },
+        ::testing::ExitedWithCode(2), "--headless");
+}
+
+TEST(WindowRun, RunsFramesAndWritesTheLastOneAsPng) {
+    platform::sdl::UseOffscreenDriverUnlessSet();
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    auto dir = TempDir("kelvarro_window_run");
+    setenv("XDG_DATA_HOME", dir.string().c_str(), 1);
+    std::vector<std::unique_ptr<Kelvarro::FrameDriver>> drivers;
+    Kelvarro::WindowRunOptions options;
+    options.frames = 5;
+    options.fixedStep = true;
+    options.screenshotPath = (dir / "shots" / "last.png").string();
+    EXPECT_EQ(Kelvarro::RunWindow(options, drivers), 0);
+    EXPECT_TRUE(std::filesystem::exists(options.screenshotPath));
+    EXPECT_GT(std::filesystem::file_size(options.screenshotPath), 1000u);
+    std::filesystem::remove_all(dir);
+}
