@@ -3,8 +3,8 @@
 #include "data/Preference.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/Time.h"
 #include "engine/audio/Resources.h"
+#include "engine/tween/Tweens.h"
 
 namespace Kelvarro {
 
@@ -84,22 +84,12 @@ void SoundManager::PlaySfx(const std::string& key, float pitch) {
 
     player->SetPitch(pitch);
     player->PlayOneShot(clip);
-    // Back to the pool after the clip's length at normal pitch, in real time.
-    _returns.push_back({engine::Time::RealtimeSinceStartup() + clip->Length(), player});
-}
-
-void SoundManager::Update() {
-    if (_returns.empty()) return;
-    float now = engine::Time::RealtimeSinceStartup();
-    // In the order they were scheduled, so equal times return in the order they started.
-    for (size_t i = 0; i < _returns.size();) {
-        if (now >= _returns[i].due) {
-            if (_returns[i].player) _pitchedSfxPlayers.push_back(_returns[i].player);
-            _returns.erase(_returns.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
+    // Back to the pool after the clip's length at normal pitch, in real time; the call ends
+    // silently with the manager.
+    engine::Ref<engine::AudioSource> returning = player;
+    engine::Tweens::DelayedCall(clip->Length(), [this, returning] {
+        if (returning) _pitchedSfxPlayers.push_back(returning);
+    })->SetTarget(*this);
 }
 
 void SoundManager::PlayMusic(const std::string& key, bool loop, float delay) {

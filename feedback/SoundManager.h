@@ -34,7 +34,6 @@ class SoundManager : public engine::Component {
     engine::AudioClipPtr LoadAudioClip(const std::string& key);
 
     void Awake() override;
-    void Update() override;
 
     // Authored: clips known by their own names.
     std::vector<engine::AudioClipPtr> clips;
@@ -49,17 +48,11 @@ class SoundManager : public engine::Component {
     const std::string& CurrentMusicKey() const { return _currentMusicKey; }
 
   private:
-    struct PendingReturn {
-        float due;  // real time since start
-        engine::Ref<engine::AudioSource> player;
-    };
-
     engine::Ref<engine::AudioSource> _sfxPlayer;
     engine::Ref<engine::AudioSource> _musicPlayer;
     std::string _currentMusicKey;
     std::vector<engine::Ref<engine::AudioSource>> _pitchedSfxPlayers;
     std::map<std::string, engine::AudioClipPtr> _dict;
-    std::vector<PendingReturn> _returns;
 
     static inline engine::Ref<SoundManager> _instance;
 };

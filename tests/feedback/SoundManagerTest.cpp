@@ -118,11 +118,13 @@ TEST_F(SoundFixture, PitchedPlayersReturnAfterTheClipInRealTimeAndAreReusedFront
     EXPECT_TRUE(m->IdlePitchedPlayers().empty());
 
     // The return waits for the clip's length at normal pitch, whatever the pitch.
-    world.Frame(1, 0.39);
+    world.Frame(7, 0.05);  // 0.35 s
     EXPECT_TRUE(m->IdlePitchedPlayers().empty());
-    world.Frame(1, 0.02);
+    world.Frame(2, 0.05);  // 0.45 s
     ASSERT_EQ(m->IdlePitchedPlayers().size(), 1u);
-    world.Frame(1, 0.8);
+    world.Frame(14, 0.05);  // 1.15 s
+    ASSERT_EQ(m->IdlePitchedPlayers().size(), 1u);
+    world.Frame(2, 0.05);  // 1.25 s
     ASSERT_EQ(m->IdlePitchedPlayers().size(), 2u);
     EXPECT_EQ(m->IdlePitchedPlayers()[0].Get(), shortPlayer);
     EXPECT_EQ(m->IdlePitchedPlayers()[1].Get(), longPlayer);
@@ -202,8 +204,9 @@ TEST_F(SoundFixture, InstanceIsTheLastCreatedWhileItLives) {
     SoundManager* first = MakeManager();
     SoundManager* second = MakeManager();
     EXPECT_EQ(SoundManager::Instance(), second);
+    second->PlaySfx("short", 1.2f);  // its player's return must not outlive it
     engine::Destroy(&second->GetGameObject());
-    world.Frame();
+    world.Frame(20, 0.05);
     EXPECT_EQ(SoundManager::Instance(), nullptr) << "not handed back to the older one";
     EXPECT_NE(first, nullptr);
 }
