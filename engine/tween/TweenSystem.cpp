@@ -1,0 +1,57 @@
+#include "engine/tween/TweenSystem.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Tween* TweenSystem::Add(std::unique_ptr<Tween> tween) {
+    Tween* raw = tween.get();
+    _tweens.push_back(std::move(tween));
+    return raw;
+}
+
+int TweenSystem::KillTweensOf(const Object& target, bool complete) {
+    int killed = 0;
+    const auto& token = target.LifeToken();
+    size_t n = _tweens.size();
+    for (size_t i = 0; i < n; ++i) {
+        Tween* t = _tweens[i].get();
+        if (t->_killed || !t->_hasTarget || t->_target.owner_before(token) ||
+            token.owner_before(t->_target))
+            continue;
+        t->Kill(complete);
+        ++killed;
+    }
+    return killed;
+}
+
+size_t TweenSystem::ActiveCount() const {
+    return static_cast<size_t>(
+        std::count_if(_tweens.begin(), _tweens.end(), [](auto& t) { return !t->_killed; }));
+}
+
+void TweenSystem::OnStage(Stage stage, World& world) {
+    if (stage != Stage::Tweens) return;
+    const TimeState& time = world.GetTime();
+    float realDt = _lastRealtime < 0 ? time.unscaledDeltaTime
+                                     : std::max(0.0f, time.realtimeSinceStartup - _lastRealtime);
+    _lastRealtime = time.realtimeSinceStartup;
+    // Tweens made during this loop (by completions) wait for the next frame anyway.
+    size_t n = _tweens.size();
+    for (size_t i = 0; i < n; ++i) {
+        Tween* t = _tweens[i].get();
+        if (t->_killed || !t->_playing || time.frameCount <= t->_heldUntilFrame) continue;
+        t->Step(t->_realtime ? realDt : time.deltaTime);
+    }
+    _tweens.erase(
+        std::remove_if(_tweens.begin(), _tweens.end(), [](auto& t) { return t->_killed; }),
+        _tweens.end());
+}
+
+void TweenSystem::OnWorldShutdown(World&) {
+    // Completions and appliers may point into objects that are about to go.
+    std::vector<std::unique_ptr<Tween>> gone;
+    gone.swap(_tweens);
+}
+
+}  // namespace engine
