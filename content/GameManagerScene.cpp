@@ -1,7 +1,10 @@
 #include "content/Content.h"
 #include "core/GameManager.h"
+#include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "feedback/SoundManager.h"
 #include "scenes/SceneManager.h"
+#include "util/Screenshot.h"
 
 namespace Kelvarro::Content {
 
@@ -11,6 +14,12 @@ void BuildGameManagerScene() {
     root->AddComponent<GameManager>();
     engine::GameObject* managerObject = engine::GameObject::Create("SceneManager");
     managerObject->AddComponent<SceneManager>();
+    // Sounds live in the first scene so that battle reloads never cut them off.
+    engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
+    // A developer's picture of the screen on F12 (the duel never uses that key).
+    auto* screenshot = engine::GameObject::Create("Screenshot")->AddComponent<Screenshot>();
+    screenshot->FolderPath = engine::Application::PersistentDataPath() + "/screenshots";
+    screenshot->captureKey = engine::KeyCode::F12;
 }
 
 }  // namespace Kelvarro::Content
