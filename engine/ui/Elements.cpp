@@ -1,0 +1,91 @@
+// Copies of UI components for Instantiate, and the small behaviours they carry.
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+RectTransform& RectTransform::Stretch(float inset) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    offsetMin = {inset, inset};
+    offsetMax = {-inset, -inset};
+    return *this;
+}
+
+RectTransform& RectTransform::Anchored(Vector2 anchor, Vector2 size, Vector2 position) {
+    anchorMin = anchorMax = anchor;
+    offsetMin = {position.x - pivot.x * size.x, position.y - pivot.y * size.y};
+    offsetMax = {position.x + (1 - pivot.x) * size.x, position.y + (1 - pivot.y) * size.y};
+    return *this;
+}
+
+std::unique_ptr<Component> RectTransform::Clone() const {
+    return std::make_unique<RectTransform>(*this);
+}
+
+RectTransform& ui::Place(GameObject& object) {
+    if (auto* rect = object.GetComponent<RectTransform>()) return *rect;
+    return *object.AddComponent<RectTransform>();
+}
+
+namespace {
+template <class T>
+void CopyGraphic(const T& from, T& to) {
+    to.color = from.color;
+    to.raycastTarget = from.raycastTarget;
+}
+}  // namespace
+
+std::unique_ptr<Component> Image::Clone() const {
+    auto copy = std::make_unique<Image>();
+    CopyGraphic(*this, *copy);
+    copy->sprite = sprite;
+    copy->type = type;
+    copy->fillMethod = fillMethod;
+    copy->fillOrigin = fillOrigin;
+    copy->fillClockwise = fillClockwise;
+    copy->fillAmount = fillAmount;
+    return copy;
+}
+
+std::unique_ptr<Component> Text::Clone() const {
+    auto copy = std::make_unique<Text>();
+    CopyGraphic(*this, *copy);
+    copy->text = text;
+    copy->fontSize = fontSize;
+    copy->alignment = alignment;
+    copy->bold = bold;
+    return copy;
+}
+
+void Button::Click() {
+    if (!interactable || !IsActiveAndEnabled() || IsDestroyPending()) return;
+    onClick.Invoke();
+}
+
+std::unique_ptr<Component> Button::Clone() const {
+    auto copy = std::make_unique<Button>();
+    copy->interactable = interactable;
+    copy->onClick = onClick;  // authored listeners only
+    return copy;
+}
+
+void Canvas::Awake() {
+    UiSystem::Of(World::Current());
+}
+
+std::unique_ptr<Component> Canvas::Clone() const {
+    auto copy = std::make_unique<Canvas>();
+    copy->sortingOrder = sortingOrder;
+    copy->overrideSorting = overrideSorting;
+    copy->referenceResolution = referenceResolution;
+    return copy;
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+// A visible UI element: an image or a text, drawn with a colour whose alpha fades.
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Graphic : public Component {
+  public:
+    Color color = Color::White();
+    // Whether the element catches the pointer (and so hides what lies under it).
+    bool raycastTarget = true;
+
+    float Alpha() const { return color.a; }
+    void SetAlpha(float a) { color.a = a; }
+};
+
+}  // namespace engine
