@@ -68,6 +68,8 @@ void SoundManager::PlaySfx(const std::string& key) {
     engine::AudioClipPtr clip = GetAudioClip(key);
     if (!clip || !_sfxPlayer) return;
     _sfxPlayer->PlayOneShot(clip);
+    ++_nSfxPlayed;
+    _lastSfxKey = key;
 }
 
 void SoundManager::PlaySfx(const std::string& key, float pitch) {
@@ -84,6 +86,8 @@ void SoundManager::PlaySfx(const std::string& key, float pitch) {
 
     player->SetPitch(pitch);
     player->PlayOneShot(clip);
+    ++_nSfxPlayed;
+    _lastSfxKey = key;
     // Back to the pool after the clip's length at normal pitch, in real time; the call ends
     // silently with the manager.
     engine::Ref<engine::AudioSource> returning = player;

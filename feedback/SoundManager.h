@@ -46,6 +46,9 @@ class SoundManager : public engine::Component {
     }
     bool IsClipKnown(const std::string& key) const { return _dict.count(key) > 0; }
     const std::string& CurrentMusicKey() const { return _currentMusicKey; }
+    // Effects started so far and the key of the last one, for a trace of the run.
+    int SfxPlayedCount() const { return _nSfxPlayed; }
+    const std::string& LastSfxKey() const { return _lastSfxKey; }
 
   private:
     engine::Ref<engine::AudioSource> _sfxPlayer;
@@ -53,6 +56,8 @@ class SoundManager : public engine::Component {
     std::string _currentMusicKey;
     std::vector<engine::Ref<engine::AudioSource>> _pitchedSfxPlayers;
     std::map<std::string, engine::AudioClipPtr> _dict;
+    int _nSfxPlayed = 0;
+    std::string _lastSfxKey;
 
     static inline engine::Ref<SoundManager> _instance;
 };

@@ -76,12 +76,15 @@ TEST_F(SoundFixture, EffectsNeedTheSfxSwitchAndAreNotEvenLookedUpWithoutIt) {
     EXPECT_FALSE(m->SfxPlayer()->IsPlaying());
     EXPECT_FALSE(m->IsClipKnown("dead02"));
     EXPECT_EQ(Players(m), 2) << "no pitched player was taken";
+    EXPECT_EQ(m->SfxPlayedCount(), 0);
 
     Preference::Instance()->SetSfxOn(true);
     m->PlaySfx("dead02");
     EXPECT_TRUE(m->SfxPlayer()->IsPlaying());
     EXPECT_TRUE(m->IsClipKnown("dead02"));
     EXPECT_FALSE(m->MusicPlayer()->IsPlaying());
+    EXPECT_EQ(m->SfxPlayedCount(), 1);
+    EXPECT_EQ(m->LastSfxKey(), "dead02");
 }
 
 TEST_F(SoundFixture, AMissingKeyIsTriedAgainOnEveryRequest) {
