@@ -1,5 +1,6 @@
 #include "data/Security.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/crypto/Base64.h"
@@ -73,12 +74,13 @@ SecurityResult Security::Encrypt(std::string_view plainText, std::string_view pa
 
     // PKCS #7 always adds 1 to 32 bytes.
     const size_t pad = kBlock - plainText.size() % kBlock;
+    // salt | iv | plain text | padding, laid out once in a buffer of the final size.
     WipedBytes envelope;
-    envelope.bytes.reserve(2 * kBytes + plainText.size() + pad);
-    envelope.bytes.insert(envelope.bytes.end(), salt->begin(), salt->end());
-    envelope.bytes.insert(envelope.bytes.end(), iv->begin(), iv->end());
-    envelope.bytes.insert(envelope.bytes.end(), plainText.begin(), plainText.end());
-    envelope.bytes.insert(envelope.bytes.end(), pad, static_cast<uint8_t>(pad));
+    envelope.bytes.assign(2 * kBytes + plainText.size() + pad, static_cast<uint8_t>(pad));
+    uint8_t* out = envelope.bytes.data();
+    std::memcpy(out, salt->data(), kBytes);
+    std::memcpy(out + kBytes, iv->data(), kBytes);
+    if (!plainText.empty()) std::memcpy(out + 2 * kBytes, plainText.data(), plainText.size());
 
     crypto::Rijndael256 cipher(key.bytes);
     cipher.CbcEncrypt(*iv, std::span(envelope.bytes).subspan(2 * kBytes));

@@ -39,7 +39,8 @@ bool FileWriter::WriteAndSync(const std::string& path, std::string_view content)
         }
         written += static_cast<size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
+    // The data and the file size reach the disk before the rename can make them visible.
+    if (ok && ::fdatasync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     return ok;
 }
