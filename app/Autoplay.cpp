@@ -1,0 +1,138 @@
+#include "app/Autoplay.h"
+
+#include <cmath>
+
+#include "battle/Gameplay.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Kelvarro {
+
+namespace {
+
+// The stroke the built-in player draws: a loop around the drawing area's middle, one point a
+// frame, in world units.
+constexpr int StrokePoints = 24;
+engine::Vector2 StrokePoint(int i) {
+    float a = 2 * engine::Pi * static_cast<float>(i) / (StrokePoints - 1);
+    return {1.2f * std::sin(a), 1.6f * std::sin(2 * a) * 0.5f + 0.8f * std::cos(a)};
+}
+
+bool Usable(engine::Button* button) {
+    return button && button->GetGameObject().ActiveInHierarchy() && button->IsActiveAndEnabled() &&
+           button->IsInteractable();
+}
+
+void PushFinger(engine::World& world, engine::InputEvent::Kind pointer,
+                engine::InputEvent::Kind touch, engine::Vector2 at) {
+    world.GetInput().Push({pointer, at});
+    world.GetInput().Push({touch, at, 0});
+}
+
+}  // namespace
+
+Autoplay::Autoplay(std::optional<int> levels, std::FILE* out) : _levels(levels), _out(out) {}
+
+void Autoplay::StartLevel(Gameplay& gameplay) {
+    _gameplay = &gameplay;
+    _phase = Phase::Drawing;
+    _levelFrames = 0;
+    _strokeStep = -1;
+    _resultSeen = false;
+}
+
+bool Autoplay::Press(engine::World& world, engine::Button* button) {
+    if (!Usable(button)) return false;
+    engine::UiRect rect = engine::UiSystem::Of(world).ScreenRect(world, button->GetGameObject());
+    if (rect.Width() <= 0 || rect.Height() <= 0) return false;
+    engine::Vector2 at = rect.Center();
+    PushFinger(world, engine::InputEvent::Kind::PointerDown, engine::InputEvent::Kind::TouchDown,
+               at);
+    _releasePending = true;
+    _releaseAt = at;
+    return true;
+}
+
+void Autoplay::Draw(engine::World& world, Gameplay& gameplay) {
+    engine::Camera* camera = gameplay.m_Camera.Get();
+    if (!camera) {
+        _strokeStep = StrokePoints;
+        return;
+    }
+    ++_strokeStep;
+    if (_strokeStep > StrokePoints) return;
+    engine::Vector3 screen = camera->WorldToScreenPoint(
+        engine::Vector3(StrokePoint(std::min(_strokeStep, StrokePoints - 1))));
+    engine::Vector2 at{screen.x, screen.y};
+    if (_strokeStep == 0)
+        PushFinger(world, engine::InputEvent::Kind::PointerDown,
+                   engine::InputEvent::Kind::TouchDown, at);
+    else if (_strokeStep < StrokePoints)
+        PushFinger(world, engine::InputEvent::Kind::PointerMove,
+                   engine::InputEvent::Kind::TouchMove, at);
+    else
+        PushFinger(world, engine::InputEvent::Kind::PointerUp, engine::InputEvent::Kind::TouchUp,
+                   at);
+}
+
+void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
+    if (_releasePending) {
+        // One finger: a press is let go on the next frame, which makes it a click.
+        PushFinger(world, engine::InputEvent::Kind::PointerUp, engine::InputEvent::Kind::TouchUp,
+                   _releaseAt);
+        _releasePending = false;
+        return;
+    }
+    Gameplay* gameplay = Gameplay::Instance();
+    if (!gameplay || !gameplay->HasStarted()) return;
+    if (gameplay != _gameplay.Get()) StartLevel(*gameplay);
+
+    switch (_phase) {
+        case Phase::Waiting:
+            break;
+        case Phase::Drawing:
+            if (_strokeStep < StrokePoints) {
+                Draw(world, *gameplay);
+            } else if (Press(world, gameplay->fightButton.Get())) {
+                _phase = Phase::Fighting;
+            }
+            break;
+        case Phase::Fighting:
+            if (!gameplay->IsReadyForWar()) break;
+            if (!Press(world, gameplay->attackButton.Get()))
+                Press(world, gameplay->throwButton.Get());
+            break;
+        case Phase::Result:
+            if (Finished()) break;
+            if (Press(world, gameplay->nextButton.Get()) ||
+                Press(world, gameplay->replayButton.Get()))
+                _phase = Phase::Waiting;
+            break;
+    }
+}
+
+void Autoplay::AfterFrame(engine::World& /*world*/, int64_t /*frame*/) {
+    Gameplay* gameplay = _gameplay.Get();
+    if (!gameplay || gameplay != Gameplay::Instance()) return;
+    if (_phase != Phase::Drawing && _phase != Phase::Fighting) return;
+    ++_levelFrames;
+    if (gameplay->m_Played || _resultSeen) return;
+    bool won = gameplay->nextButton && gameplay->nextButton->GetGameObject().ActiveSelf();
+    bool lost = gameplay->replayButton && gameplay->replayButton->GetGameObject().ActiveSelf();
+    if (!won && !lost) return;
+    _resultSeen = true;
+    ++_finished;
+    std::string line = "level " + std::to_string(_finished) + ": " + (won ? "win" : "loss") +
+                       " after " + std::to_string(_levelFrames) + " frames";
+    _lines.push_back(line);
+    if (_out) {
+        std::fprintf(_out, "%s\n", line.c_str());
+        std::fflush(_out);
+    }
+    _phase = Phase::Result;
+}
+
+}  // namespace Kelvarro

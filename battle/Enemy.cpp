@@ -1,0 +1,42 @@
+#include "battle/Enemy.h"
+
+#include "battle/Fighter.h"
+#include "battle/Gameplay.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+
+namespace Kelvarro {
+
+void Enemy::Start() {
+    fighter->LoadWeapon(indexWeapon);
+}
+
+void Enemy::Update() {
+    Gameplay* gameplay = Gameplay::Instance();
+    if (!gameplay || !gameplay->IsReadyForWar() || pauseCaculate) return;
+    time += engine::Time::DeltaTime();
+    if (time > timeDelayAttack) {
+        time = 0;
+        if (engine::Random::Range(0, 3) == 1)
+            Throw();
+        else
+            Attack();
+    }
+}
+
+void Enemy::Attack() {
+    fighter->DoAttack();
+    Gameplay::Instance()->EnemyAttack();
+}
+
+void Enemy::Throw() {
+    fighter->DoThrow();
+}
+
+void Enemy::Dead() {
+    if (IsDead()) return;
+    Warrior::Dead();
+    if (Gameplay* gameplay = Gameplay::Instance()) gameplay->Win();
+}
+
+}  // namespace Kelvarro

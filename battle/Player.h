@@ -1,0 +1,40 @@
+#pragma once
+// The player's warrior: acts when the duel buttons are pressed and gives each button back when
+// its weapon's cooldown has run out.
+#include <functional>
+
+#include "battle/Warrior.h"
+#include "engine/GameObject.h"
+
+namespace Kelvarro {
+
+class Player : public Warrior {
+  public:
+    // Authored.
+    engine::Ref<engine::GameObject> quad;  // carries the captured drawing until it joins the body
+    engine::Ref<engine::ParticleSystem> appearFx;
+
+    float XForward() const { return xForward; }
+
+    void Attack();
+    void Throw();
+    void EquipWeapon(int id);
+    // Flies `quad` into the warrior's body over 1 s, then hides it, plays appearFx and calls back.
+    void ShapeJoinBody(std::function<void()> callback);
+    void Update() override;
+    void Dead() override;
+
+    // Debug view: a wire sphere of the weapon's reach around the warrior.
+    void DrawGizmos() const;
+
+    float TimeAttack() const { return m_TimeAttack; }
+    float TimeThrow() const { return m_TimeThrow; }
+    float TimeResetCombo() const { return m_TimeResetCombo; }
+
+  private:
+    float m_TimeAttack = 0;
+    float m_TimeThrow = 0;
+    float m_TimeResetCombo = 0;
+};
+
+}  // namespace Kelvarro

@@ -1,0 +1,48 @@
+#pragma once
+// One of the two duellists on the arena's line (the x axis): the opponent, the move along the
+// line with the camera midpoint, the reaction to a hit with its push-back, the pause of the
+// warrior's own timers, death and victory. There are no hit points: a warrior pushed into a
+// dead region dies.
+#include "engine/Component.h"
+#include "engine/Object.h"
+
+namespace engine {
+class ParticleSystem;
+}
+
+namespace Kelvarro {
+
+class Fighter;
+
+class Warrior : public engine::Component {
+  public:
+    // Authored.
+    float xForward = 1;  // one step along x, positive for both warriors
+    engine::Ref<Fighter> fighter;
+    engine::Ref<Warrior> target;
+    engine::Ref<engine::ParticleSystem> hitFxByAttack;  // may be absent
+    engine::Ref<engine::ParticleSystem> hitFxByThrow;   // may be absent
+
+    Warrior* Target() const { return target.Get(); }
+    // The reach of the current weapon.
+    float RangeAttack() const;
+    bool PauseCaculate() const { return pauseCaculate; }
+    // True once this warrior has died; a warrior dies only once.
+    bool IsDead() const { return _dead; }
+
+    void ChangePosition(float xChange);
+    void Hit(bool isByThrow);
+    virtual void Dead();
+    void Show();
+    void Win();
+    void ThrowObject(Warrior& target);
+    void ResumeCaculate() { pauseCaculate = false; }
+
+  protected:
+    bool pauseCaculate = false;  // while set, the warrior's own timers stand still
+
+  private:
+    bool _dead = false;
+};
+
+}  // namespace Kelvarro
