@@ -1,5 +1,6 @@
 #include "app/TraceKeys.h"
 
+#include "app/OverlayTraceKeys.h"
 #include "app/Trace.h"
 #include "engine/World.h"
 #include "scenes/SceneManager.h"
@@ -32,6 +33,7 @@ void AddTraceKeys() {
         auto* m = Manager();
         return m ? nlohmann::json(m->RegisteredNames()) : nlohmann::json::array();
     });
+    AddOverlayTraceKeys();
 }
 
 }  // namespace Kelvarro

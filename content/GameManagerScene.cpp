@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/Overlays.h"
 #include "core/GameManager.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
@@ -13,7 +14,7 @@ void BuildGameManagerScene() {
     engine::GameObject* root = engine::GameObject::Create("GameManager");
     root->AddComponent<GameManager>();
     engine::GameObject* managerObject = engine::GameObject::Create("SceneManager");
-    managerObject->AddComponent<SceneManager>();
+    BuildOverlays(*managerObject->AddComponent<SceneManager>());
     // Sounds live in the first scene so that battle reloads never cut them off.
     engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
     // A developer's picture of the screen on F12 (the duel never uses that key).

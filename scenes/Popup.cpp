@@ -1,7 +1,6 @@
 #include "scenes/Popup.h"
 
 #include "scenes/PopupAnimation.h"
-#include "scenes/SceneManager.h"
 
 namespace Kelvarro {
 
@@ -17,14 +16,6 @@ void Popup::AnimateOut() {
         animation->AnimateOut();
     else
         SceneBase::AnimateOut();
-}
-
-void PopupAnimation::AnimateIn() {
-    if (auto* manager = SceneManager::Instance()) manager->OnSceneAnimatedIn(popup.Get());
-}
-
-void PopupAnimation::AnimateOut() {
-    if (auto* manager = SceneManager::Instance()) manager->OnSceneAnimatedOut(popup.Get());
 }
 
 }  // namespace Kelvarro

@@ -6,9 +6,11 @@ namespace Kelvarro {
 
 class PopupAnimation;
 
-// A dialog shown over the scenes; its transitions are the animation's, when it has one.
+// A dialog shown over the scenes; its transitions are its animation's, when it has one, and
+// otherwise end within the call. A popup draws above the popup shield when it carries a canvas
+// at a higher sorting order (content/Overlays.h lists the orders).
 class Popup : public SceneBase {
-public:
+  public:
     engine::Ref<PopupAnimation> animation;
 
     void AnimateIn() override;

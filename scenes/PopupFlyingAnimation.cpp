@@ -1,0 +1,54 @@
+#include "scenes/PopupFlyingAnimation.h"
+
+#include <algorithm>
+
+#include "engine/Time.h"
+
+namespace Kelvarro {
+
+void PopupFlyingAnimation::AnimateIn() {
+    if (!target || duration <= 0) {
+        ReportIn();
+        return;
+    }
+    GetTransform().SetLocalPosition({from.x, from.y, 0});
+    time = 0;
+    direction = 1;
+    targetTime = duration;
+    SetEnabled(true);
+}
+
+void PopupFlyingAnimation::AnimateOut() {
+    if (!target || duration <= 0) {
+        ReportOut();
+        return;
+    }
+    GetTransform().SetLocalPosition({to.x, to.y, 0});
+    time = duration;
+    direction = -1;
+    targetTime = 0;
+    SetEnabled(true);
+}
+
+void PopupFlyingAnimation::Update() {
+    time += engine::Time::SmoothDeltaTime() * direction;
+    bool ended = direction * time > targetTime;
+    if (ended) time = targetTime;
+    float ratio = duration > 0 ? time / duration : 0;
+    float k = std::clamp((1 - ratio) * (1 - ratio), 0.0f, 1.0f);
+    if (target) {
+        // The ends are placed exactly, not through the blend.
+        engine::Vector2 p = k == 1 ? from : k == 0 ? to : to + (from - to) * k;
+        target->GetTransform().SetLocalPosition({p.x, p.y, 0});
+    }
+    if (!ended) return;
+    // Disabled before reporting: the report may start the next flight at once.
+    bool flewIn = direction > 0;
+    SetEnabled(false);
+    if (flewIn)
+        ReportIn();
+    else
+        ReportOut();
+}
+
+}  // namespace Kelvarro
