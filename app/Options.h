@@ -14,6 +14,7 @@ struct Options {
     bool trace = false;
     std::string dataDir;
     std::optional<uint64_t> seed;
+    bool randomPlay = false;
     // `kelvarro profile show|reset`
     std::string profileVerb;
 };

@@ -9,6 +9,7 @@
 #include "app/Game.h"
 #include "app/Options.h"
 #include "app/ProfileCommand.h"
+#include "app/RandomPlay.h"
 #include "app/Trace.h"
 #include "app/TraceKeys.h"
 #include "engine/Application.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--trace", options.trace, "Print one JSON line per frame on which the game's state changed");
     cli.add_option("--data-dir", options.dataDir, "Folder for the save file, options and analytics");
     cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
+    cli.add_flag("--random-play", options.randomPlay,
+                 "Random presses, drags, releases and back keys (seeded by --seed); checks invariants");
     CLI::App* profile = cli.add_subcommand("profile", "Look at or remove the save file: profile show | profile reset");
     profile->add_option("verb", options.profileVerb, "show or reset")->required()->check(CLI::IsMember({"show", "reset"}));
     profile->add_option("--data-dir", options.dataDir, "Folder of the save file");
@@ -65,9 +68,24 @@ int main(int argc, char** argv) {
     engine::Application::SetHeadless(options.headless);
 
     std::vector<std::unique_ptr<FrameDriver>> drivers;
+    RandomPlay* monkey = nullptr;
+    if (options.randomPlay) {
+        auto owned = std::make_unique<RandomPlay>(options.seed.value_or(1));
+        monkey = owned.get();
+        drivers.push_back(std::move(owned));
+    }
     if (!options.headless) {
         std::fprintf(stderr, "kelvarro: no window yet in this build; run with --headless\n");
         return 2;
     }
-    return RunHeadless(options, drivers);
+    int status = RunHeadless(options, drivers);
+    if (monkey) {
+        std::printf("random play: %lld frames, %lld presses (%lld on buttons), %lld back keys, longest action %.2f s\n",
+                    static_cast<long long>(monkey->FramesRun()), static_cast<long long>(monkey->Presses()),
+                    static_cast<long long>(monkey->ButtonPresses()), static_cast<long long>(monkey->BackPresses()),
+                    monkey->LongestActionSeconds());
+        for (auto& v : monkey->Violations()) std::printf("violation: %s\n", v.c_str());
+        if (!monkey->Violations().empty()) status = 1;
+    }
+    return status;
 }

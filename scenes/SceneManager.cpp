@@ -136,6 +136,7 @@ void SceneManager::Update() {
     if (_actions.empty()) return;
     _action = std::move(_actions.front());
     _actions.pop_front();
+    ++_nActionsStarted;
     StartAction();
 }
 

@@ -102,6 +102,8 @@ public:
     // What a tester reads.
     const Action* CurrentAction() const { return _action.get(); }
     size_t QueueLength() const { return _actions.size(); }
+    // How many actions have been taken from the queue so far; tells one action from the next.
+    uint64_t ActionsStarted() const { return _nActionsStarted; }
     std::vector<std::string> VisibleSceneNames() const;
     std::vector<std::string> VisiblePopupNames() const;
     std::vector<std::string> RegisteredNames() const;
@@ -136,6 +138,7 @@ private:
     std::vector<engine::Ref<Popup>> _visiblePopups;
     std::deque<std::unique_ptr<Action>> _actions;
     std::unordered_map<std::string, engine::Ref<SceneBase>> _scenes;
+    uint64_t _nActionsStarted = 0;
 };
 
 }  // namespace Kelvarro

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "app/Game.h"
+#include "app/RandomPlay.h"
+#include "engine/Log.h"
+#include "tests/support/TestWorld.h"
+
+using namespace Kelvarro;
+
+// A shorter run than the one made by hand (kelvarro --headless --random-play --frames 100000):
+// the same monkey, the same invariants.
+TEST(RandomPlay, TwentyThousandFramesKeepTheInvariants) {
+    Testing::TempDataDir dir;
+    engine::LogCapture quiet;
+    Game game;
+    RandomPlay monkey(20261223, 20000);
+    int64_t frame = 0;
+    while (!monkey.Finished()) {
+        ++frame;
+        monkey.BeforeFrame(game.World(), frame);
+        ASSERT_NO_THROW(game.Step());
+        monkey.AfterFrame(game.World(), frame);
+    }
+    EXPECT_TRUE(monkey.Violations().empty()) << monkey.Violations().front();
+    EXPECT_GT(monkey.Presses(), 1000);
+    EXPECT_GT(monkey.ButtonPresses(), 100);
+    EXPECT_GT(monkey.BackPresses(), 100);
+    EXPECT_LT(monkey.LongestActionSeconds(), RandomPlay::MaxActionSeconds);
+}
