@@ -40,7 +40,8 @@ int Show(const std::string& path) {
             Say(stderr, "cannot read save file " + path);
             return 1;
     }
-    const SecurityResult plain = Security::Decrypt(file.content, Profile::Passphase());
+    const SecurityResult plain =
+        Security::Decrypt(Profile::WithoutByteOrderMark(file.content), Profile::Passphase());
     if (plain.error == SecurityError::BadPadding) {
         Say(stderr, "save file " + path + " is damaged or was written with another passphrase");
         return 1;

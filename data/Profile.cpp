@@ -9,6 +9,14 @@
 
 namespace Kelvarro {
 
+std::string_view Profile::WithoutByteOrderMark(std::string_view text) {
+    // The game writes none, but a text reader on the original platform skips one, so a save
+    // that went through an editor still opens.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
+    return text;
+}
+
 std::string_view Profile::Passphase() {
     return BuildSettings::SavePassphrase;
 }
@@ -30,7 +38,8 @@ void Profile::Load() {
     // creation): a missing, damaged or foreign save is the same as no save. Nothing is shown.
     const engine::ReadResult file = engine::ReadFileLimited(SavePath(), MaxSaveFileBytes);
     if (file.status == engine::ReadStatus::Ok) {
-        const SecurityResult plain = Security::Decrypt(file.content, Passphase());
+        const SecurityResult plain =
+            Security::Decrypt(WithoutByteOrderMark(file.content), Passphase());
         if (plain) {
             UserDataParse parsed = UserData::FromJson(plain.text);
             if (parsed.status == UserDataParse::Status::Ok)

@@ -25,6 +25,8 @@ class Profile : public Singleton<Profile> {
     // The passphrase of the save file's cipher, a build setting.
     static std::string_view Passphase();
     static std::string SavePath();  // persistent data folder + SaveFile
+    // The save file's text as the cipher reads it: a leading UTF-8 byte-order mark is dropped.
+    static std::string_view WithoutByteOrderMark(std::string_view text);
 
     // The file operations of a save; tests swap in one that fails. Null: the real file system.
     static void SetFileWriter(engine::FileWriter* writer) { s_writer = writer; }

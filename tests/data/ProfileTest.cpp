@@ -14,6 +14,9 @@
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "engine/crypto/Base64.h"
+#include "engine/crypto/Pbkdf2.h"
+#include "engine/crypto/Rijndael256.h"
 #include "tests/support/TestWorld.h"
 
 using namespace Kelvarro;
@@ -104,6 +107,36 @@ TEST_F(ProfileTest, FirstStartMakesTheDefaultRecordAndWritesItNextFrame) {
     EXPECT_EQ(log.Entries().size(), 0u);  // nothing logged, nothing shown
     world.Frame(3);
     EXPECT_EQ(writer.writes, 1);  // nothing changed since
+}
+
+// What the game writes is the plain format: any implementation opens it with the primitives
+// alone, one step at a time.
+TEST_F(ProfileTest, TheWrittenFileOpensWithThePrimitivesStepByStep) {
+    Profile::Instance();
+    world.Frame();
+    const std::string text = ReadFile(Profile::SavePath());
+    EXPECT_EQ(
+        text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+        std::string::npos);  // Base64 only: no byte-order mark, no line break
+    auto bytes = engine::crypto::Base64Decode(text);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_EQ(bytes->size(), 64 + 32 * (std::string(kFirstStartJson).size() / 32 + 1));
+    std::array<uint8_t, 32> key{};
+    ASSERT_TRUE(engine::crypto::Pbkdf2HmacSha1(Profile::Passphase(), std::span(bytes->data(), 32),
+                                               1000, key));
+    engine::crypto::Rijndael256 cipher(key);
+    std::span<uint8_t> body(bytes->data() + 64, bytes->size() - 64);
+    ASSERT_TRUE(cipher.CbcDecrypt(std::span<const uint8_t, 32>(bytes->data() + 32, 32), body));
+    const uint8_t pad = body.back();
+    ASSERT_TRUE(pad >= 1 && pad <= 32);
+    for (size_t i = body.size() - pad; i < body.size(); ++i) ASSERT_EQ(body[i], pad);
+    EXPECT_EQ(std::string(body.begin(), body.end() - pad), kFirstStartJson);
+}
+
+TEST_F(ProfileTest, ASaveWithAByteOrderMarkStillOpens) {
+    WriteFile(Profile::SavePath(),
+              "\xEF\xBB\xBF" + ReadFile(kVectors + "envelope-vrel5829.save.dat"));
+    EXPECT_EQ(Profile::Instance()->CoinAmount(), 7);
 }
 
 TEST_F(ProfileTest, LoadsTheSaveFileWrittenByAnotherImplementation) {
