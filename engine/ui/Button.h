@@ -19,6 +19,9 @@ class Button : public Component {
     // What a click does, for scripted players and tests that skip the pointer.
     void Click();
 
+    // Makes sure the world's UI is there to deliver clicks.
+    void Awake() override;
+
     std::unique_ptr<Component> Clone() const override;
 };
 

@@ -69,6 +69,10 @@ void Button::Click() {
     onClick.Invoke();
 }
 
+void Button::Awake() {
+    UiSystem::Of(World::Current());
+}
+
 std::unique_ptr<Component> Button::Clone() const {
     auto copy = std::make_unique<Button>();
     copy->interactable = interactable;
