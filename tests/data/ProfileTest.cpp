@@ -182,6 +182,27 @@ TEST_F(ProfileTest, MissingMembersReadAsZeroAndAreRepaired) {
     EXPECT_EQ(profile->FirstOpenTime().minute, 22);
 }
 
+// A reload that cannot read the file keeps the record in memory; one that reads an empty
+// record starts over.
+TEST_F(ProfileTest, InitializeKeepsTheRecordWhenTheFileCannotBeRead) {
+    Profile* profile = Profile::Instance();
+    profile->SetCoinAmount(42);
+    world.Frame();
+    WriteFile(Profile::SavePath(), "damaged");
+    profile->Initialize();
+    EXPECT_EQ(profile->CoinAmount(), 42);
+    EXPECT_FALSE(profile->SaveDue());
+
+    fs::remove(Profile::SavePath());
+    profile->Initialize();
+    EXPECT_EQ(profile->CoinAmount(), 42);
+
+    WriteRecord("");
+    profile->Initialize();
+    EXPECT_EQ(profile->CoinAmount(), 0);
+    EXPECT_TRUE(profile->SaveDue());
+}
+
 TEST_F(ProfileTest, AnOutOfRangeSkinIndexStaysAndReadsAsNoSkin) {
     WriteRecord(R"({"level":2,"nTablets":1,"skins":["Humanoid"],"currentSkin":4})");
     Profile* profile = Profile::Instance();
