@@ -98,13 +98,16 @@ void main() {
 const char* UiVertexSource = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
 uniform vec4 uRect;
+uniform vec3 uRow0;  // local units to pixels: x' = a x + c y + tx
+uniform vec3 uRow1;  // y' = b x + d y + ty
 uniform vec2 uScreen;
 uniform vec4 uUv;
 out vec2 vCorner;
 out vec2 vLocal;
 out vec2 vUv;
 void main() {
-    vec2 p = uRect.xy + aCorner * uRect.zw;
+    vec3 local = vec3(uRect.xy + aCorner * uRect.zw, 1.0);
+    vec2 p = vec2(dot(uRow0, local), dot(uRow1, local));
     vCorner = aCorner;
     vLocal = (aCorner - 0.5) * uRect.zw;
     vUv = mix(uUv.xy, uUv.zw, aCorner);
@@ -123,24 +126,25 @@ uniform vec2 uHalf;
 uniform float uRadius;
 uniform int uUseTexture;
 uniform sampler2D uTexture;
-uniform vec3 uFill;  // method, amount, origin
+uniform vec4 uFill;  // method, amount, origin, clockwise
 out vec4 fragColor;
 const float Tau = 6.28318530718;
 void main() {
     int method = int(uFill.x);
     float amount = uFill.y;
-    bool reverse = uFill.z > 0.5;
+    int origin = int(uFill.z);
     if (method == 1) {
-        float x = reverse ? 1.0 - vCorner.x : vCorner.x;
+        float x = origin == 1 ? 1.0 - vCorner.x : vCorner.x;
         if (x > amount) discard;
     } else if (method == 2) {
-        float y = reverse ? 1.0 - vCorner.y : vCorner.y;
+        float y = origin == 1 ? 1.0 - vCorner.y : vCorner.y;
         if (y > amount) discard;
     } else if (method == 3) {
         vec2 p = vCorner - 0.5;
         float a = atan(p.x, p.y);  // 0 at the top, growing clockwise
-        if (a < 0.0) a += Tau;
-        if (reverse) a = Tau - a;
+        float start = origin == 0 ? 0.5 * Tau : origin == 1 ? 0.25 * Tau : origin == 3 ? 0.75 * Tau : 0.0;
+        a = mod(a - start + 2.0 * Tau, Tau);
+        if (uFill.w < 0.5) a = mod(Tau - a, Tau);
         if (a / Tau > amount) discard;
     }
     vec4 color = mix(uBottomColor, uColor, vCorner.y);
@@ -149,7 +153,7 @@ void main() {
         float r = min(uRadius, min(uHalf.x, uHalf.y));
         vec2 q = abs(vLocal) - uHalf + r;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        color.a *= clamp(0.5 - d, 0.0, 1.0);
+        color.a *= clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
     }
     if (color.a <= 0.0) discard;
     fragColor = color;
@@ -226,7 +230,8 @@ bool GlRenderer::Init(std::string* error) {
            glGetUniformLocation(m, "uLightDir")};
     _su = {glGetUniformLocation(_stripShader.Id(), "uViewProjection")};
     GLuint u = _uiShader.Id();
-    _uu = {glGetUniformLocation(u, "uRect"),        glGetUniformLocation(u, "uScreen"),
+    _uu = {glGetUniformLocation(u, "uRect"),        glGetUniformLocation(u, "uRow0"),
+           glGetUniformLocation(u, "uRow1"),        glGetUniformLocation(u, "uScreen"),
            glGetUniformLocation(u, "uUv"),          glGetUniformLocation(u, "uColor"),
            glGetUniformLocation(u, "uBottomColor"), glGetUniformLocation(u, "uHalf"),
            glGetUniformLocation(u, "uRadius"),      glGetUniformLocation(u, "uUseTexture"),
@@ -464,6 +469,9 @@ void GlRenderer::DrawQuad(const UiQuad& q) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUniform4f(_uu.rect, q.x, q.y, q.width, q.height);
+    const engine::Affine2& m = q.transform;
+    glUniform3f(_uu.row0, m.a, m.c, m.tx);
+    glUniform3f(_uu.row1, m.b, m.d, m.ty);
     glUniform2f(_uu.screen, static_cast<float>(_viewport.width),
                 static_cast<float>(_viewport.height));
     glUniform4f(_uu.uv, q.u0, q.v0, q.u1, q.v1);
@@ -474,8 +482,9 @@ void GlRenderer::DrawQuad(const UiQuad& q) {
     glUniform1f(_uu.radius, q.radius);
     glUniform1i(_uu.useTexture, q.texture ? 1 : 0);
     glUniform1i(_uu.texture, 0);
-    glUniform3f(_uu.fill, static_cast<float>(static_cast<int>(q.fill)),
-                std::clamp(q.fillAmount, 0.0f, 1.0f), static_cast<float>(q.fillOrigin));
+    glUniform4f(_uu.fill, static_cast<float>(static_cast<int>(q.fill)),
+                std::clamp(q.fillAmount, 0.0f, 1.0f), static_cast<float>(q.fillOrigin),
+                q.fillClockwise ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, q.texture ? q.texture->Id() : _white.Id());
     glBindVertexArray(_quadVao);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/ui/UiGeometry.h"
 #include "platform/sdl/GlResources.h"
 #include "platform/sdl/Primitives.h"
 #include "platform/sdl/SdlWindow.h"
@@ -56,19 +57,24 @@ struct ParticleDraw {
 
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
-// A rectangle on screen, pixels from the bottom-left of the target.
+// A rectangle on screen: x, y, width and height in local units that `transform` takes to
+// pixels from the bottom-left of the target (identity: they are pixels).
 struct UiQuad {
     float x = 0, y = 0, width = 0, height = 0;
+    engine::Affine2 transform;
     engine::Color color;
     engine::Color bottomColor;  // a vertical gradient when gradient is set
     bool gradient = false;
-    float radius = 0;  // rounded corners in pixels
+    float radius = 0;  // rounded corners, in local units
     const Texture* texture = nullptr;
     // Texture coordinates at the bottom-left and top-right corners.
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     FillMethod fill = FillMethod::None;
     float fillAmount = 1;
-    int fillOrigin = 0;  // 0 from left / bottom / top going clockwise; 1 from the other side
+    // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right,
+    // 2 top, 3 left, turning clockwise or not.
+    int fillOrigin = 0;
+    bool fillClockwise = true;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -157,7 +163,8 @@ class GlRenderer {
         GLint viewProjection;
     } _su{};
     struct UiUniforms {
-        GLint rect, screen, uv, color, bottomColor, half, radius, useTexture, texture, fill;
+        GLint rect, row0, row1, screen, uv, color, bottomColor, half, radius, useTexture, texture,
+            fill;
     } _uu{};
 };
 

@@ -171,7 +171,8 @@ TEST(Renderer, FilledQuadsShowOnlyTheirFraction) {
         {FillMethod::Horizontal, 0, 0.25f, 140, 150, 170, 150},
         {FillMethod::Horizontal, 1, 0.25f, 280, 150, 240, 150},
         {FillMethod::Vertical, 0, 0.5f, 200, 120, 200, 180},
-        {FillMethod::Radial360, 0, 0.25f, 260, 170, 140, 170},  // a quarter clockwise from the top
+        {FillMethod::Radial360, 2, 0.25f, 260, 170, 140, 170},  // a quarter clockwise from the top
+        {FillMethod::Radial360, 0, 0.25f, 140, 120, 260, 120},  // from the bottom toward the left
     };
     for (const Case& c : cases) {
         w.Begin(Backdrop);

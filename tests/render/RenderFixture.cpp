@@ -1,6 +1,9 @@
 #include "tests/render/RenderFixture.h"
 
 #include <cstdlib>
+#include <filesystem>
+
+#include "platform/sdl/PngWriter.h"
 
 // Mesa's drivers keep a few kilobytes until exit in modules they have already unloaded, so the
 // leak report would name frames nobody can resolve. Leak checking stays on in every other test
@@ -23,6 +26,15 @@ int Picture::Count(int x, int y, int w, int h, engine::Color color, int toleranc
         for (int xx = x; xx < x + w; ++xx)
             if (Near(Pixel(xx, yy), color, tolerance)) ++n;
     return n;
+}
+
+void Dump(const Picture& picture, const std::string& name) {
+    const char* dir = std::getenv("KELVARRO_RENDER_DUMP");
+    if (!dir || !*dir || picture.rgba.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    platform::sdl::WritePng(std::string(dir) + "/" + name + ".png", picture.width, picture.height,
+                            picture.rgba);
 }
 
 bool Near(Rgba p, engine::Color c, int tolerance) {

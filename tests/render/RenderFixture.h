@@ -30,6 +30,10 @@ struct Picture {
     int Count(int x, int y, int w, int h, engine::Color color, int tolerance = 24) const;
 };
 
+// With KELVARRO_RENDER_DUMP set to a folder, render tests leave their frames there as PNGs
+// (`name`.png), to look at what a failing test saw.
+void Dump(const Picture& picture, const std::string& name);
+
 bool Near(Rgba p, engine::Color c, int tolerance = 24);
 ::testing::AssertionResult IsNear(Rgba p, engine::Color c, int tolerance = 24);
 
