@@ -1,5 +1,6 @@
 #include "app/TraceKeys.h"
 
+#include "app/DuelTraceKeys.h"
 #include "app/OverlayTraceKeys.h"
 #include "app/Trace.h"
 #include "engine/World.h"
@@ -34,6 +35,7 @@ void AddTraceKeys() {
         return m ? nlohmann::json(m->RegisteredNames()) : nlohmann::json::array();
     });
     AddOverlayTraceKeys();
+    AddDuelTraceKeys();
 }
 
 }  // namespace Kelvarro

@@ -302,6 +302,7 @@ struct PhysicsSystem::Impl {
         Rigidbody& rb = *b.rigidbody;
         if (b.inWorld) world.removeRigidBody(b.body.get());
         btRigidBody& body = *b.body;
+        const bool wasKinematic = body.isKinematicObject();
         int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
         if (rb._isKinematic) {
             body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -311,7 +312,12 @@ struct PhysicsSystem::Impl {
         } else {
             body.setCollisionFlags(flags);
             body.setMassProps(rb._mass, InertiaFor(b, rb._mass));
-            // A body let go takes up from where its node is now.
+            // A body let go takes up from where its node is now, at rest: the motion Bullet
+            // derived for it while it followed its node is not its own.
+            if (wasKinematic || !b.settingsApplied) {
+                body.setLinearVelocity(btVector3(0, 0, 0));
+                body.setAngularVelocity(btVector3(0, 0, 0));
+            }
             body.setWorldTransform(NodeTransform(rb.GetTransform()));
             body.setInterpolationWorldTransform(body.getWorldTransform());
             b.written = false;

@@ -118,13 +118,18 @@ TEST_F(PhysicsTest, KinematicBodiesIgnoreForcesAndFollowTheirNodes) {
     Frames(10);
     EXPECT_EQ(k->GetTransform().Position(), (Vector3{0, 2, 0}));
 
-    // Let go while the node is somewhere new: the body starts from there.
+    // Swung fast by its node, then let go somewhere new: it starts from there, at rest.
+    for (int i = 0; i < 3; ++i) {
+        k->GetTransform().Translate({1, 0, 0});
+        Frames(1);
+    }
     k->GetTransform().SetPosition({3, 2, 0});
     rb->SetKinematic(false);
     rb->AddForce({0, 0, 1}, ForceMode::Impulse);
     Frames(1);
     EXPECT_NEAR(k->GetTransform().Position().x, 3, 1e-3f);
     EXPECT_NEAR(rb->Velocity().z, 1, 1e-3f);
+    EXPECT_NEAR(rb->Velocity().x, 0, 1e-3f);
     EXPECT_LT(k->GetTransform().Position().y, 2);
 }
 
