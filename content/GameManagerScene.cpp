@@ -1,6 +1,9 @@
 #include "content/Content.h"
 #include "content/Overlays.h"
+#include "core/EventManager.h"
 #include "core/GameManager.h"
+#include "data/Preference.h"
+#include "data/Profile.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "feedback/SoundManager.h"
@@ -13,6 +16,11 @@ namespace Kelvarro::Content {
 void BuildGameManagerScene() {
     engine::GameObject* root = engine::GameObject::Create("GameManager");
     root->AddComponent<GameManager>();
+    // The player's data and the bus are read when the game starts, not on first use.
+    engine::GameObject* data = engine::GameObject::Create("PlayerData");
+    data->AddComponent<EventManager>();
+    data->AddComponent<Preference>();
+    data->AddComponent<Profile>();
     engine::GameObject* managerObject = engine::GameObject::Create("SceneManager");
     BuildOverlays(*managerObject->AddComponent<SceneManager>());
     // Sounds live in the first scene so that battle reloads never cut them off.
