@@ -1,8 +1,13 @@
 #include "platform/sdl/audio/OpenAlBackend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/Log.h"
@@ -20,7 +25,36 @@ float Effective(float pitch) {
 }
 }  // namespace
 
+namespace {
+// Probing for a device on a machine without one makes ALSA and OpenAL Soft print a screenful
+// to standard error; the game says it in one line instead. Setting ALSOFT_LOGLEVEL asks for
+// OpenAL Soft's own diagnostics, and then nothing is hidden.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        if (std::getenv("ALSOFT_LOGLEVEL")) return;
+        std::fflush(stderr);
+        _saved = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (_saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (_saved < 0) return;
+        std::fflush(stderr);
+        dup2(_saved, STDERR_FILENO);
+        close(_saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int _saved = -1;
+};
+}  // namespace
+
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open() {
+    QuietStderr quiet;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
     ALCcontext* context = alcCreateContext(device, nullptr);
