@@ -28,6 +28,7 @@ constexpr double Step = 0.125;  // exact in binary: flight times add up without 
 
 struct Flying : ::testing::Test {
     Testing::TestWorld t;
+    engine::LogCapture quiet;  // reports reach a manager with no action running, which it notes
     PopupFlyingAnimation* fly = nullptr;
     GameObject* target = nullptr;
 
@@ -106,6 +107,7 @@ TEST_F(Flying, EnabledBeforeItsFirstFlightItHoldsTheTargetAtFromAndNeverReports)
 
 TEST(Popping, StartsFromNothingOvershootsAndEndsAtExactlyOne) {
     Testing::TestWorld t;
+    engine::LogCapture quiet;
     GameObject* go = GameObject::Create("popup");
     auto* pop = go->AddComponent<PopupPoppingAnimation>();
     EXPECT_EQ(pop->duration, 0.3f);
