@@ -101,7 +101,7 @@ void Ads::InitSDK() {
         Config* config = Config::Instance();
         sdk->Init(config ? config->AdsAppKey() : Config::BuiltInAdsAppKey());
     }
-    LoadInterstitialWithDelay(InterstitialLoadDelayTime);
+    _loadDelay = engine::StartSequence(*this, LoadInterstitialWithDelay(InterstitialLoadDelayTime));
     _state = State::Initialized;  // the SDK's own start-up is not awaited
 }
 
@@ -111,16 +111,8 @@ void Ads::OnApplicationPause(bool paused) {
 
 // --- Interstitials --------------------------------------------------------------------------
 
-void Ads::LoadInterstitialWithDelay(float waitTime) {
-    _loadDelay = waitTime;
-}
-
-void Ads::Update() {
-    if (!_loadDelay) return;
-    // Game time, like any timed sequence of the game.
-    *_loadDelay -= engine::Time::DeltaTime();
-    if (*_loadDelay > 0) return;
-    _loadDelay.reset();
+engine::Sequence Ads::LoadInterstitialWithDelay(float waitTime) {
+    co_await engine::WaitSeconds(waitTime);  // game time
     LoadInterstitial(false);
 }
 
@@ -243,7 +235,7 @@ bool Ads::RewardedVideoReady() const {
 void Ads::ShowRewardedVideo(const std::string& place,
                             std::function<void(RewardedVideoState)> callback) {
     _rewardedVideoTriggerPlace = place;
-    if (_rewardedVideoCallback) {
+    if (_rewardedVideoUnderWay) {
         // One video at a time: the one under way keeps its own caller.
         if (callback) callback(RewardedVideoState::Closed);
         return;
@@ -258,6 +250,7 @@ void Ads::ShowRewardedVideo(const std::string& place,
     AttributionTracker::TrackEvent(AttributionTracker::RwClicked);
     _rewardedVideoState = RewardedVideoState::Closed;
     _rewardedVideoCallback = std::move(callback);
+    _rewardedVideoUnderWay = true;
     if (SceneManager* scenes = SceneManager::Instance()) scenes->ShowLoading(true, 0.7f, nullptr);
     sdk::AdMediation* sdk = Sdk();
     if (sdk && sdk->IsRewardedVideoAvailable()) {
@@ -291,6 +284,7 @@ void Ads::OnRewardedVideoAdClosed() {
         AttributionTracker::TrackEvent(AttributionTracker::RwWatched);
     }
     if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
+    _rewardedVideoUnderWay = false;
     if (auto callback = std::move(_rewardedVideoCallback)) {
         _rewardedVideoCallback = nullptr;
         callback(_rewardedVideoState);
@@ -305,6 +299,7 @@ void Ads::OnRewardedVideoAdShowFailed(const sdk::AdError&) {
 void Ads::OnRewardedVideoFailed() {
     ShowRewardedVideoFailMessage();
     if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
+    _rewardedVideoUnderWay = false;
     if (auto callback = std::move(_rewardedVideoCallback)) {
         _rewardedVideoCallback = nullptr;
         callback(RewardedVideoState::Failed);
@@ -369,7 +364,10 @@ void Ads::ShowBanner() {
         return;
     }
     try {
-        if (sdk::AdMediation* sdk = Sdk()) sdk->DisplayBanner();
+        if (sdk::AdMediation* sdk = Sdk()) {
+            sdk->DisplayBanner();
+            _bannerShown = true;
+        }
     } catch (...) {
     }
     LogEvent("ad_bn_shown");
@@ -377,7 +375,10 @@ void Ads::ShowBanner() {
 
 void Ads::HideBanner() {
     try {
-        if (sdk::AdMediation* sdk = Sdk()) sdk->HideBanner();
+        if (sdk::AdMediation* sdk = Sdk()) {
+            sdk->HideBanner();
+            _bannerShown = false;
+        }
     } catch (...) {
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Singleton.h"
+#include "engine/sequence/Sequence.h"
 #include "sdk/ads/AdMediation.h"
 
 namespace Kelvarro {
@@ -55,18 +56,19 @@ class Ads : public Singleton<Ads> {
     float LastInterstitialShowTime() const { return _lastInterstitialShowTime; }
     float LastRewardedVideoShowTime() const { return _lastRewardedVideoShowTime; }
     int PlaysUntilLastAd() const { return _nPlaysUntilLastAd; }
-    bool RewardedVideoUnderWay() const { return static_cast<bool>(_rewardedVideoCallback); }
+    bool RewardedVideoUnderWay() const { return _rewardedVideoUnderWay; }
     const std::string& RewardedVideoTriggerPlace() const { return _rewardedVideoTriggerPlace; }
     RewardedVideoState CurrentRewardedVideoState() const { return _rewardedVideoState; }
     bool BannerReady() const { return _isBannerReady; }
-    // Game time left before the first load cycle starts, while it is pending.
-    std::optional<float> PendingLoadDelay() const { return _loadDelay; }
+    // A display call went through and no hide came after it.
+    bool BannerShown() const { return _bannerShown; }
+    // The start-up wait before the first load cycle is still running.
+    bool LoadDelayPending() const { return engine::IsSequenceRunning(_loadDelay); }
     // The capping decision, as the next ShowInterstitial would take it.
     bool CanShowInterstitial() const;
     // The placement name handed to the SDK ("FS45").
     static std::string InterstitialPlacement(float cappingTime);
 
-    void Update() override;
     void OnApplicationPause(bool paused) override;
 
   private:
@@ -74,7 +76,7 @@ class Ads : public Singleton<Ads> {
     void Subscribe(sdk::AdMediation& sdk);
     void InitSDK();
     void LoadInterstitial(bool showImediately);
-    void LoadInterstitialWithDelay(float waitTime);
+    engine::Sequence LoadInterstitialWithDelay(float waitTime);
     void ShowReadyInterstitial(std::function<void()> onFinished);
     void RetryInterstitial();
 
@@ -116,13 +118,16 @@ class Ads : public Singleton<Ads> {
     bool _interstitialAllowed = true;
     State _state = State::NotInitialized;
     std::function<void()> _onIntersitialRequestProcessed;
-    std::optional<float> _loadDelay;  // the start-up wait before the first load cycle
+    engine::SequenceId _loadDelay = 0;
 
     std::function<void(RewardedVideoState)> _rewardedVideoCallback;
+    // From an accepted request to its close or failure, whether or not a callback was given.
+    bool _rewardedVideoUnderWay = false;
     RewardedVideoState _rewardedVideoState = RewardedVideoState::Closed;
     std::string _rewardedVideoTriggerPlace;
     bool _bannerAllowed = false;
     bool _isBannerReady = false;
+    bool _bannerShown = false;
 };
 
 const char* ToString(Ads::State state);

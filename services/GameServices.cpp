@@ -1,0 +1,112 @@
+#include "services/GameServices.h"
+
+#include "battle/Gameplay.h"
+#include "core/EventManager.h"
+#include "data/Profile.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "services/Analytics.h"
+#include "services/AttributionTracker.h"
+#include "services/Config.h"
+
+namespace Kelvarro {
+
+GameServices* GameServices::Create(GameServicesOptions options) {
+    engine::GameObject* go = engine::GameObject::Create("GameServices");
+    engine::DontDestroyOnLoad(go);
+    return go->AddComponent<GameServices>(options);
+}
+
+LevelView GameServices::ReadGameplay() {
+    // By identity, not address: a reloaded battle may sit where the old one was.
+    Gameplay* gameplay = Gameplay::Instance();
+    if (!gameplay) return {};
+    return {gameplay->InstanceId(), gameplay->m_Played};
+}
+
+void GameServices::Awake() {
+    if (!_probe) _probe = &GameServices::ReadGameplay;
+    // The design-event service starts with the analytics manager.
+    Analytics::Instance();
+    if (AttributionTracker* tracker = AttributionTracker::Instance()) tracker->Init();
+    if (Config* config = Config::Instance()) config->Init();
+    if (EventManager* bus = EventManager::Instance()) {
+        bus->Subscribe(EventType::VipChanged,
+                       EventListener::Bind<&GameServices::OnVipChanged>(this));
+        _subscribed = true;
+    }
+}
+
+void GameServices::OnDestroy() {
+    if (!_subscribed || EventManager::ShuttingDown()) return;
+    if (EventManager* bus = EventManager::Instance())
+        bus->Unsubscribe(EventType::VipChanged,
+                         EventListener::Bind<&GameServices::OnVipChanged>(this));
+}
+
+void GameServices::OnVipChanged() {
+    // A player who has just become VIP sees no banner from now on.
+    Profile* profile = Profile::Instance();
+    Ads* ads = Ads::Instance();
+    if (profile && profile->Vip() && ads) ads->HideBanner();
+}
+
+void GameServices::Update() {
+    Ads* ads = Ads::Instance();
+    if (ads && ads->GetState() == Ads::State::Initialized) {
+        if (!_bannersStarted) {
+            _bannersStarted = true;
+            ads->AllowBanners();
+        }
+        if (_options.adsDemo && !_demoAt)
+            _demoAt = engine::Time::RealtimeSinceStartup() + _options.adsDemoDelay;
+    }
+    if (_demoAt && !_demoDone && engine::Time::RealtimeSinceStartup() >= *_demoAt) {
+        _demoDone = true;
+        RequestDebugVideo();
+    }
+    if (engine::Input::GetKeyDown(engine::KeyCode::R)) RequestDebugVideo();
+    WatchLevel();
+}
+
+void GameServices::WatchLevel() {
+    LevelView view = _probe ? _probe() : LevelView{};
+    if (view.level != _level) {
+        _level = view.level;
+        _levelSeenRunning = false;
+        _levelFinished = false;
+        if (_level) {
+            ++_levelsStarted;
+            if (_breakPending) {
+                _breakPending = false;
+                ++_interstitialRequests;
+                if (Ads* ads = Ads::Instance(); ads && ads->ShowInterstitial())
+                    ++_interstitialsHandedOver;
+            }
+        }
+    }
+    if (!_level) return;
+    if (view.running) {
+        _levelSeenRunning = true;
+    } else if (_levelSeenRunning && !_levelFinished) {
+        // A win or a loss; a level whose other warrior falls too still counts once.
+        _levelFinished = true;
+        _breakPending = true;
+        ++_levelsFinished;
+        if (Profile* profile = Profile::Instance()) profile->SetPlayCount(profile->PlayCount() + 1);
+    }
+}
+
+void GameServices::RequestDebugVideo() {
+    Ads* ads = Ads::Instance();
+    if (!ads) return;
+    engine::Ref<GameServices> self(this);
+    ads->ShowRewardedVideo(DebugPlace, [self](RewardedVideoState outcome) {
+        engine::Log::Info(std::string("ads: debug rewarded video: ") + ToString(outcome));
+        if (GameServices* me = self.Get()) me->_lastDebugOutcome = outcome;
+    });
+}
+
+}  // namespace Kelvarro

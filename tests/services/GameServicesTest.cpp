@@ -1,0 +1,155 @@
+#include "AdsFixture.h"
+#include "services/Config.h"
+#include "services/GameServices.h"
+#include "services/ServicesTrace.h"
+
+namespace Kelvarro::Testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Drives the watcher with a battle made of two flags.
+class GameServicesTest : public AdsTest {
+  protected:
+    GameServices* Boot(GameServicesOptions options = {}) {
+        services = GameServices::Create(options);
+        services->SetProbe([this] {
+            return LevelView{level ? static_cast<uint64_t>(*level + 1) : 0, running};
+        });
+        return services;
+    }
+    // Starts advertising through the configuration, as at launch.
+    void LoadConfiguration() {
+        remote->CompleteDefaults();
+        world->Frame(1, 0.25);
+    }
+    void PlayLevel(int index) {
+        level = index;
+        running = false;
+        world->Frame(1, 0.25);  // the scene is there, before it starts
+        running = true;
+        world->Frame(1, 0.25);
+        running = false;  // the result is up
+        world->Frame(1, 0.25);
+    }
+
+    GameServices* services = nullptr;
+    std::optional<int> level;
+    bool running = false;
+};
+
+TEST_F(GameServicesTest, LaunchStartsConfigurationAndAttributionThenBannersOnceAdsRun) {
+    Boot();
+    EXPECT_EQ(Config::Instance()->GetState(), Config::State::Initializing);
+    EXPECT_TRUE(AttributionTracker::Instance()->Initialized());
+    EXPECT_EQ(design->initializations, 1);
+    world->Frame(2, 0.25);
+    EXPECT_EQ(ads->Count("LoadBanner:smart:bottom"), 0);  // advertising has not started
+    LoadConfiguration();
+    world->Frame(1, 0.25);
+    EXPECT_TRUE(A().BannerAllowed());
+    EXPECT_EQ(ads->Count("LoadBanner:smart:bottom"), 1);
+    ads->events.bannerAdLoaded.Invoke();
+    EXPECT_EQ(ads->Count("DisplayBanner"), 1);
+    world->Frame(5, 0.25);
+    EXPECT_EQ(ads->Count("LoadBanner:smart:bottom"), 1);
+
+    // Becoming VIP takes the banner away.
+    P().SetVip(true);
+    world->Frame(3, 0.25);
+    EXPECT_EQ(ads->Count("HideBanner"), 1);
+}
+
+TEST_F(GameServicesTest, FinishedLevelsCountAsPlayedGamesAndTheNextLevelAsksForAnInterstitial) {
+    Boot();
+    LoadConfiguration();
+    const int before = P().PlayCount();
+    PlayLevel(0);
+    EXPECT_EQ(P().PlayCount(), before + 1);
+    EXPECT_EQ(services->InterstitialRequests(), 0);  // the first level follows no break
+    running = true;  // a second death of the same level counts nothing more
+    running = false;
+    world->Frame(2, 0.25);
+    EXPECT_EQ(P().PlayCount(), before + 1);
+
+    PlayLevel(1);
+    EXPECT_EQ(services->LevelsStarted(), 2);
+    EXPECT_EQ(services->LevelsFinished(), 2);
+    EXPECT_EQ(services->InterstitialRequests(), 1);
+    EXPECT_EQ(P().PlayCount(), before + 2);
+    // Early in the run the capping rules refuse, silently.
+    EXPECT_TRUE(Logged().empty());
+
+    // Once the rules allow it, the break hands one to the SDK.
+    RunUntil(60.0f);
+    FinishLoad();
+    PlayLevel(2);
+    EXPECT_EQ(services->InterstitialsShown(), 1);
+    EXPECT_EQ(ads->Count("ShowInterstitial:FS45"), 1);
+}
+
+TEST_F(GameServicesTest, ALevelLeftWithoutAResultIsNoBreak) {
+    Boot();
+    LoadConfiguration();
+    level = 0;
+    running = true;
+    world->Frame(1, 0.25);
+    level.reset();  // unloaded while still running
+    world->Frame(1, 0.25);
+    PlayLevel(1);
+    EXPECT_EQ(services->InterstitialRequests(), 0);
+    EXPECT_EQ(services->LevelsFinished(), 1);
+}
+
+TEST_F(GameServicesTest, DebugKeyRequestsARewardedVideoForTheDebugPlace) {
+    Boot();
+    LoadConfiguration();
+    ads->rewardedVideoAvailable = true;
+    world->Key(engine::KeyCode::R);
+    EXPECT_EQ(ads->Count("ShowRewardedVideo"), 1);
+    EXPECT_EQ(A().RewardedVideoTriggerPlace(), "debug");
+    ads->events.rewardedVideoAdOpened.Invoke();
+    ads->events.rewardedVideoAdEnded.Invoke();
+    ads->events.rewardedVideoAdClosed.Invoke();
+    EXPECT_EQ(services->LastDebugOutcome(), RewardedVideoState::Watched);
+}
+
+TEST_F(GameServicesTest, AdsDemoAsksOnceAfterAdvertisingStarts) {
+    Boot({.adsDemo = true, .adsDemoDelay = 5.0f});
+    RunUntil(10.0f);
+    EXPECT_EQ(Logged(), Names{});  // advertising has not started: nothing asked yet
+    LoadConfiguration();
+    const float started = Now();
+    RunUntil(started + 4.75f);
+    EXPECT_FALSE(services->LastDebugOutcome());
+    RunUntil(started + 5.25f);
+    EXPECT_EQ(services->LastDebugOutcome(), RewardedVideoState::NotReady);  // the SDK has none
+    RunUntil(started + 20.0f);
+    EXPECT_EQ(Logged(), Names{"ad_rw_not_available"});
+}
+
+TEST_F(GameServicesTest, TraceKeysReadTheManagersWithoutMakingThem) {
+    auto keys = ServicesTraceKeys();
+    Names names;
+    for (auto& [name, read] : keys) names.push_back(name);
+    EXPECT_EQ(names, (Names{"adsState", "interstitialState", "rewarded", "bannerShown",
+                            "configState", "analyticsQueued"}));
+    for (auto& [name, read] : keys) read();
+    EXPECT_EQ(world->World().FindObjectOfType<Ads>(), nullptr);
+
+    Boot();
+    LoadConfiguration();
+    ads->rewardedVideoAvailable = true;
+    A().ShowRewardedVideo("debug");
+    std::map<std::string, nlohmann::json> values;
+    for (auto& [name, read] : keys) values[name] = read();
+    EXPECT_EQ(values["adsState"], "Initialized");
+    EXPECT_EQ(values["interstitialState"], "NotReady");
+    EXPECT_EQ(values["rewarded"], (nlohmann::json{{"place", "debug"}, {"state", "Closed"}}));
+    EXPECT_EQ(values["bannerShown"], false);
+    EXPECT_EQ(values["configState"], "Initialized");
+    EXPECT_EQ(values["analyticsQueued"], 1);  // ad_rw_clicked: the back end is not ready
+}
+
+}  // namespace
+}  // namespace Kelvarro::Testing
