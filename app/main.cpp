@@ -14,12 +14,15 @@
 #include "app/TraceKeys.h"
 #include "engine/Application.h"
 #include "engine/Random.h"
+#include "platform/sdl/audio/OpenAlAudio.h"
 
 using namespace Kelvarro;
 
 namespace {
 
 int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>>& drivers) {
+    // Headless runs still sound when a device is there (or write to OpenAL's wave driver).
+    platform::sdl::UseOpenAlAudio();
     Game game;
     engine::World& world = game.World();
     if (options.trace) AddTraceKeys();

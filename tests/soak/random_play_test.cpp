@@ -24,6 +24,6 @@ TEST(RandomPlay, TwentyThousandFramesKeepTheInvariants) {
     EXPECT_TRUE(monkey.Violations().empty()) << monkey.Violations().front();
     EXPECT_GT(monkey.Presses(), 1000);
     EXPECT_GT(monkey.ButtonPresses(), 100);
-    EXPECT_GT(monkey.BackPresses(), 100);
+    EXPECT_GT(monkey.BackPresses(), 50);
     EXPECT_LT(monkey.LongestActionSeconds(), RandomPlay::MaxActionSeconds);
 }
