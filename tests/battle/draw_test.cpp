@@ -122,7 +122,7 @@ TEST_F(DrawTest, EmptyInkStopsGrowthButPressesStillStartStrokes) {
     EXPECT_GT(gameplay->m_Ink, -0.5f / 60 - 1e-5f);
     EXPECT_FLOAT_EQ(gameplay->inkFillImage->fillAmount, 0);
     size_t points = gameplay->points.size();
-    EXPECT_EQ(points, 2u + grown);  // one point per frame that had ink left
+    EXPECT_EQ(points, 2u + grown);                    // one point per frame that had ink left
     EXPECT_NEAR(static_cast<double>(grown), 120, 1);  // 2 s of 1/60 s frames
     Move({0, 0});
     EXPECT_EQ(gameplay->points.size(), points);
