@@ -298,7 +298,10 @@ void AdEventsReceiver::Update() {
                 _simulator->PressClose();
             else
                 _simulator->ClickOverlay();
-        } else if (_simulator->Banner().visible && _simulator->Banner().rect.Contains(at)) {
+        } else if (_simulator->Banner().visible && _simulator->Banner().rect.Contains(at) &&
+                   !engine::Input::IsPointerOverUi()) {
+            // The game's own buttons under the banner keep their presses: the desktop banner is
+            // drawn by the game's window, not laid over it by the system.
             _simulator->ClickBanner();
         }
     }
