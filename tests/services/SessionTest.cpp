@@ -64,6 +64,7 @@ TEST(Session, TwelveLevelsLeaveTheEventsOfARealSession) {
         CountBy(sdk::ReadJsonLines((dir.Path() / "analytics/design.jsonl").string()), "eventId");
     auto tokens =
         CountBy(sdk::ReadJsonLines((dir.Path() / "analytics/attribution.jsonl").string()), "token");
+    EXPECT_EQ(events, design);  // both services saw the same events
     EXPECT_GE(events["ad_fs_requested"], 1);
     EXPECT_GE(events["ad_fs_shown"], 1);
     // Each request that passed the rules was either shown or said why not.
@@ -73,7 +74,6 @@ TEST(Session, TwelveLevelsLeaveTheEventsOfARealSession) {
     EXPECT_EQ(events["ad_bn_clicked"], 0);  // the player's presses on the duel buttons stay theirs
     EXPECT_EQ(events["ad_fs_shown"], tokens["b4vyds"]);
     EXPECT_GE(events["ad_bn_loaded"], 1);
-    EXPECT_EQ(events, design);  // both services saw the same events
 }
 
 }  // namespace
