@@ -24,6 +24,8 @@ class BattleFixture : public ::testing::Test {
         gameplay = Gameplay::Instance();
         ASSERT_NE(gameplay, nullptr);
         ASSERT_TRUE(gameplay->m_Played);
+        // The splash fades in 0.2 s; until then it covers the buttons.
+        for (int i = 0; i < 15; ++i) Step();
     }
     void TearDown() override {
         _game.reset();

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiSystem.h"
+#include "scenes/SceneManager.h"
 #include "tests/battle/draw_fixture.h"
 
 namespace Kelvarro::Testing {
@@ -26,6 +27,13 @@ TEST_F(DrawTest, SceneStartsInTheDrawingPhase) {
     EXPECT_FALSE(gameplay->IsReadyForWar());
     EXPECT_EQ(StrokeCount(), 0);
     EXPECT_EQ(Gameplay::Instance(), gameplay);
+}
+
+TEST_F(DrawTest, TheSplashHasFadedOnceTheBattleRuns) {
+    SceneManager* scenes = SceneManager::Instance();
+    ASSERT_TRUE(scenes && scenes->loadingScreen);
+    EXPECT_FALSE(scenes->loadingScreen->GetTransform().Parent()->GetGameObject().ActiveSelf());
+    EXPECT_FLOAT_EQ(scenes->loadingScreen->Alpha(), 0);
 }
 
 TEST_F(DrawTest, ThePointerFollowsTheFingerInWorldUnits) {

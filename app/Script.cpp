@@ -1,0 +1,210 @@
+#include "app/Script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/World.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Kelvarro {
+
+namespace {
+
+bool ParseFrame(const std::string& text, int64_t* frame) {
+    if (text.empty() || text.size() > 15) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    *frame = std::stoll(text);
+    return *frame >= 1;
+}
+
+bool ParseFraction(const std::string& text, float* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v) || v < 0 || v > 1) return false;
+    *value = v;
+    return true;
+}
+
+bool ParseKey(std::string name, engine::KeyCode* key) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    using engine::KeyCode;
+    if (name == "escape")
+        *key = KeyCode::Escape;
+    else if (name == "space")
+        *key = KeyCode::Space;
+    else if (name == "f12")
+        *key = KeyCode::F12;
+    else if (name == "return")
+        *key = KeyCode::Return;
+    else if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
+        // The key list keeps R ahead of the other letters.
+        if (name[0] == 'r')
+            *key = KeyCode::R;
+        else {
+            int index = name[0] - 'a';
+            if (name[0] > 'r') --index;
+            *key = static_cast<KeyCode>(static_cast<int>(KeyCode::A) + index);
+        }
+    } else
+        return false;
+    return true;
+}
+
+engine::GameObject* FindActive(engine::GameObject& object, const std::string& name) {
+    if (!object.ActiveInHierarchy()) return nullptr;
+    if (object.Name() == name && object.GetComponent<engine::RectTransform>()) return &object;
+    for (auto& child : object.GetTransform().Children())
+        if (engine::GameObject* found = FindActive(*child, name)) return found;
+    return nullptr;
+}
+
+engine::GameObject* FindUiObject(engine::World& world, const std::string& name) {
+    auto search = [&](engine::Scene& scene) -> engine::GameObject* {
+        for (engine::GameObject* root : scene.GetRootGameObjects())
+            if (engine::GameObject* found = FindActive(*root, name)) return found;
+        return nullptr;
+    };
+    for (int i = 0; i < world.SceneCount(); ++i)
+        if (engine::GameObject* found = search(*world.GetSceneAt(i))) return found;
+    return search(world.DontDestroyOnLoadScene());
+}
+
+}  // namespace
+
+engine::Vector2 ScriptPointToPixels(engine::Vector2 f, int width, int height) {
+    return {f.x * static_cast<float>(width), (1 - f.y) * static_cast<float>(height)};
+}
+
+std::unique_ptr<Script> Script::Parse(std::istream& in, std::string* error) {
+    std::vector<Event> events;
+    std::string text;
+    int lineNumber = 0;
+    auto fail = [&](const std::string& why) -> std::unique_ptr<Script> {
+        if (error) *error = "line " + std::to_string(lineNumber) + ": " + why;
+        return nullptr;
+    };
+    while (std::getline(in, text)) {
+        ++lineNumber;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::istringstream words(text);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+
+        Event e;
+        e.line = lineNumber;
+        if (!ParseFrame(w[0], &e.frame))
+            return fail("'" + w[0] + "' is not a frame number (1 or more)");
+        if (w.size() < 2) return fail("an event is missing after the frame");
+        const std::string& verb = w[1];
+        if (verb == "down" || verb == "move" || verb == "up") {
+            e.kind = verb == "down" ? Kind::Down : verb == "move" ? Kind::Move : Kind::Up;
+            if (w.size() != 4) return fail(verb + " takes x and y, fractions of the screen");
+            if (!ParseFraction(w[2], &e.at.x) || !ParseFraction(w[3], &e.at.y))
+                return fail("x and y must be numbers from 0 to 1");
+        } else if (verb == "key") {
+            e.kind = Kind::Key;
+            if (w.size() != 3) return fail("key takes one key name");
+            if (!ParseKey(w[2], &e.key))
+                return fail("unknown key '" + w[2] + "' (escape, space, f12, return or a letter)");
+        } else if (verb == "click") {
+            e.kind = Kind::Click;
+            if (w.size() != 3) return fail("click takes the name of one UI object");
+            e.name = w[2];
+        } else {
+            return fail("unknown event '" + verb + "' (down, move, up, key or click)");
+        }
+        events.push_back(std::move(e));
+    }
+    if (in.bad()) return fail("the script could not be read");
+    return std::make_unique<Script>(std::move(events));
+}
+
+std::unique_ptr<Script> Script::Load(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (error) *error = "cannot open the script '" + path + "'";
+        return nullptr;
+    }
+    std::string why;
+    auto script = Parse(in, &why);
+    if (!script && error) *error = path + ": " + why;
+    return script;
+}
+
+Script::Script(std::vector<Event> events) : _events(std::move(events)) {
+    std::stable_sort(_events.begin(), _events.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+}
+
+void Script::Release(engine::World& world, int64_t frame) {
+    auto due = [frame](const Pending& p) { return p.frame <= frame; };
+    for (const Pending& p : _pending) {
+        if (!due(p)) continue;
+        engine::InputEvent e{};
+        if (p.pointer) {
+            e.kind = engine::InputEvent::Kind::PointerUp;
+            e.position = p.pixels;
+        } else {
+            e.kind = engine::InputEvent::Kind::KeyUp;
+            e.key = p.key;
+        }
+        world.GetInput().Push(e);
+    }
+    _pending.erase(std::remove_if(_pending.begin(), _pending.end(), due), _pending.end());
+}
+
+void Script::BeforeFrame(engine::World& world, int64_t frame) {
+    Release(world, frame);
+    int width = world.ScreenWidth(), height = world.ScreenHeight();
+    engine::InputState& input = world.GetInput();
+    for (; _next < _events.size() && _events[_next].frame <= frame; ++_next) {
+        const Event& s = _events[_next];
+        engine::InputEvent e{};
+        switch (s.kind) {
+            case Kind::Down:
+            case Kind::Move:
+            case Kind::Up:
+                e.kind = s.kind == Kind::Down   ? engine::InputEvent::Kind::PointerDown
+                         : s.kind == Kind::Move ? engine::InputEvent::Kind::PointerMove
+                                                : engine::InputEvent::Kind::PointerUp;
+                e.position = ScriptPointToPixels(s.at, width, height);
+                input.Push(e);
+                break;
+            case Kind::Key:
+                e.kind = engine::InputEvent::Kind::KeyDown;
+                e.key = s.key;
+                input.Push(e);
+                _pending.push_back({frame + 1, false, {}, s.key});
+                break;
+            case Kind::Click: {
+                engine::GameObject* target = FindUiObject(world, s.name);
+                engine::UiRect rect;
+                if (target) rect = engine::UiSystem::Of(world).ScreenRect(world, *target);
+                if (!target || rect.Width() <= 0 || rect.Height() <= 0) {
+                    _misses.push_back("frame " + std::to_string(frame) + ": " + s.name);
+                    std::fprintf(stderr,
+                                 "kelvarro: script line %d: no UI object '%s' on frame %lld\n",
+                                 s.line, s.name.c_str(), static_cast<long long>(frame));
+                    break;
+                }
+                e.kind = engine::InputEvent::Kind::PointerDown;
+                e.position = rect.Center();
+                input.Push(e);
+                _pending.push_back({frame + 1, true, rect.Center(), engine::KeyCode::None});
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace Kelvarro
