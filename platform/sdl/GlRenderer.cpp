@@ -547,6 +547,7 @@ std::vector<uint8_t> GlRenderer::ReadPixels(Viewport area) const {
 
 void GlRenderer::EndFrame() {
     _text.EndFrame();
+    _lastDrawCalls = _drawCalls;
     _drawCalls = 0;
 }
 

@@ -130,6 +130,7 @@ class GlRenderer {
     // Ends a frame: caches forget what went unused.
     void EndFrame();
     int DrawCallsThisFrame() const { return _drawCalls; }
+    int DrawCallsLastFrame() const { return _lastDrawCalls; }
 
   private:
     struct StripVertex {
@@ -153,7 +154,7 @@ class GlRenderer {
     Viewport _viewport;
     GLuint _framebuffer = 0;
     TextCache _text;
-    int _drawCalls = 0;
+    int _drawCalls = 0, _lastDrawCalls = 0;
     Texture _white;
 
     struct MeshUniforms {
