@@ -89,6 +89,12 @@ class LocalRemoteConfig final : public RemoteConfig {
     explicit LocalRemoteConfig(std::string dataDir) : _dataDir(std::move(dataDir)) {}
 
     void SetDefaultsAsync(ConfigDefaults defaults, std::function<void(TaskStatus)> done) override {
+        // The game calls this on its main thread; a fetch asked for from the worker (the usual
+        // next step) then finds the folder without touching the application's state.
+        if (_dataDir.empty()) {
+            std::lock_guard lock(_mutex);
+            _resolvedDir = engine::Application::PersistentDataPath();
+        }
         _worker.Post([this, defaults = std::move(defaults), done = std::move(done)] {
             {
                 std::lock_guard lock(_mutex);
@@ -100,10 +106,7 @@ class LocalRemoteConfig final : public RemoteConfig {
     }
 
     void FetchAndActivateAsync(std::function<void(TaskStatus, bool)> done) override {
-        // The folder is read on the caller's thread; the worker only touches the file.
-        std::string path =
-            (_dataDir.empty() ? engine::Application::PersistentDataPath() : _dataDir) +
-            "/remote_config.json";
+        std::string path = DataDir() + "/remote_config.json";
         _worker.Post([this, path = std::move(path), done = std::move(done)] {
             std::optional<Values> fetched = ReadRemoteFile(path);
             bool activated = false;
@@ -127,7 +130,16 @@ class LocalRemoteConfig final : public RemoteConfig {
     }
 
   private:
-    std::string _dataDir;
+    std::string DataDir() {
+        if (!_dataDir.empty()) return _dataDir;
+        {
+            std::lock_guard lock(_mutex);
+            if (!_resolvedDir.empty()) return _resolvedDir;
+        }
+        return engine::Application::PersistentDataPath();
+    }
+
+    std::string _dataDir, _resolvedDir;
     mutable std::mutex _mutex;
     Values _defaults, _active;
     bool _hasActive = false;

@@ -53,7 +53,7 @@ class RemoteConfig {
 
 // The desktop service: the "remote" values are the members of `remote_config.json` in the data
 // folder (read at each fetch; a missing or malformed file is a failed fetch). `dataDir` empty
-// means the application's persistent data folder, read when the fetch is asked for.
+// means the application's persistent data folder, as it is when the defaults are handed over.
 std::unique_ptr<RemoteConfig> MakeLocalRemoteConfig(std::string dataDir = {});
 
 }  // namespace sdk
