@@ -14,8 +14,8 @@
 namespace Kelvarro {
 
 namespace {
-nlohmann::json Rounded(float value, float step = 1000) {
-    return nlohmann::json(std::round(value * step) / step);
+nlohmann::json Rounded(float value, double step = 1000) {
+    return nlohmann::json(std::round(static_cast<double>(value) * step) / step);
 }
 
 template <class Read>

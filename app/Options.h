@@ -15,6 +15,7 @@ struct Options {
     std::string dataDir;
     std::optional<uint64_t> seed;
     bool randomPlay = false;
+    std::string script;  // `--script FILE`: timed input to replay
     // `kelvarro profile show|reset`
     std::string profileVerb;
 };

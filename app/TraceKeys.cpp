@@ -1,5 +1,6 @@
 #include "app/TraceKeys.h"
 
+#include "app/DrawTraceKeys.h"
 #include "app/DuelTraceKeys.h"
 #include "app/OverlayTraceKeys.h"
 #include "app/Trace.h"
@@ -35,6 +36,7 @@ void AddTraceKeys() {
         return m ? nlohmann::json(m->RegisteredNames()) : nlohmann::json::array();
     });
     AddOverlayTraceKeys();
+    AddDrawTraceKeys();
     AddDuelTraceKeys();
 }
 

@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "app/ProfileCommand.h"
 #include "app/RandomPlay.h"
+#include "app/Script.h"
 #include "app/Trace.h"
 #include "app/TraceKeys.h"
 #include "engine/Application.h"
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
     cli.add_flag("--random-play", options.randomPlay,
                  "Random presses, drags, releases and back keys (seeded by --seed); checks invariants");
+    cli.add_option("--script", options.script,
+                   "Replay timed input from FILE, one event a line: '<frame> down|move|up <x> <y>' "
+                   "(fractions of the screen from the top-left), '<frame> key <name>', "
+                   "'<frame> click <ui object>'; '#' starts a comment");
     CLI::App* profile = cli.add_subcommand("profile", "Look at or remove the save file: profile show | profile reset");
     profile->add_option("verb", options.profileVerb, "show or reset")->required()->check(CLI::IsMember({"show", "reset"}));
     profile->add_option("--data-dir", options.dataDir, "Folder of the save file");
@@ -71,6 +76,15 @@ int main(int argc, char** argv) {
     engine::Application::SetHeadless(options.headless);
 
     std::vector<std::unique_ptr<FrameDriver>> drivers;
+    if (!options.script.empty()) {
+        std::string error;
+        auto script = Script::Load(options.script, &error);
+        if (!script) {
+            std::fprintf(stderr, "kelvarro: --script %s\n", error.c_str());
+            return 2;
+        }
+        drivers.push_back(std::move(script));
+    }
     RandomPlay* monkey = nullptr;
     if (options.randomPlay) {
         auto owned = std::make_unique<RandomPlay>(options.seed.value_or(1));
