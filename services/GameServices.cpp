@@ -3,15 +3,26 @@
 #include "battle/Gameplay.h"
 #include "core/EventManager.h"
 #include "data/Profile.h"
+#include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "sdk/Services.h"
+#include "sdk/ads/AdSimulator.h"
 #include "services/Analytics.h"
 #include "services/AttributionTracker.h"
 #include "services/Config.h"
 
 namespace Kelvarro {
+
+void GameServices::InstallAdSimulator(double fillRate, std::optional<uint64_t> seed) {
+    sdk::AdSimulatorSettings settings;
+    settings.fillRate = fillRate;
+    settings.autoClose = engine::Application::IsHeadless();
+    if (seed) settings.seed = *seed;
+    sdk::Services::Set<sdk::AdMediation>(std::make_unique<sdk::AdSimulator>(settings));
+}
 
 GameServices* GameServices::Create(GameServicesOptions options) {
     engine::GameObject* go = engine::GameObject::Create("GameServices");

@@ -31,7 +31,10 @@ class GameServices : public engine::Component {
     static constexpr const char* DebugPlace = "debug";
 
     explicit GameServices(GameServicesOptions options = {}) : _options(options) {}
-    // The component on its own object, kept across scene loads.
+    // Before the game starts: the desktop ad SDK with this fill rate (0..1), closing its
+    // advertisements by itself in headless runs, its draws seeded when a seed is given.
+    static void InstallAdSimulator(double fillRate, std::optional<uint64_t> seed = std::nullopt);
+    // Once the first scene is loaded: the component on its own object, kept across loads.
     static GameServices* Create(GameServicesOptions options = {});
 
     // How the battle is read; the live Gameplay unless a test says otherwise.

@@ -30,9 +30,7 @@ TEST(Session, TwelveLevelsLeaveTheEventsOfARealSession) {
     TempDataDir dir;
     sdk::Services::Clear();
     engine::Application::SetHeadless(true);
-    sdk::AdSimulatorSettings settings;
-    settings.autoClose = true;
-    sdk::Services::Set<sdk::AdMediation>(std::make_unique<sdk::AdSimulator>(settings));
+    GameServices::InstallAdSimulator(1.0, 7);  // as the program does before the game starts
     std::FILE* sink = std::fopen("/dev/null", "w");
     int levels = 0, interstitialRequests = 0, playCount = 0;
     {
