@@ -1,0 +1,80 @@
+#include "tests/battle/DuelFixture.h"
+
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiSystem.h"
+#include "feedback/SoundManager.h"
+
+namespace Kelvarro::Testing {
+
+void DuelFixture::SetUp() {
+    engine::Random::InitState(1234);
+    _data = std::make_unique<TempDataDir>();
+    _game = std::make_unique<Game>();
+    ASSERT_TRUE(FrameUntil([] {
+        return Gameplay::Instance() && Gameplay::Instance()->HasStarted();
+    })) << "the battle scene never started";
+    // The splash fades out once the battle starts; until then it takes the presses.
+    Frame(60);
+    ASSERT_TRUE(FrameUntil(
+        [this] {
+            engine::UiSystem& ui = engine::UiSystem::Of(World());
+            engine::GameObject& fight = Battle().fightButton->GetGameObject();
+            engine::Graphic* top = ui.Raycast(World(), ui.ScreenRect(World(), fight).Center());
+            return top && &top->GetGameObject() == &fight;
+        },
+        300))
+        << "the splash never let go of the screen";
+}
+
+void DuelFixture::TearDown() {
+    _game.reset();
+    _data.reset();
+}
+
+bool DuelFixture::FrameUntil(const std::function<bool()>& done, int limit, double seconds) {
+    for (int i = 0; i < limit; ++i) {
+        if (done()) return true;
+        Frame(1, seconds);
+    }
+    return done();
+}
+
+void DuelFixture::Click(engine::Button* button) {
+    ASSERT_NE(button, nullptr);
+    engine::UiRect rect =
+        engine::UiSystem::Of(World()).ScreenRect(World(), button->GetGameObject());
+    ASSERT_GT(rect.Width(), 0) << button->GetGameObject().Name() << " is not on screen";
+    engine::Vector2 at = rect.Center();
+    World().GetInput().Push({engine::InputEvent::Kind::PointerDown, at});
+    World().GetInput().Push({engine::InputEvent::Kind::TouchDown, at, 0});
+    Frame();
+    World().GetInput().Push({engine::InputEvent::Kind::PointerUp, at});
+    World().GetInput().Push({engine::InputEvent::Kind::TouchUp, at, 0});
+    Frame();
+}
+
+void DuelFixture::OpenDuel() {
+    Click(Battle().fightButton.Get());
+    ASSERT_TRUE(FrameUntil([this] { return Battle().IsStartWar(); }, 600))
+        << "the duel never opened";
+}
+
+int DuelFixture::SfxCount() {
+    auto* sound = SoundManager::Instance();
+    return sound ? sound->SfxPlayedCount() : -1;
+}
+
+std::string DuelFixture::LastSfx() {
+    auto* sound = SoundManager::Instance();
+    return sound ? sound->LastSfxKey() : "";
+}
+
+void DuelFixture::PlaceAt(Warrior& warrior, float x) {
+    engine::Vector3 p = warrior.GetTransform().LocalPosition();
+    warrior.GetTransform().SetLocalPosition({x, p.y, p.z});
+}
+
+}  // namespace Kelvarro::Testing

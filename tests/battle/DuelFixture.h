@@ -1,0 +1,55 @@
+#pragma once
+// The whole game on a manual clock, played through the authored battle scene with input
+// pushed as a person's finger makes it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/Game.h"
+#include "battle/Enemy.h"
+#include "battle/Fighter.h"
+#include "battle/Gameplay.h"
+#include "battle/Player.h"
+#include "engine/World.h"
+#include "tests/support/TestWorld.h"
+
+namespace engine {
+class Button;
+}
+
+namespace Kelvarro::Testing {
+
+class DuelFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    engine::World& World() { return _game->World(); }
+    Gameplay& Battle() { return *Gameplay::Instance(); }
+    Player& Hero() { return *Battle().player; }
+    Enemy& Foe() { return *Battle().enemy; }
+
+    void Frame(int count = 1, double seconds = 1.0 / 60.0) { _game->StepFrames(count, seconds); }
+    // Frames until `done` holds, at most `limit`; false if it never did.
+    bool FrameUntil(const std::function<bool()>& done, int limit = 2000,
+                    double seconds = 1.0 / 60.0);
+    // A press at the button's centre and the release on the next frame; the click lands in
+    // the release frame.
+    void Click(engine::Button* button);
+    // Fight, then frames until the duel is open.
+    void OpenDuel();
+    // Keeps the enemy from acting on its own.
+    void CalmEnemy() { Foe().timeDelayAttack = 1e6f; }
+    float RealTime() { return World().GetTime().realtimeSinceStartup; }
+    int SfxCount();
+    std::string LastSfx();
+    // Moves a warrior's node along x right away, with no tween.
+    void PlaceAt(Warrior& warrior, float x);
+
+  private:
+    std::unique_ptr<TempDataDir> _data;
+    std::unique_ptr<Game> _game;
+};
+
+}  // namespace Kelvarro::Testing

@@ -1,0 +1,463 @@
+// Whole levels on the authored battle scene: the change to war, the duel's timers and hits,
+// the thrown weapons, the result and the restart.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "battle/AnimationAttackEvent.h"
+#include "battle/AnimationStateController.h"
+#include "battle/CameraController.h"
+#include "battle/ThrowObject.h"
+#include "battle/Weapon.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
+#include "engine/animation/Animator.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/rig/VirtualCamera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ClickEvent.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "tests/battle/DuelFixture.h"
+
+namespace Kelvarro::Testing {
+namespace {
+
+constexpr float OneFrame = 1.0f / 60.0f + 1e-3f;
+
+State Pose(Warrior& w) {
+    return w.fighter->stateController->currentState;
+}
+engine::Animator& Body(Warrior& w) {
+    return *w.fighter->stateController->animator;
+}
+int Priority(engine::Ref<engine::VirtualCamera>& camera) {
+    return camera->Priority();
+}
+
+class DuelLevel : public DuelFixture {
+  protected:
+    ThrowObject* Flying() {
+        for (ThrowObject* t : World().FindObjectsOfType<ThrowObject>())
+            if (t->GetWarrior()) return t;
+        return nullptr;
+    }
+    // A stroke through the drawing camera, one point a frame.
+    void DrawStroke() {
+        engine::Camera& camera = *Battle().m_Camera;
+        auto push = [&](engine::InputEvent::Kind kind, engine::InputEvent::Kind touch, float x,
+                        float y) {
+            engine::Vector3 s = camera.WorldToScreenPoint({x, y, 0});
+            World().GetInput().Push({kind, {s.x, s.y}});
+            World().GetInput().Push({touch, {s.x, s.y}, 0});
+            Frame();
+        };
+        push(engine::InputEvent::Kind::PointerDown, engine::InputEvent::Kind::TouchDown, -1, -1);
+        for (int i = 1; i <= 10; ++i)
+            push(engine::InputEvent::Kind::PointerMove, engine::InputEvent::Kind::TouchMove,
+                 -1 + 0.2f * i, -1 + 0.15f * i);
+        push(engine::InputEvent::Kind::PointerUp, engine::InputEvent::Kind::TouchUp, 1, 0.5f);
+    }
+};
+
+// ---- the change to war ------------------------------------------------------------------
+
+class ChangeToWar : public DuelLevel, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ChangeToWar, CaptureOverviewFlightAndDuelFollowTheirClocks) {
+    const float scale = GetParam();
+    engine::Time::SetTimeScale(scale);
+    Gameplay& g = Battle();
+    CameraController& cams = *g.GetCameraController();
+    EXPECT_FALSE(g.shapeCamera->GetGameObject().ActiveSelf());
+
+    Click(g.fightButton.Get());
+    const float pressed = RealTime();
+    EXPECT_TRUE(g.shapeCamera->GetGameObject().ActiveSelf()) << "the capture starts with the press";
+    EXPECT_TRUE(g.drawRegion->ActiveSelf());
+
+    ASSERT_TRUE(FrameUntil([&] { return !g.drawRegion->ActiveSelf(); }, 200));
+    const float swapped = RealTime();
+    EXPECT_GE(swapped - pressed, 0.1f / scale - 1e-4f);
+    EXPECT_LE(swapped - pressed, 0.1f / scale + OneFrame);
+    EXPECT_TRUE(g.warRegion->ActiveSelf());
+    for (engine::Button* b : {g.attackButton.Get(), g.throwButton.Get()}) {
+        EXPECT_EQ(b->onClick.RuntimeListenerCount(), 1);
+        EXPECT_FALSE(b->IsInteractable());
+    }
+    EXPECT_EQ(Priority(cams.overviewCamera), 10);
+    EXPECT_EQ(Priority(cams.zoomCamera), 9);
+
+    // Presses during the overview do nothing, and neither warrior's timers run.
+    Click(g.attackButton.Get());
+    EXPECT_NE(Pose(Hero()), State::Attack);
+    EXPECT_EQ(Foe().Time(), 0);
+
+    ASSERT_TRUE(FrameUntil([&] { return Priority(cams.zoomCamera) == 10; }, 400));
+    const float zoomed = RealTime();
+    EXPECT_GE(zoomed - swapped, 2.0f - 1e-4f) << "the overview lasts 2 s of real time";
+    EXPECT_LE(zoomed - swapped, 2.0f + OneFrame);
+    EXPECT_EQ(Pose(Hero()), State::Show);
+    EXPECT_TRUE(Hero().quad->ActiveSelf());
+    EXPECT_FALSE(g.IsStartWar());
+
+    ASSERT_TRUE(FrameUntil([&] { return g.IsStartWar(); }, 400));
+    const float opened = RealTime();
+    EXPECT_GE(opened - zoomed, 1.0f / scale - 1e-4f);
+    EXPECT_LE(opened - zoomed, 1.0f / scale + OneFrame);
+    EXPECT_NEAR(opened - pressed, 0.1f / scale + 2 + 1.0f / scale, 3 * OneFrame);
+    EXPECT_EQ(Priority(cams.actionCamera), 10);
+    EXPECT_FALSE(Hero().quad->ActiveSelf());
+    EXPECT_GT(Hero().appearFx->PlayCount(), 0);
+    EXPECT_EQ(Hero().fighter->CurrentWeaponId(), g.weaponIndex);
+    EXPECT_EQ(Hero().fighter->CurrentWeapon(), Hero().fighter->weapons[g.weaponIndex].get());
+    EXPECT_TRUE(g.attackButton->IsInteractable());
+    EXPECT_TRUE(g.throwButton->IsInteractable());
+    EXPECT_TRUE(g.IsReadyForWar());
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeScales, ChangeToWar, ::testing::Values(1.0f, 0.5f));
+
+// The enemy takes up its weapon when it starts, which is when the arena first shows: the arena
+// is hidden through the drawing phase.
+TEST_F(DuelLevel, EnemyHoldsItsWeaponBeforeTheDuelOpens) {
+    EXPECT_EQ(Hero().fighter->CurrentWeapon(), nullptr);
+    Click(Battle().fightButton.Get());
+    ASSERT_TRUE(FrameUntil([&] { return Battle().warRegion->ActiveSelf(); }, 60));
+    Frame();
+    EXPECT_FALSE(Battle().IsStartWar());
+    EXPECT_EQ(Foe().fighter->CurrentWeaponId(), Foe().indexWeapon);
+    ASSERT_NE(Foe().fighter->InHand(), nullptr);
+    EXPECT_TRUE(Foe().fighter->InHand()->GetTransform().IsChildOf(
+        Foe().fighter->handTransform->GetTransform()));
+    EXPECT_EQ(Hero().fighter->CurrentWeapon(), nullptr)
+        << "the player takes up a weapon with the duel";
+}
+
+// ---- the player's cooldowns and combo --------------------------------------------------
+
+TEST_F(DuelLevel, AttackButtonComesBackAfterMoreThanTheCooldown) {
+    CalmEnemy();
+    OpenDuel();
+    engine::Button& attack = *Battle().attackButton;
+    const Weapon& weapon = *Hero().fighter->CurrentWeapon();
+    Click(&attack);
+    EXPECT_EQ(Pose(Hero()), State::Attack);
+    EXPECT_FALSE(attack.IsInteractable());
+    ASSERT_TRUE(FrameUntil([&] { return attack.IsInteractable(); }, 300));
+    EXPECT_GT(Hero().TimeAttack(), weapon.timePerAttack);
+    EXPECT_LE(Hero().TimeAttack() - OneFrame, weapon.timePerAttack)
+        << "it comes back in the first such frame";
+}
+
+TEST_F(DuelLevel, BeingPausedLengthensTheThrowCooldown) {
+    CalmEnemy();
+    OpenDuel();
+    engine::Button& throwButton = *Battle().throwButton;
+    const Weapon& weapon = *Hero().fighter->CurrentWeapon();
+    Click(&throwButton);
+    const float thrown = RealTime();
+    EXPECT_FALSE(throwButton.IsInteractable());
+    ASSERT_TRUE(FrameUntil([&] { return throwButton.IsInteractable(); }, 600));
+    EXPECT_GT(Hero().TimeThrow(), weapon.timePerThrow);
+    // The hit pushed the enemy back, and the player stood still while it moved.
+    EXPECT_GT(RealTime() - thrown, weapon.timePerThrow + 0.5f);
+}
+
+TEST_F(DuelLevel, AttacksCycleTheWeaponsSetsAndALongPauseRestartsTheCombo) {
+    CalmEnemy();
+    OpenDuel();
+    Fighter& fighter = *Hero().fighter;
+    const auto& sets = fighter.CurrentWeapon()->weaponOverrideAnims;
+    ASSERT_EQ(sets.size(), 3u);
+    engine::Button& attack = *Battle().attackButton;
+
+    Click(&attack);
+    EXPECT_EQ(Body(Hero()).Controller(), sets[0]);
+    ASSERT_TRUE(FrameUntil([&] { return attack.IsInteractable(); }, 300));
+    Click(&attack);
+    EXPECT_EQ(Body(Hero()).Controller(), sets[1]) << "within the combo timeout the combo goes on";
+    ASSERT_TRUE(FrameUntil([&] { return fighter.OverrideAnimIndex == -1; }, 600));
+    EXPECT_GT(Hero().TimeResetCombo(), fighter.CurrentWeapon()->timeResetCombo);
+    Click(&attack);
+    EXPECT_EQ(Body(Hero()).Controller(), sets[0]) << "after the timeout it starts over";
+
+    // Six attacks in a row take the sets in turn.
+    fighter.OverrideAnimIndex = -1;
+    for (int i = 0; i < 6; ++i) {
+        fighter.DoAttack();
+        EXPECT_EQ(Body(Hero()).Controller(), sets[i % 3]) << "attack " << i;
+    }
+}
+
+// ---- the enemy's timer -------------------------------------------------------------------
+
+TEST_F(DuelLevel, EnemyActsEveryDelayOfUnpausedDuelTime) {
+    Frame(120);
+    EXPECT_EQ(Foe().Time(), 0) << "the drawing phase does not count";
+    OpenDuel();
+    EXPECT_LE(Foe().Time(), OneFrame) << "nor does the change to war";
+
+    int actions = 0, pausedFrames = 0;
+    float previous = Foe().Time();
+    bool wasPaused = Foe().PauseCaculate();
+    for (int i = 0; i < 60 * 15 && Battle().m_Played; ++i) {
+        Frame();
+        float now = Foe().Time();
+        if (wasPaused) {
+            ++pausedFrames;
+            EXPECT_EQ(now, previous) << "paused time does not count (frame " << i << ")";
+        } else if (now < previous) {
+            ++actions;
+            EXPECT_EQ(now, 0);
+            EXPECT_GT(previous + OneFrame, Foe().timeDelayAttack);
+            EXPECT_LE(previous, Foe().timeDelayAttack)
+                << "it acts in the first frame past the delay";
+            State pose = Pose(Foe());
+            EXPECT_TRUE(pose == State::Attack || pose == State::Throw);
+        }
+        previous = now;
+        wasPaused = Foe().PauseCaculate();
+    }
+    EXPECT_GE(actions, 3);
+    EXPECT_GT(pausedFrames, 0) << "its hits paused it while the player was pushed back";
+}
+
+TEST_F(DuelLevel, EnemysOwnLungeDoesNotPauseIt) {
+    OpenDuel();
+    Foe().Attack();
+    EXPECT_FALSE(Foe().PauseCaculate());
+    EXPECT_TRUE(Hero().PauseCaculate()) << "a move pauses the opponent";
+    float before = Foe().Time();
+    Frame(5);
+    EXPECT_GT(Foe().Time(), before);
+}
+
+// ---- melee reach -----------------------------------------------------------------------
+
+TEST_F(DuelLevel, MeleeHitLandsAtTheAttackersReachAndMissesBeyondIt) {
+    CalmEnemy();
+    OpenDuel();
+    const float reach = Hero().RangeAttack();
+    struct Case {
+        float gap;
+        bool lands;
+    } cases[] = {{reach, true}, {reach + 0.01f, false}, {reach - 1, true}, {reach + 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("gap " + std::to_string(c.gap));
+        PlaceAt(Hero(), -c.gap / 2);
+        PlaceAt(Foe(), c.gap / 2);
+        Frame(60);  // the previous case's moves and poses are over
+        ASSERT_FLOAT_EQ(Battle().DistancePlayerToEnemy(), c.gap);
+        ASSERT_FALSE(Body(Foe()).IsTriggerSet("Hit"));
+        Foe().Hit(false);
+        EXPECT_EQ(Body(Foe()).IsTriggerSet("Hit"), c.lands);
+        EXPECT_EQ(Foe().PauseCaculate(), c.lands);
+        Frame(60);
+        EXPECT_NEAR(Foe().GetTransform().Position().x, c.gap / 2 + (c.lands ? Foe().xForward : 0),
+                    1e-4f);
+        Foe().ResumeCaculate();
+    }
+}
+
+TEST_F(DuelLevel, AnImpactOutOfReachOnlySoundsTheSwing) {
+    CalmEnemy();
+    OpenDuel();
+    PlaceAt(Hero(), -3);
+    PlaceAt(Foe(), 3);
+    Frame();
+    int sounds = SfxCount();
+    Hero().fighter->GetComponent<AnimationAttackEvent>()->AttackEvent();
+    EXPECT_EQ(SfxCount(), sounds + 1);
+    EXPECT_EQ(LastSfx(), "slash01");
+    EXPECT_FALSE(Foe().PauseCaculate());
+    EXPECT_NE(Pose(Foe()), State::Hit);
+}
+
+// ---- thrown weapons ----------------------------------------------------------------------
+
+TEST_F(DuelLevel, AThrownWeaponHitsItsTargetOnce) {
+    CalmEnemy();
+    OpenDuel();
+    const float start = Foe().GetTransform().Position().x;
+    ThrowObject* inHand = Hero().fighter->InHand();
+    Click(Battle().throwButton.Get());
+    ASSERT_TRUE(FrameUntil([&] { return Flying() != nullptr; }, 120));
+    engine::Ref<ThrowObject> flying = Flying();
+    EXPECT_EQ(flying.Get(), inHand);
+    EXPECT_EQ(flying->GetWarrior(), &Foe());
+    EXPECT_EQ(flying->GetTransform().Parent(), &Battle().GetTransform());
+    ASSERT_NE(Hero().fighter->InHand(), nullptr) << "a new one is in the hand at once";
+    EXPECT_NE(Hero().fighter->InHand(), inHand);
+
+    auto* collider = flying->GetComponent<engine::Collider>();
+    ASSERT_TRUE(FrameUntil([&] { return !collider->Enabled(); }, 120)) << "it never hit";
+    EXPECT_EQ(LastSfx(), "melee_hit3");
+    EXPECT_EQ(Pose(Foe()), State::Hit);
+    EXPECT_NE(Pose(Hero()), State::Hit) << "leaving the thrower's hand is no hit";
+    Frame(90);
+    EXPECT_NEAR(Foe().GetTransform().Position().x, start + 0.5f * Foe().xForward, 1e-4f)
+        << "one hit, half a step";
+}
+
+TEST_F(DuelLevel, AMissedThrowFallsIntoADeadRegionAndIsRemoved) {
+    CalmEnemy();
+    OpenDuel();
+    Click(Battle().throwButton.Get());
+    ASSERT_TRUE(FrameUntil([&] { return Flying() != nullptr; }, 120));
+    engine::Ref<ThrowObject> flying = Flying();
+    // The enemy steps off the line: the weapon flies on past it.
+    engine::Vector3 p = Foe().GetTransform().LocalPosition();
+    Foe().GetTransform().SetLocalPosition({p.x, p.y, 3});
+    float lastX = 0;
+    ASSERT_TRUE(FrameUntil(
+        [&] {
+            if (flying) lastX = flying->GetTransform().Position().x;
+            return !flying;
+        },
+        300));
+    EXPECT_GT(lastX, 5);
+    EXPECT_NE(Pose(Foe()), State::Hit);
+}
+
+TEST_F(DuelLevel, AThrowWithoutABodyOnlyKicksTheCamera) {
+    CalmEnemy();
+    OpenDuel();
+    ThrowObject* inHand = Hero().fighter->InHand();
+    engine::Destroy(inHand->GetComponent<engine::Rigidbody>());
+    Frame();
+    auto& fov = Battle().GetCameraController()->actionCamera->fieldOfView;
+    float before = fov;
+    Hero().ThrowObject(Foe());
+    Frame(30);
+    EXPECT_GT(fov, before);
+    EXPECT_EQ(Hero().fighter->InHand(), inHand);
+    EXPECT_EQ(inHand->GetWarrior(), nullptr);
+}
+
+// ---- the result --------------------------------------------------------------------------
+
+TEST_F(DuelLevel, TheEnemyPushedIntoADeadRegionWinsTheLevel) {
+    CalmEnemy();
+    OpenDuel();
+    Gameplay& g = Battle();
+    Foe().ChangePosition(-5);  // away from the player, off the right end
+    ASSERT_TRUE(FrameUntil([&] { return !g.m_Played; }, 120));
+    EXPECT_TRUE(Foe().IsDead());
+    EXPECT_EQ(LastSfx(), "dead02");
+    EXPECT_EQ(Pose(Foe()), State::Dead);
+    auto* body = Foe().fighter->GetComponent<engine::Rigidbody>();
+    EXPECT_FALSE(body->IsKinematic());
+    EXPECT_EQ(body->Constraints(), engine::ConstraintsNone);
+    EXPECT_EQ(Pose(Hero()), State::Win);
+    EXPECT_EQ(Body(Hero()).Controller(), Hero().fighter->BaseAnimator())
+        << "victory on the base set";
+
+    EXPECT_FALSE(g.attackButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(g.throwButton->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(g.replayButton->GetGameObject().ActiveSelf());
+    EXPECT_EQ(g.resultText->text, "Level Compelete!");
+    EXPECT_EQ(Priority(g.GetCameraController()->zoomCamera), 10);
+
+    // The level stands still; the fallen body goes down.
+    float enemyTime = Foe().Time(), attackTime = Hero().TimeAttack();
+    Frame(90);
+    EXPECT_EQ(Foe().Time(), enemyTime);
+    EXPECT_EQ(Hero().TimeAttack(), attackTime);
+    EXPECT_NEAR(Foe().fighter->GetTransform().LocalEulerAngles().x, 270, 1) << "lying on its back";
+}
+
+TEST_F(DuelLevel, ThePlayerPushedIntoADeadRegionLosesTheLevel) {
+    CalmEnemy();
+    OpenDuel();
+    Gameplay& g = Battle();
+    CameraController& cams = *g.GetCameraController();
+    ASSERT_TRUE(cams.actionCamera->lookAt);
+    Hero().ChangePosition(-5);
+    ASSERT_TRUE(FrameUntil([&] { return !g.m_Played; }, 120));
+    EXPECT_TRUE(Hero().IsDead());
+    EXPECT_EQ(Pose(Foe()), State::Win);
+    EXPECT_EQ(g.resultText->text, "Level Failed!");
+    EXPECT_TRUE(g.replayButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(g.nextButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(g.attackButton->GetGameObject().ActiveSelf());
+    EXPECT_EQ(Priority(cams.actionCamera), 10);
+    EXPECT_FALSE(cams.actionCamera->lookAt) << "the camera stops following";
+}
+
+// A level ends once: the first death decides it, and neither a second death nor a second
+// entry into a region changes the result.
+TEST_F(DuelLevel, ALevelEndsOnceTheFirstDeathDecides) {
+    CalmEnemy();
+    OpenDuel();
+    Gameplay& g = Battle();
+    Foe().ChangePosition(-5);
+    ASSERT_TRUE(FrameUntil([&] { return !g.m_Played; }, 120));
+    int sounds = SfxCount();
+
+    Hero().ChangePosition(-5);
+    ASSERT_TRUE(FrameUntil([&] { return Hero().IsDead(); }, 120));
+    EXPECT_EQ(SfxCount(), sounds + 1) << "the second warrior still falls";
+    EXPECT_EQ(g.resultText->text, "Level Compelete!");
+    EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(g.replayButton->GetGameObject().ActiveSelf());
+    EXPECT_EQ(Priority(g.GetCameraController()->zoomCamera), 10);
+    EXPECT_EQ(Pose(Foe()), State::Dead) << "the fallen do not cheer";
+
+    // Out of the region and back in: still the one death.
+    sounds = SfxCount();
+    PlaceAt(Foe(), 0);
+    Frame(5);
+    PlaceAt(Foe(), 7);
+    Frame(5);
+    EXPECT_EQ(SfxCount(), sounds);
+}
+
+class RestartTest : public DuelLevel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RestartTest, NextAndReplayLoadAFreshBattleAtTheDrawingPhase) {
+    const bool win = GetParam();
+    DrawStroke();
+    ASSERT_LT(Battle().m_Ink, 1);
+    CalmEnemy();
+    OpenDuel();
+    (win ? static_cast<Warrior&>(Foe()) : static_cast<Warrior&>(Hero())).ChangePosition(-5);
+    ASSERT_TRUE(FrameUntil([&] { return !Battle().m_Played; }, 120));
+
+    engine::Ref<Gameplay> old = &Battle();
+    Click(win ? Battle().nextButton.Get() : Battle().replayButton.Get());
+    ASSERT_TRUE(FrameUntil(
+        [&] {
+            return Gameplay::Instance() && Gameplay::Instance() != old.Get() &&
+                   Gameplay::Instance()->HasStarted();
+        },
+        300));
+    Frame(2);
+    EXPECT_FALSE(old) << "the old battle is gone";
+    Gameplay& fresh = Battle();
+    EXPECT_TRUE(fresh.m_Played);
+    EXPECT_FALSE(fresh.IsStartWar());
+    EXPECT_EQ(fresh.m_Ink, 1);
+    EXPECT_EQ(fresh.inkFillImage->fillAmount, 1);
+    EXPECT_TRUE(fresh.drawRegion->ActiveSelf());
+    EXPECT_FALSE(fresh.warRegion->ActiveSelf());
+    EXPECT_FALSE(fresh.nextButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(fresh.replayButton->GetGameObject().ActiveSelf());
+    EXPECT_EQ(fresh.resultText->text, "");
+    EXPECT_TRUE(fresh.drawRegion->GetComponentsInChildren<engine::LineRenderer>().empty())
+        << "no strokes";
+    EXPECT_FALSE(fresh.player->IsDead());
+    EXPECT_FALSE(fresh.enemy->IsDead());
+    EXPECT_EQ(World().FindObjectsOfType<Gameplay>().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, RestartTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Next" : "Replay"; });
+
+}  // namespace
+}  // namespace Kelvarro::Testing
