@@ -32,10 +32,12 @@ void AddDrawTraceKeys() {
         Gameplay* g = Gameplay::Instance();
         return g ? Rounded(g->m_Ink) : nlohmann::json();
     });
-    Trace::AddKey(
-        "strokes", FromGameplay([](Gameplay& g) {
-            return g.GetGameObject().GetComponentsInChildren<engine::LineRenderer>().size();
-        }));
+    Trace::AddKey("strokes", FromGameplay([](Gameplay& g) {
+                      // Strokes are kept, hidden, once the drawing area gives way to the arena.
+                      engine::GameObject* area = g.drawRegion.Get();
+                      return area ? area->GetComponentsInChildren<engine::LineRenderer>(true).size()
+                                  : 0u;
+                  }));
     Trace::AddKey("points", FromGameplay([](Gameplay& g) { return g.points.size(); }));
     Trace::AddKey("touched", FromGameplay([](Gameplay& g) { return g.m_Touched; }));
     Trace::AddKey("played", FromGameplay([](Gameplay& g) { return g.m_Played; }));

@@ -195,9 +195,9 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     gameplay.warRegion = region;
     nodes.warRegion = region;
 
-    nodes.floor =
-        Mesh("Floor", *region, Layers::WarTheme, engine::PrimitiveMesh::Box, {0, -0.25f, 0},
-             {2 * ArenaLayout::FloorHalfLength, 0.5f, 3}, Color(0.55f, 0.5f, 0.42f, 1));
+    // The ground: its top at y = 0, deep enough that the duel camera sees ground below the line.
+    nodes.floor = Mesh("Floor", *region, Layers::WarTheme, engine::PrimitiveMesh::Box, {0, -4, 0},
+                       {2 * ArenaLayout::FloorHalfLength, 8, 10}, Color(0.55f, 0.5f, 0.42f, 1));
     Mesh("Backdrop", *region, Layers::WarTheme, engine::PrimitiveMesh::Quad, {0, 4, 6}, {40, 14, 1},
          Color(0.62f, 0.8f, 0.95f, 1))
         ->GetComponent<engine::MeshRenderer>()
