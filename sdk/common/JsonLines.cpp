@@ -5,7 +5,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -19,6 +21,20 @@ std::mutex& FileMutex() {
     static std::mutex m;
     return m;
 }
+
+// Files that failed their last write, under FileMutex: a folder that cannot be written gets one
+// log line per file, not one per event.
+std::set<std::string>& FailingFiles() {
+    static std::set<std::string> failing;
+    return failing;
+}
+
+// Advertising ids that could not be kept on disk, under FileMutex, so that the services of one
+// run still agree on the device's id.
+std::map<std::string, std::string>& UnkeptIds() {
+    static std::map<std::string, std::string> ids;
+    return ids;
+}
 }  // namespace
 
 bool AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line) {
@@ -29,9 +45,11 @@ bool AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line)
     std::ofstream out(path, std::ios::app | std::ios::binary);
     if (out) out << text << '\n';
     if (!out) {
-        engine::Log::Error("services: cannot write " + path);
+        if (FailingFiles().insert(path).second)
+            engine::Log::Error("services: cannot write " + path);
         return false;
     }
+    FailingFiles().erase(path);
     return true;
 }
 
@@ -76,12 +94,16 @@ std::string DeviceAdvertisingId(const std::string& dataDir) {
         std::string id;
         if (in && std::getline(in, id) && id.size() == 36) return id;
     }
+    if (auto it = UnkeptIds().find(path.string()); it != UnkeptIds().end()) return it->second;
     std::string id = engine::Random::NewIdentifier();
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::trunc);
     out << id << '\n';
-    if (!out) engine::Log::Error("services: cannot keep the advertising id in " + path.string());
+    if (!out) {
+        engine::Log::Error("services: cannot keep the advertising id in " + path.string());
+        UnkeptIds()[path.string()] = id;
+    }
     return id;
 }
 
