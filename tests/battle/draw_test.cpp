@@ -234,3 +234,23 @@ TEST_F(DrawTest, NoDrawingOnceTheLevelIsOver) {
 
 }  // namespace
 }  // namespace Kelvarro::Testing
+
+namespace Kelvarro::Testing {
+namespace {
+
+TEST(GameplayRegistrationTest, TheFirstLiveRootStaysRegisteredUntilItIsGone) {
+    TestWorld world;
+    auto* first = engine::GameObject::Create("Gameplay")->AddComponent<Gameplay>();
+    EXPECT_EQ(Gameplay::Instance(), first);
+    auto* second = engine::GameObject::Create("Gameplay")->AddComponent<Gameplay>();
+    EXPECT_EQ(Gameplay::Instance(), first);
+    engine::Destroy(&first->GetGameObject());
+    engine::Destroy(&second->GetGameObject());
+    world.Frame();
+    EXPECT_EQ(Gameplay::Instance(), nullptr);
+    auto* third = engine::GameObject::Create("Gameplay")->AddComponent<Gameplay>();
+    EXPECT_EQ(Gameplay::Instance(), third);
+}
+
+}  // namespace
+}  // namespace Kelvarro::Testing
