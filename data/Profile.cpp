@@ -6,6 +6,7 @@
 #include "core/EventManager.h"
 #include "data/Security.h"
 #include "engine/Application.h"
+#include "engine/Log.h"
 
 namespace Kelvarro {
 
@@ -37,17 +38,22 @@ void Profile::Load() {
     // Any failure to read, open or understand the file keeps what is in memory (nothing at
     // creation): a missing, damaged or foreign save is the same as no save. Nothing is shown.
     const engine::ReadResult file = engine::ReadFileLimited(SavePath(), MaxSaveFileBytes);
+    bool opened = false;
     if (file.status == engine::ReadStatus::Ok) {
         const SecurityResult plain =
             Security::Decrypt(WithoutByteOrderMark(file.content), Passphase());
         if (plain) {
             UserDataParse parsed = UserData::FromJson(plain.text);
+            opened = parsed.status != UserDataParse::Status::Invalid;
             if (parsed.status == UserDataParse::Status::Ok)
                 _data = std::move(parsed.record);
             else if (parsed.status == UserDataParse::Status::Empty)
                 _data.reset();
         }
     }
+    // A damaged file under a record in memory (a reload while the game runs) is written over
+    // with that record at the next frame; left alone, the next start would find no save.
+    if (_data && !opened && file.status != engine::ReadStatus::Missing) RequestSave();
 
     if (!_data) {
         _data = UserData::NewRecord();
@@ -80,9 +86,16 @@ void Profile::Update() {
 bool Profile::Save() {
     if (!_data) return false;
     const SecurityResult envelope = Security::Encrypt(_data->ToJson(), Passphase());
-    if (!envelope) return false;
-    return engine::ReplaceFileAtomically(SavePath(), envelope.text,
-                                         s_writer ? *s_writer : engine::DefaultFileWriter());
+    const bool saved =
+        envelope && engine::ReplaceFileAtomically(SavePath(), envelope.text,
+                                                  s_writer ? *s_writer : engine::DefaultFileWriter());
+    // One line when saving stops working (a read-only or full data folder), not one per change:
+    // the record stays current in memory and the next change tries again.
+    if (!saved && !_saveFailing)
+        engine::Log::Error("Profile: cannot write " + SavePath() +
+                           "; progress is kept in memory until a save succeeds");
+    _saveFailing = !saved;
+    return saved;
 }
 
 void Profile::AnnounceEvent(EventType type) {

@@ -69,6 +69,7 @@ class Profile : public Singleton<Profile> {
     std::optional<UserData> _data;
     bool _vip = false;
     bool _modifed = false;
+    bool _saveFailing = false;  // the last save failed; its log line is out
 
     static inline engine::FileWriter* s_writer = nullptr;
 };

@@ -191,6 +191,9 @@ TEST_F(ProfileTest, InitializeKeepsTheRecordWhenTheFileCannotBeRead) {
     WriteFile(Profile::SavePath(), "damaged");
     profile->Initialize();
     EXPECT_EQ(profile->CoinAmount(), 42);
+    // The damaged file is written over with the record at the next frame.
+    EXPECT_TRUE(profile->SaveDue());
+    world.Frame();
     EXPECT_FALSE(profile->SaveDue());
 
     fs::remove(Profile::SavePath());
@@ -398,7 +401,7 @@ TEST_F(ProfileTest, AWriteThatFailsHalfWayLeavesTheOldSave) {
     EXPECT_NE(SavedJson().find("\"nCoins\":6,\"level\":3"), std::string::npos);
 }
 
-TEST_F(ProfileTest, AnUnwritableFolderIsSilent) {
+TEST_F(ProfileTest, AnUnwritableFolderGetsOneLogLine) {
     // A data folder below a plain file can never be made.
     WriteFile((dataDir.Path() / "file").string(), "x");
     engine::Application::SetPersistentDataPath((dataDir.Path() / "file" / "data").string());
@@ -410,7 +413,13 @@ TEST_F(ProfileTest, AnUnwritableFolderIsSilent) {
     EXPECT_FALSE(fs::exists(Profile::SavePath()));
     EXPECT_EQ(profile->CoinAmount(), 3);
     EXPECT_FALSE(profile->SaveDue());
-    EXPECT_EQ(log.Entries().size(), 0u);
+    // The next change tries again, quietly: one line while saving keeps failing.
+    profile->SetCoinAmount(4);
+    world.Frame();
+    EXPECT_EQ(writer.writes, 2);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].level, engine::LogLevel::Error);
+    EXPECT_NE(log.Entries()[0].message.find("Profile: cannot write"), std::string::npos);
     engine::Application::SetPersistentDataPath(dataDir.Path().string());
 }
 
