@@ -71,6 +71,12 @@ bool GetKeyDown(KeyCode k) { return S().KeyDown(k); }
 bool GetKeyUp(KeyCode k) { return S().KeyUp(k); }
 bool GetKey(KeyCode k) { return S().KeyHeld(k); }
 bool IsPointerOverUi() { return S().pointerOverUi ? S().pointerOverUi() : false; }
+bool IsPointerOverUi(int fingerId) {
+    if (!S().uiAtPosition) return false;
+    for (const Touch& t : S().Touches())
+        if (t.fingerId == fingerId) return S().uiAtPosition(t.position);
+    return false;
+}
 }  // namespace Input
 
 namespace Screen {

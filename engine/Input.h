@@ -45,8 +45,9 @@ public:
     bool KeyUp(KeyCode k) const { return _keyUp[static_cast<int>(k)]; }
     bool KeyHeld(KeyCode k) const { return _keyHeld[static_cast<int>(k)]; }
 
-    // The UI answers this; without a UI nothing is under the pointer.
+    // The UI answers these; without a UI nothing is under the pointer or a finger.
     std::function<bool()> pointerOverUi;
+    std::function<bool(Vector2)> uiAtPosition;  // screen pixels, origin bottom-left
 
 private:
     std::vector<InputEvent> _queued, _current;
@@ -70,6 +71,8 @@ bool GetKeyDown(KeyCode key);
 bool GetKeyUp(KeyCode key);
 bool GetKey(KeyCode key);
 bool IsPointerOverUi();
+// Whether the touch of `fingerId` is over a UI element; false when no touch has that finger.
+bool IsPointerOverUi(int fingerId);
 }  // namespace Input
 
 namespace Screen {

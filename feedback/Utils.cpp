@@ -108,13 +108,15 @@ bool Utils::NonUIHold() {
     engine::Touch t = engine::Input::GetTouch(0);
     if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled)
         return false;
-    return !engine::Input::IsPointerOverUi();
+    // The first touch's own finger: after the first finger lifts, the primary pointer no
+    // longer follows the touch that is now first.
+    return !engine::Input::IsPointerOverUi(t.fingerId);
 }
 
 bool Utils::NonUITapped() {
     if (engine::Input::TouchCount() < 1) return false;
-    return engine::Input::GetTouch(0).phase == engine::TouchPhase::Began &&
-           !engine::Input::IsPointerOverUi();
+    engine::Touch t = engine::Input::GetTouch(0);
+    return t.phase == engine::TouchPhase::Began && !engine::Input::IsPointerOverUi(t.fingerId);
 }
 
 bool Utils::TouchReleased() {

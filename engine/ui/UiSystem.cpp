@@ -141,6 +141,9 @@ UiSystem& UiSystem::Of(World& world) {
         UiSystem* self = &ui;
         World* w = &world;
         world.GetInput().pointerOverUi = [self, w] { return self->IsPointerOverUi(*w); };
+        world.GetInput().uiAtPosition = [self, w](Vector2 screen) {
+            return self->Raycast(*w, screen) != nullptr;
+        };
     }
     return ui;
 }
@@ -255,6 +258,7 @@ void UiSystem::OnStage(Stage stage, World& world) {
 
 void UiSystem::OnWorldShutdown(World& world) {
     world.GetInput().pointerOverUi = nullptr;
+    world.GetInput().uiAtPosition = nullptr;
     _hooked = false;
 }
 

@@ -153,7 +153,7 @@ TEST(UtilsHelpers, ColourAndGroundDistance) {
 TEST(UtilsHelpers, TouchStates) {
     Testing::TestWorld t;
     bool overUi = false;
-    t.World().GetInput().pointerOverUi = [&] { return overUi; };
+    t.World().GetInput().uiAtPosition = [&](engine::Vector2) { return overUi; };
     EXPECT_FALSE(Utils::NonUITapped());
     EXPECT_FALSE(Utils::NonUIHold());
     t.World().GetInput().Push({engine::InputEvent::Kind::TouchDown, {10, 20}, 3});
