@@ -14,7 +14,15 @@ Game::Game(engine::Clock* clock) {
     _world = std::make_unique<engine::World>(clock);
     Content::RegisterScenes(*_world);
     _world->LoadSceneNow("GameManager");
+    if (StartHook()) StartHook()(*this);
 }
+
+std::function<void(Game&)>& Game::StartHook() {
+    static std::function<void(Game&)> hook;
+    return hook;
+}
+
+void Game::SetStartHook(std::function<void(Game&)> hook) { StartHook() = std::move(hook); }
 
 Game::~Game() {
     Quit();

@@ -2,6 +2,7 @@
 // One running game: the engine world with the authored scenes registered, the local services
 // installed and the first scene loaded. The program, the whole-game tests and the benchmarks
 // all start the game this way.
+#include <functional>
 #include <memory>
 
 #include "engine/Clock.h"
@@ -25,8 +26,11 @@ public:
     }
     // The quit notification, as when the player leaves.
     void Quit();
+    // Runs at the end of every Game's start: the program adds what watches the game (services).
+    static void SetStartHook(std::function<void(Game&)> hook);
 
 private:
+    static std::function<void(Game&)>& StartHook();
     std::unique_ptr<engine::World> _world;
     bool _quit = false;
 };

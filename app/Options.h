@@ -16,6 +16,13 @@ struct Options {
     std::optional<uint64_t> seed;
     bool randomPlay = false;
     std::string script;  // `--script FILE`: timed input to replay
+    bool autoplay = false;
+    std::optional<int> levels;
+    double adFill = 1.0;
+    bool adsDemo = false;
+    std::string window = "540x960";
+    bool fullscreen = false;
+    std::string screenshot;
     // `kelvarro profile show|reset`
     std::string profileVerb;
 };

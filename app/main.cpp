@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/Options.h"
@@ -13,9 +14,12 @@
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "app/TraceKeys.h"
+#include "app/WindowRun.h"
 #include "engine/Application.h"
 #include "engine/Random.h"
 #include "platform/sdl/audio/OpenAlAudio.h"
+#include "services/GameServices.h"
+#include "services/ServicesTrace.h"
 
 using namespace Kelvarro;
 
@@ -26,7 +30,6 @@ int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>
     platform::sdl::UseOpenAlAudio();
     Game game;
     engine::World& world = game.World();
-    if (options.trace) AddTraceKeys();
     const double step = 1.0 / options.fps;
     for (int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
         for (auto& d : drivers) d->BeforeFrame(world, frame);
@@ -65,6 +68,18 @@ int main(int argc, char** argv) {
                    "Replay timed input from FILE, one event a line: '<frame> down|move|up <x> <y>' "
                    "(fractions of the screen from the top-left), '<frame> key <name>', "
                    "'<frame> click <ui object>'; '#' starts a comment");
+    cli.add_flag("--autoplay", options.autoplay,
+                 "A built-in player draws, fights and presses next or replay; prints one line per level");
+    cli.add_option("--levels", options.levels, "With --autoplay: stop after N finished levels")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--ad-fill", options.adFill, "Chance that an ad load finds an advertisement, 0..1 (default 1)")
+        ->check(CLI::Range(0.0, 1.0));
+    cli.add_flag("--ads-demo", options.adsDemo, "Ask for one rewarded video (place \"debug\") 5 s after ads start");
+    cli.add_option("--window", options.window, "Window size WxH (default 540x960); the game keeps 9:16 inside");
+    cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
+    cli.add_option("--screenshot", options.screenshot,
+                   "Write the last rendered frame as a PNG when the run ends (window runs; with "
+                   "--frames or --autoplay --levels)");
     CLI::App* profile = cli.add_subcommand("profile", "Look at or remove the save file: profile show | profile reset");
     profile->add_option("verb", options.profileVerb, "show or reset")->required()->check(CLI::IsMember({"show", "reset"}));
     profile->add_option("--data-dir", options.dataDir, "Folder of the save file");
@@ -74,6 +89,13 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
     if (options.seed) engine::Random::InitState(*options.seed);
     engine::Application::SetHeadless(options.headless);
+
+    if (options.trace) {
+        AddTraceKeys();
+        for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
+    }
+    GameServices::InstallAdSimulator(options.adFill, options.seed);
+    Game::SetStartHook([adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 
     std::vector<std::unique_ptr<FrameDriver>> drivers;
     if (!options.script.empty()) {
@@ -91,11 +113,27 @@ int main(int argc, char** argv) {
         monkey = owned.get();
         drivers.push_back(std::move(owned));
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "kelvarro: no window yet in this build; run with --headless\n");
-        return 2;
+    if (options.autoplay) drivers.push_back(std::make_unique<Autoplay>(options.levels));
+    int status = 0;
+    if (options.headless) {
+        status = RunHeadless(options, drivers);
+    } else {
+        WindowRunOptions window;
+        if (!ParseWindowSize(options.window, &window.width, &window.height)) {
+            std::fprintf(stderr, "kelvarro: --window takes WxH, for example 540x960\n");
+            return 2;
+        }
+        window.fullscreen = options.fullscreen;
+        window.frames = options.frames;
+        window.screenshotPath = options.screenshot;
+        window.fps = options.fps;
+        status = RunWindow(window, drivers, [&](engine::World& world) {
+            if (!options.trace) return;
+            if (auto line = Trace::Sample(world.GetTime().frameCount, world.GetTime().time,
+                                          world.GetTime().realtimeSinceStartup))
+                std::printf("%s\n", line->c_str());
+        });
     }
-    int status = RunHeadless(options, drivers);
     if (monkey) {
         std::printf("random play: %lld frames, %lld presses (%lld on buttons), %lld back keys, longest action %.2f s\n",
                     static_cast<long long>(monkey->FramesRun()), static_cast<long long>(monkey->Presses()),
