@@ -182,6 +182,7 @@ engine::VirtualCamera* VirtualCamera(const char* name, GameObject& parent, int p
     v->follow = follow;
     v->followOffset = offset;
     v->lookAt = lookAt;
+    v->lookAtOffset = {0, 1, 0};  // the warriors' chests, not their feet
     v->fieldOfView = fov;
     // Where it stands before its first frame, so a cut to it is right at once.
     go->GetTransform().SetPosition((follow ? follow->GetTransform().Position() : Vector3{}) +
@@ -196,19 +197,16 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     nodes.warRegion = region;
 
     // The ground: its top at y = 0, deep enough that the duel camera sees ground below the line.
-    nodes.floor = Mesh("Floor", *region, Layers::WarTheme, engine::PrimitiveMesh::Box, {0, -4, 0},
-                       {2 * ArenaLayout::FloorHalfLength, 8, 10}, Color(0.55f, 0.5f, 0.42f, 1));
-    Mesh("Backdrop", *region, Layers::WarTheme, engine::PrimitiveMesh::Quad, {0, 4, 6}, {40, 14, 1},
-         Color(0.62f, 0.8f, 0.95f, 1))
-        ->GetComponent<engine::MeshRenderer>()
-        ->lit = false;
+    nodes.floor = Mesh("Floor", *region, Layers::WarTheme, engine::PrimitiveMesh::Box, {0, -8, 0},
+                       {2 * ArenaLayout::FloorHalfLength, 16, 10}, Color(0.55f, 0.5f, 0.42f, 1));
 
     // The two warriors stand on the x axis, facing each other.
     nodes.playerNode = Node("Player", *region, Layers::WarTheme, {ArenaLayout::PlayerX, 0, 0});
     nodes.playerNode->GetTransform().SetLocalEulerAngles({0, 90, 0});
     nodes.enemyNode = Node("Enemy", *region, Layers::WarTheme, {ArenaLayout::EnemyX, 0, 0});
     nodes.enemyNode->GetTransform().SetLocalEulerAngles({0, -90, 0});
-    nodes.midpoint = Node("Midpoint", *region, Layers::WarTheme, {0, 1, 0});
+    // On the line, as the warriors' moves keep it (their nodes stand at y = 0).
+    nodes.midpoint = Node("Midpoint", *region, Layers::WarTheme, {0, 0, 0});
     gameplay.midpoint = nodes.midpoint;
 
     // The camera that films the duel; the rig's brain points it.
@@ -225,13 +223,13 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     auto* controller = rig->AddComponent<CameraController>();
     controller->overviewCamera =
         VirtualCamera("OverviewCamera", *rig, CameraController::LivePriority, nodes.midpoint,
-                      {0, 5, -13}, nodes.midpoint, 55);
+                      {0, 8, -22}, nodes.midpoint, 55);
     controller->zoomCamera =
         VirtualCamera("ZoomCamera", *rig, CameraController::StandbyPriority, nodes.playerNode,
-                      {0.6f, 1.6f, -3.8f}, nodes.playerNode, 40);
+                      {0.8f, 2.2f, -4.8f}, nodes.playerNode, 40);
     controller->actionCamera =
         VirtualCamera("ActionCamera", *rig, CameraController::StandbyPriority, nodes.midpoint,
-                      {0, 1.8f, -8.5f}, nodes.midpoint, 62);
+                      {0, 3, -11}, nodes.midpoint, 62);
     gameplay.cameraController = controller;
 
     // The duel UI: throw and attack at the bottom, the result in the middle.

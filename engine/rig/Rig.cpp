@@ -25,7 +25,7 @@ CameraPose VirtualCamera::UpdatePose() {
     if (GameObject* target = follow.Get())
         t.SetPosition(target->GetTransform().Position() + followOffset);
     if (GameObject* target = lookAt.Get()) {
-        Vector3 to = target->GetTransform().Position() - t.Position();
+        Vector3 to = target->GetTransform().Position() + lookAtOffset - t.Position();
         if (to.SqrMagnitude() > 1e-10f) t.SetRotation(Quaternion::LookRotation(to));
     }
     return Pose();

@@ -1,9 +1,10 @@
 #pragma once
 // A camera position the rig can show: where a real camera would stand and how it would look.
 // It stands at its follow target plus `followOffset` (or where its node is, without a target)
-// and turns to its look-at target (or keeps its node's rotation, without one). The rig's brain
-// shows the live virtual camera with the highest priority; its node is moved to the pose it
-// computes every frame, so clearing the look-at target leaves the camera aimed where it was.
+// and turns to its look-at target plus `lookAtOffset` (or keeps its node's rotation, without one).
+// The rig's brain shows the live virtual camera with the highest priority; its node is moved to the
+// pose it computes every frame, so clearing the look-at target leaves the camera aimed where it
+// was.
 #include <memory>
 
 #include "engine/Component.h"
@@ -25,6 +26,8 @@ class VirtualCamera : public Component {
     Ref<GameObject> follow;
     Ref<GameObject> lookAt;
     Vector3 followOffset{0, 0, -10};
+    // Aims at this point relative to the look-at target (a chest rather than the feet).
+    Vector3 lookAtOffset{};
     float fieldOfView = 60;  // vertical, degrees
 
     int Priority() const { return priority; }
