@@ -31,6 +31,7 @@ int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>
     Game game;
     engine::World& world = game.World();
     const double step = 1.0 / options.fps;
+    int settleFrames = 0;
     for (int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
         for (auto& d : drivers) d->BeforeFrame(world, frame);
         game.Step(step);
@@ -43,7 +44,10 @@ int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>
             }
         bool finished = !drivers.empty();
         for (auto& d : drivers) finished = finished && d->Finished();
-        if (finished || engine::Application::QuitRequested()) break;
+        if (engine::Application::QuitRequested()) break;
+        // A few more frames after the last level, so what it set off (the played-game count
+        // and the save that follows it) lands before the run ends.
+        if (finished && ++settleFrames > 3) break;
     }
     game.Quit();
     std::fflush(stdout);
