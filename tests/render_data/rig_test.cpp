@@ -106,6 +106,11 @@ TEST_F(RigTest, AVirtualCameraFollowsAndAims) {
     target->GetTransform().SetPosition({3, 6, 0});  // above: the camera tilts up to it
     world.Frame(1, 0.1);
     EXPECT_GT(brain->GetTransform().Forward().y, 0.5f);
+    // Aiming at a point above the target: here, level with the camera.
+    target->GetTransform().SetPosition({3, 0, 0});
+    a->lookAtOffset = {0, brain->GetTransform().Position().y, 0};
+    world.Frame(1, 0.1);
+    EXPECT_NEAR(brain->GetTransform().Forward().y, 0, 1e-4f);
 }
 
 }  // namespace
