@@ -56,7 +56,9 @@ struct PhysicsSystem::Impl {
         std::unique_ptr<btCollisionShape> shape;
         // Its own object when it stands alone (a trigger, or a solid collider without a body).
         std::unique_ptr<btCollisionObject> object;
-        BodyEntry* owner = nullptr;  // the body whose compound holds it
+        BodyEntry* owner = nullptr;     // the body whose compound holds it
+        BodyEntry* attached = nullptr;  // the body on its object, solid or trigger alike
+        bool placedWithBody = false;    // whether a body was attached when its object was made
         bool trigger = false;
     };
 
@@ -175,10 +177,14 @@ struct PhysicsSystem::Impl {
         return it == bodyIndex.end() ? nullptr : it->second;
     }
 
-    BodyEntry* AttachedBody(const Collider& c) {
+    BodyEntry* FindAttachedBody(const Collider& c) {
         Rigidbody* rb = c.GetComponent<Rigidbody>();
         auto it = rb ? bodyIndex.find(rb) : bodyIndex.end();
         return it == bodyIndex.end() ? nullptr : it->second;
+    }
+    BodyEntry* AttachedBody(const Collider& c) {
+        auto it = colliderIndex.find(const_cast<Collider*>(&c));
+        return it == colliderIndex.end() ? nullptr : it->second->attached;
     }
 
     void TakeOutOfWorld(BodyEntry& b) {
@@ -205,12 +211,14 @@ struct PhysicsSystem::Impl {
         topologyDirty = false;
         for (auto& entry : colliders) {
             ColliderEntry& c = *entry;
+            c.attached = FindAttachedBody(*c.collider);
             Vector3 scale = Abs(c.collider->GetTransform().LossyScale());
             bool changed = c.revision != c.collider->_revision || !Near(scale, c.scale, 1e-5f);
             BodyEntry* want = nullptr;
             if (!changed) {
                 want = SolidOwnerFor(c);
-                if (want == c.owner && (want || c.object)) continue;
+                bool bodyChanged = c.object && c.placedWithBody != (c.attached != nullptr);
+                if (want == c.owner && (want || c.object) && !bodyChanged) continue;
             }
             Detach(c);
             if (changed || !c.shape) {
@@ -236,14 +244,18 @@ struct PhysicsSystem::Impl {
                 c.object->setCollisionFlags(c.object->getCollisionFlags() |
                                             btCollisionObject::CF_STATIC_OBJECT);
             }
+            c.placedWithBody = c.attached != nullptr;
             c.object->setCollisionShape(c.shape.get());
             c.object->setUserPointer(&c);
             c.object->setUserIndex(KindCollider);
             c.object->setActivationState(DISABLE_DEACTIVATION);
             c.object->setWorldTransform(ShapeWorldTransform(*c.collider));
+            // A trigger with no body of its own can only meet things that have one.
             if (c.trigger)
-                world.addCollisionObject(c.object.get(), btBroadphaseProxy::SensorTrigger,
-                                         btBroadphaseProxy::AllFilter);
+                world.addCollisionObject(
+                    c.object.get(), btBroadphaseProxy::SensorTrigger,
+                    c.attached ? btBroadphaseProxy::AllFilter
+                               : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             else
                 world.addCollisionObject(
                     c.object.get(), btBroadphaseProxy::StaticFilter,
@@ -387,12 +399,15 @@ struct PhysicsSystem::Impl {
             rb._pendingImpulse = rb._pendingForce = rb._pendingTorqueImpulse =
                 rb._pendingTorque = {};
         }
-        PlaceStandalone();
+        PlaceStandalone(false);
     }
 
-    void PlaceStandalone() {
+    // Still solids before the step, for the bodies to meet; triggers after it, to look at
+    // where everything ended up.
+    void PlaceStandalone(bool triggers) {
         for (auto& c : colliders)
-            if (c->object) c->object->setWorldTransform(ShapeWorldTransform(*c->collider));
+            if (c->object && c->trigger == triggers)
+                c->object->setWorldTransform(ShapeWorldTransform(*c->collider));
     }
 
     void AfterStep() {
@@ -430,8 +445,7 @@ struct PhysicsSystem::Impl {
     }
 
     std::map<PairKey, Pair> FindTouching() {
-        // Triggers look at where everything is after the step.
-        PlaceStandalone();
+        PlaceStandalone(true);
         world.updateAabbs();
         world.computeOverlappingPairs();
         std::map<PairKey, Pair> now;
@@ -473,6 +487,16 @@ struct PhysicsSystem::Impl {
         return now;
     }
 
+    static void SkipTriggers(btBroadphasePair& pair, btCollisionDispatcher& d,
+                             const btDispatcherInfo& info) {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT ||
+            b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT)
+            return;
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    }
+
     static void Deliver(GameObject& to, Collider& other) {
         std::vector<Component*> targets;
         for (auto& comp : to.Components()) targets.push_back(comp.get());
@@ -505,7 +529,10 @@ struct PhysicsSystem::Impl {
 
     void Step(float dt) {
         BeforeStep();
+        // The world's own pass leaves triggers alone: they are looked at once, after the step.
+        dispatcher.setNearCallback(SkipTriggers);
         world.stepSimulation(dt, 0, dt);
+        dispatcher.setNearCallback(btCollisionDispatcher::defaultNearCallback);
         ++steps;
         AfterStep();
         RaiseEnters(FindTouching());
