@@ -1,7 +1,8 @@
 #include "data/UserData.h"
 
-#include <limits>
 #include <nlohmann/json.hpp>
+
+#include "engine/JsonInt32.h"
 
 namespace Kelvarro {
 
@@ -9,21 +10,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A JSON integer that fits 32 bits. Fractions (even 3.0), numbers out of range, texts,
-// booleans and null are of the wrong type.
 bool ReadInt32(const Json& value, int32_t& out) {
-    if (!value.is_number_integer()) return false;
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<uint64_t>();
-        if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
-        out = static_cast<int32_t>(v);
-        return true;
-    }
-    const auto v = value.get<int64_t>();
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        return false;
-    out = static_cast<int32_t>(v);
-    return true;
+    const std::optional<int32_t> v = engine::JsonToInt32(value);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace

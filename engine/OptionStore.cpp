@@ -1,10 +1,10 @@
 #include "engine/OptionStore.h"
 
-#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
+#include "engine/JsonInt32.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -38,18 +38,8 @@ void OptionStore::Reload() {
         return;
     }
     // Keys of another kind than a 32-bit integer are not ours to interpret; they are dropped.
-    for (const auto& [key, value] : document.items()) {
-        if (!value.is_number_integer()) continue;
-        if (value.is_number_unsigned()) {
-            const auto v = value.get<uint64_t>();
-            if (v <= static_cast<uint64_t>(std::numeric_limits<int>::max()))
-                _values[key] = static_cast<int>(v);
-            continue;
-        }
-        const auto v = value.get<int64_t>();
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            _values[key] = static_cast<int>(v);
-    }
+    for (const auto& [key, value] : document.items())
+        if (const auto v = JsonToInt32(value)) _values[key] = *v;
 }
 
 int OptionStore::GetInt(const std::string& key, int defaultValue) const {
