@@ -1,6 +1,10 @@
 #include "core/GameManager.h"
 
+#include <exception>
+#include <string>
+
 #include "engine/Application.h"
+#include "engine/Log.h"
 #include "scenes/SceneManager.h"
 #include "sdk/Services.h"
 #include "sdk/analytics/EventAnalytics.h"
@@ -11,11 +15,22 @@ namespace Kelvarro {
 void GameManager::Awake() {
     engine::Application::SetTargetFrameRate(60);
     if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>()) {
-        analytics->CheckAndFixDependenciesAsync([analytics](sdk::DependencyStatus status) {
-            if (status != sdk::DependencyStatus::Available) return;  // stays off for this run
-            analytics->SetAnalyticsCollectionEnabled(true);
-            s_analyticsReady = true;
-        });
+        // An outside service never fails the game: a back end that throws here stays off for
+        // this run, like one whose check fails, with one line in the log.
+        try {
+            analytics->CheckAndFixDependenciesAsync([analytics](sdk::DependencyStatus status) {
+                if (status != sdk::DependencyStatus::Available) return;  // stays off for this run
+                try {
+                    analytics->SetAnalyticsCollectionEnabled(true);
+                } catch (const std::exception& e) {
+                    engine::Log::Error(std::string("EventAnalytics: ") + e.what());
+                    return;
+                }
+                s_analyticsReady = true;
+            });
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("EventAnalytics: ") + e.what());
+        }
     }
     if (auto* social = sdk::Services::Get<sdk::Social>()) social->Init(nullptr, nullptr, nullptr);
 }

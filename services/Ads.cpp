@@ -96,8 +96,11 @@ void Ads::InitSDK() {
     if (sdk::AdMediation* sdk = Sdk()) {
         std::string advertiserId = sdk->GetAdvertiserId();
         sdk->SetUserId(advertiserId);
-        if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>())
-            analytics->SetUserId(advertiserId);
+        if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>()) try {
+                analytics->SetUserId(advertiserId);
+            } catch (const std::exception& e) {
+                engine::Log::Error(std::string(Analytics::ErrorPrefix) + e.what());
+            }
         Config* config = Config::Instance();
         sdk->Init(config ? config->AdsAppKey() : Config::BuiltInAdsAppKey());
     }

@@ -1,5 +1,8 @@
 #include "services/AttributionTracker.h"
 
+#include <exception>
+
+#include "engine/Log.h"
 #include "sdk/Services.h"
 #include "sdk/analytics/EventAnalytics.h"
 
@@ -39,7 +42,12 @@ void AttributionTracker::Track(sdk::AttributionEvent event) {
 
 void AttributionTracker::SetUserId(const std::string& userId) {
     if (userId.empty()) return;
-    if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>()) analytics->SetUserId(userId);
+    // Runs on the attribution SDK's thread, where an escaping exception would end the game.
+    if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>()) try {
+            analytics->SetUserId(userId);
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("EventAnalytics: ") + e.what());
+        }
 }
 
 void AttributionTracker::OnAttributionChanged(const sdk::AttributionInfo&) {}
