@@ -2,6 +2,7 @@
 // the thrown weapons, the result and the restart.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "battle/AnimationAttackEvent.h"
@@ -337,6 +338,54 @@ TEST_F(DuelLevel, AThrowWithoutABodyOnlyKicksTheCamera) {
     EXPECT_GT(fov, before);
     EXPECT_EQ(Hero().fighter->InHand(), inHand);
     EXPECT_EQ(inHand->GetWarrior(), nullptr);
+}
+
+TEST_F(DuelLevel, AThrownWeaponWearsItsFlightLook) {
+    CalmEnemy();
+    OpenDuel();
+    Fighter& fighter = *Hero().fighter;
+    const int axe = 1;  // the record with a look of its own in flight
+    ASSERT_TRUE(fighter.weapons[axe]->weaponPrefab->throwObject);
+    fighter.LoadWeapon(axe);
+    Frame();
+    ThrowObject* held = fighter.InHand();
+    engine::Transform& node = held->GetTransform();
+    ASSERT_EQ(node.ChildCount(), 2);
+    EXPECT_TRUE(node.GetChild(0)->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(node.GetChild(1)->GetGameObject().ActiveSelf());
+    EXPECT_EQ(held->throwObject.Get(), &node.GetChild(1)->GetGameObject())
+        << "the copy points at its own child";
+
+    Hero().ThrowObject(Foe());
+    EXPECT_FALSE(node.GetChild(0)->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(node.GetChild(1)->GetGameObject().ActiveSelf());
+    EXPECT_EQ(fighter.CurrentWeaponId(), axe) << "the same weapon comes back into the hand";
+    EXPECT_EQ(Body(Hero()).Controller(), fighter.CurrentWeapon()->weaponOverrideAnims[0]);
+}
+
+TEST_F(DuelLevel, AWeaponMadeToDisappearHidesItsLookWhenItStarts) {
+    CalmEnemy();
+    OpenDuel();
+    Fighter& fighter = *Hero().fighter;
+    fighter.weapons[2]->weaponPrefab->disableWhenAppear = true;
+    fighter.LoadWeapon(2);
+    Frame();
+    engine::Transform& node = fighter.InHand()->GetTransform();
+    for (int i = 0; i < node.ChildCount(); ++i)
+        EXPECT_FALSE(node.GetChild(i)->GetGameObject().ActiveSelf());
+}
+
+TEST_F(DuelLevel, LoadingAWeaponOutsideTheListFailsAndKeepsTheHand) {
+    CalmEnemy();
+    OpenDuel();
+    Fighter& fighter = *Hero().fighter;
+    const Weapon* current = fighter.CurrentWeapon();
+    ThrowObject* held = fighter.InHand();
+    EXPECT_THROW(fighter.LoadWeapon(fighter.WeaponCount()), std::out_of_range);
+    EXPECT_EQ(fighter.CurrentWeaponId(), fighter.WeaponCount())
+        << "the index is taken before the check";
+    EXPECT_EQ(fighter.CurrentWeapon(), current);
+    EXPECT_EQ(fighter.InHand(), held);
 }
 
 // ---- the result --------------------------------------------------------------------------
