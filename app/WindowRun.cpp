@@ -35,11 +35,10 @@ int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<Frame
     SdlVideo video;
     std::string error;
     if (!video.Start(true, &error)) {
-        std::fprintf(
-            stderr,
-            "kelvarro: no display (%s); run without a window: kelvarro --headless [--frames N] "
-            "(make run ARGS=--headless), or SDL_VIDEODRIVER=offscreen for pictures\n",
-            error.c_str());
+        std::fprintf(stderr,
+                     "kelvarro: %s; to play without a window run: kelvarro --headless "
+                     "(make run ARGS=--headless)\n",
+                     error.c_str());
         return 2;
     }
     WindowOptions windowOptions;

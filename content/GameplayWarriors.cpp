@@ -61,19 +61,53 @@ engine::ParticleSystem* Burst(const char* name, GameObject& parent, Vector3 at, 
     return fx;
 }
 
-// The body: torso, head and an arm that the clips swing, the hand at its end.
+Color Shade(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+const Color Skin{0.96f, 0.78f, 0.62f, 1};
+const Color Trousers{0.22f, 0.22f, 0.3f, 1};
+const Color Boots{0.3f, 0.2f, 0.12f, 1};
+const Color Belt{0.35f, 0.24f, 0.14f, 1};
+const Color Eye{0.08f, 0.08f, 0.12f, 1};
+
+// The body: a blocky little fighter (legs and boots, a belt, a torso in the team's colour, an
+// off arm, a head with eyes and a cap) and the arm that the clips swing, the hand at its end.
+// The body faces +z; the arm hangs from the right shoulder.
 Fighter* BuildBody(Warrior& warrior, Warrior& opponent, Color color,
                    const std::vector<WeaponPtr>& weapons) {
     GameObject& node = warrior.GetGameObject();
     GameObject* body = Node("Body", node);  // faces the opponent with its node
-    Shape("Torso", *body, engine::PrimitiveMesh::Capsule, {0, 0.85f, 0}, {0.55f, 0.5f, 0.4f},
-          color);
-    Shape("Head", *body, engine::PrimitiveMesh::Sphere, {0, 1.65f, 0}, {0.4f, 0.4f, 0.4f},
-          {0.95f, 0.8f, 0.65f});
+    using engine::PrimitiveMesh;
+    for (float side : {-1.0f, 1.0f}) {
+        Shape(side < 0 ? "LegLeft" : "LegRight", *body, PrimitiveMesh::Box,
+              {side * 0.14f, 0.42f, 0}, {0.22f, 0.7f, 0.26f}, Trousers);
+        Shape(side < 0 ? "BootLeft" : "BootRight", *body, PrimitiveMesh::Box,
+              {side * 0.14f, 0.07f, 0.05f}, {0.24f, 0.14f, 0.36f}, Boots);
+    }
+    Shape("Torso", *body, PrimitiveMesh::Box, {0, 1.07f, 0}, {0.6f, 0.62f, 0.34f}, color);
+    Shape("Belt", *body, PrimitiveMesh::Box, {0, 0.8f, 0}, {0.62f, 0.1f, 0.36f}, Belt);
+    Shape("Collar", *body, PrimitiveMesh::Box, {0, 1.39f, 0}, {0.36f, 0.06f, 0.3f},
+          Shade(color, 0.7f));
+    Shape("Head", *body, PrimitiveMesh::Box, {0, 1.64f, 0}, {0.4f, 0.4f, 0.38f}, Skin);
+    Shape("Cap", *body, PrimitiveMesh::Box, {0, 1.87f, -0.02f}, {0.44f, 0.12f, 0.42f},
+          Shade(color, 0.75f));
+    Shape("Visor", *body, PrimitiveMesh::Box, {0, 1.83f, 0.22f}, {0.42f, 0.05f, 0.14f},
+          Shade(color, 0.6f));
+    // An eye on each side of the head, toward the front: the camera sees the fighters in
+    // profile, so the eyes tell which way each one looks.
+    for (float side : {-1.0f, 1.0f})
+        Shape(side < 0 ? "EyeLeft" : "EyeRight", *body, PrimitiveMesh::Box,
+              {side * 0.201f, 1.67f, 0.1f}, {0.01f, 0.08f, 0.07f}, Eye);
+    GameObject* offArm = Node("OffArm", *body, {-0.4f, 1.33f, 0});
+    offArm->GetTransform().SetLocalEulerAngles({-15, 0, 8});
+    Shape("OffSleeve", *offArm, PrimitiveMesh::Box, {0, -0.26f, 0}, {0.17f, 0.52f, 0.2f}, color);
+    Shape("OffFist", *offArm, PrimitiveMesh::Box, {0, -0.57f, 0}, {0.16f, 0.14f, 0.18f}, Skin);
+
     GameObject* arm = Node("Arm", *body, {0.35f, 1.35f, 0});
-    Shape("Sleeve", *arm, engine::PrimitiveMesh::Capsule, {0, -0.3f, 0}, {0.14f, 0.3f, 0.14f},
-          color);
-    GameObject* hand = Node("Hand", *arm, {0, -0.6f, 0.05f});
+    Shape("Sleeve", *arm, PrimitiveMesh::Box, {0.05f, -0.27f, 0}, {0.17f, 0.54f, 0.2f}, color);
+    Shape("Fist", *arm, PrimitiveMesh::Box, {0.05f, -0.59f, 0}, {0.16f, 0.14f, 0.18f}, Skin);
+    GameObject* hand = Node("Hand", *arm, {0.05f, -0.6f, 0.05f});
     hand->GetTransform().SetLocalEulerAngles({90, 0, 0});  // the blade points ahead
 
     auto* animator = body->AddComponent<engine::Animator>();
@@ -112,13 +146,32 @@ void MakeWarrior(Warrior& warrior, Warrior& opponent, Color color,
     node.AddComponent<engine::CapsuleCollider>(0.4f, 2.0f, 1, Vector3{0, 1, 0})->SetTrigger(true);
 }
 
+// A dead region reads as a hazard: a dark pit of embers with spikes, fenced on the arena's
+// side by a strip of yellow and black blocks.
 void BuildDeadRegion(const char* name, GameObject& arena, float side) {
     const float width = 4;
     GameObject* region = Node(name, arena, {side * (DeadRegionInnerEdge + width / 2), 1, 0});
     region->AddComponent<engine::BoxCollider>(Vector3{width, 8, 8})->SetTrigger(true);
     region->AddComponent<DeadRegion>();
-    Shape("Mark", *region, engine::PrimitiveMesh::Box, {0, -0.99f, 0}, {width, 0.02f, 3},
-          {0.45f, 0.05f, 0.05f});
+    GameObject* mark = Shape("Mark", *region, engine::PrimitiveMesh::Box, {0, -0.99f, 0},
+                             {width, 0.04f, 3}, {0.7f, 0.12f, 0.05f});
+    mark->GetComponent<engine::MeshRenderer>()->lit = false;  // it glows
+    for (int row = 0; row < 3; ++row)
+        for (int i = 0; i < 5; ++i) {
+            float x = side * (-width / 2 + 0.7f + i * 0.72f + (row % 2) * 0.36f);
+            GameObject* spike =
+                Shape("Spike", *region, engine::PrimitiveMesh::Box, {x, -0.97f, -0.9f + row * 0.9f},
+                      {0.3f, 0.3f, 0.3f}, {0.28f, 0.26f, 0.3f});
+            spike->GetTransform().SetLocalEulerAngles({45, 0, 45});
+        }
+    // The strip lies on the floor just inside the arena, blocks alternating along it.
+    const int blocks = 8;
+    for (int i = 0; i < blocks; ++i) {
+        float z = -1.5f + (i + 0.5f) * 3.0f / blocks;
+        Shape("Hazard", *region, engine::PrimitiveMesh::Box,
+              {side * (-width / 2 - 0.2f), -0.97f, z}, {0.4f, 0.06f, 3.0f / blocks},
+              i % 2 ? Color{0.1f, 0.1f, 0.1f} : Color{1, 0.8f, 0.1f});
+    }
 }
 
 }  // namespace

@@ -40,12 +40,24 @@ uniform int uUseTexture;
 uniform int uFlipY;
 uniform int uLit;
 uniform vec3 uLightDir;
+uniform float uOutline;  // texels of white edge around what a picture shows; 0 for none
 out vec4 fragColor;
 void main() {
     vec4 base = uColor;
     if (uUseTexture == 1) {
         vec2 uv = uFlipY == 1 ? vec2(vUv.x, 1.0 - vUv.y) : vUv;
-        base *= texture(uTexture, uv);
+        vec4 texel = texture(uTexture, uv);
+        if (uOutline > 0.0) {
+            // A drawing on a clear picture gets a white rim, so it reads against any scene.
+            vec2 step = uOutline / vec2(textureSize(uTexture, 0));
+            float rim = 0.0;
+            for (int i = 0; i < 8; ++i) {
+                float a = float(i) * 0.785398;
+                rim = max(rim, texture(uTexture, uv + vec2(cos(a), sin(a)) * step).a);
+            }
+            texel = vec4(mix(vec3(1.0), texel.rgb, texel.a), max(texel.a, rim));
+        }
+        base *= texel;
     }
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
@@ -227,7 +239,7 @@ bool GlRenderer::Init(std::string* error) {
            glGetUniformLocation(m, "uNormalMatrix"),   glGetUniformLocation(m, "uColor"),
            glGetUniformLocation(m, "uTexture"),        glGetUniformLocation(m, "uUseTexture"),
            glGetUniformLocation(m, "uFlipY"),          glGetUniformLocation(m, "uLit"),
-           glGetUniformLocation(m, "uLightDir")};
+           glGetUniformLocation(m, "uLightDir"),       glGetUniformLocation(m, "uOutline")};
     _su = {glGetUniformLocation(_stripShader.Id(), "uViewProjection")};
     GLuint u = _uiShader.Id();
     _uu = {glGetUniformLocation(u, "uRect"),        glGetUniformLocation(u, "uRow0"),
@@ -365,6 +377,7 @@ void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& meshes, bool transparen
         glUniform1i(_mu.useTexture, mesh.texture ? 1 : 0);
         glUniform1i(_mu.flipY, mesh.textureFlipY ? 1 : 0);
         glUniform1i(_mu.lit, mesh.lit ? 1 : 0);
+        glUniform1f(_mu.outline, mesh.texture ? mesh.outline : 0.0f);
         glBindTexture(GL_TEXTURE_2D, mesh.texture ? mesh.texture->Id() : _white.Id());
         // A flat quad is seen from both sides (a picture, a floor seen from below).
         if (mesh.shape == PrimitiveShape::Quad || mesh.shape == PrimitiveShape::Plane)
@@ -463,9 +476,19 @@ void GlRenderer::FlushWorld() {
 void GlRenderer::DrawQuad(const UiQuad& q) {
     if (q.width <= 0 || q.height <= 0) return;
     glUseProgram(_uiShader.Id());
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
+    if (q.mask == UiQuad::Mask::Mark) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+    } else if (q.mask == UiQuad::Mask::Masked) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUniform4f(_uu.rect, q.x, q.y, q.width, q.height);

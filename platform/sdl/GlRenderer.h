@@ -38,6 +38,7 @@ struct MeshDraw {
     engine::Color color;
     const Texture* texture = nullptr;
     bool textureFlipY = false;  // pictures stored top row first (text, sprites)
+    float outline = 0;          // texels of white rim around what the picture shows
     bool lit = true;
 };
 
@@ -69,6 +70,9 @@ struct UiQuad {
     const Texture* texture = nullptr;
     // Texture coordinates at the bottom-left and top-right corners.
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    // Masking between quads through the depth buffer: Mark quads keep later Masked quads off
+    // their pixels (a button's lip never shows through its translucent face).
+    enum class Mask { None, Mark, Masked } mask = Mask::None;
     FillMethod fill = FillMethod::None;
     float fillAmount = 1;
     // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right,
@@ -158,7 +162,8 @@ class GlRenderer {
     Texture _white;
 
     struct MeshUniforms {
-        GLint viewProjection, model, normalMatrix, color, texture, useTexture, flipY, lit, lightDir;
+        GLint viewProjection, model, normalMatrix, color, texture, useTexture, flipY, lit, lightDir,
+            outline;
     } _mu{};
     struct StripUniforms {
         GLint viewProjection;

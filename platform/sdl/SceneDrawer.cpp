@@ -177,6 +177,8 @@ void SceneDrawer::DrawCamera(engine::Camera& camera, const Renderers& renderers,
             // A picture nobody drew yet shows nothing rather than garbage.
             if (!target) continue;
             d.texture = &target->Color();
+            // Pictures of drawings (clear around the strokes) get a white rim.
+            if (m->texture->clearColor.a < 0.01f) d.outline = 3;
         }
         if (m->IsTransparent())
             _transparent.push_back(d);
@@ -224,6 +226,8 @@ void SceneDrawer::DrawCamera(engine::Camera& camera, const Renderers& renderers,
 void SceneDrawer::DrawUi(engine::World& world) {
     auto* ui = world.FindSystem<engine::UiSystem>();
     if (!ui) return;
+    // The UI uses the depth buffer only to mask buttons' lips.
+    _renderer.Clear({}, false, true);
     for (const engine::UiDrawItem& item : ui->DrawList(world)) {
         if (item.color.a <= 0) continue;
         if (item.image) DrawImage(item);
@@ -278,16 +282,19 @@ void SceneDrawer::DrawImage(const engine::UiDrawItem& item) {
             // A raised key: a darker lip under the face, the face lighter at the top.
             q.radius = std::min(shortSide * 0.5f, std::max(8.0f, shortSide * 0.28f));
             float lip = std::max(3.0f, q.height * 0.08f);
+            UiQuad face = q;
+            face.mask = UiQuad::Mask::Mark;
+            face.gradient = true;
+            face.bottomColor = q.color;
+            face.color = Mix(q.color, Color::White(), 0.18f);
+            face.color.a = q.color.a;
+            _renderer.DrawQuad(face);
             UiQuad shadow = q;
+            shadow.mask = UiQuad::Mask::Masked;
             shadow.y -= lip;
             shadow.color = Scale(q.color, 0.62f);
             shadow.color.a = q.color.a;
             _renderer.DrawQuad(shadow);
-            q.gradient = true;
-            q.bottomColor = q.color;
-            q.color = Mix(q.color, Color::White(), 0.18f);
-            q.color.a = q.bottomColor.a;
-            _renderer.DrawQuad(q);
             return;
         }
         case SpriteShape::Icon: {
@@ -313,9 +320,17 @@ void SceneDrawer::DrawText(const engine::UiDrawItem& item) {
     const engine::UiRect& r = item.localRect;
     float ppu = std::max(item.pixelsPerUnit, 1e-3f);
     int pixelSize = std::max(4, static_cast<int>(std::lround(text.fontSize * ppu)));
-    int wrap = static_cast<int>(r.Width() * ppu);
+    int boxWidth = static_cast<int>(r.Width() * ppu);
+    // A line a little too long for its box shrinks to fit (down to 70 %) before it wraps.
+    int width = 0, height = 0;
+    if (text.text.find('\n') == std::string::npos && boxWidth > 0 &&
+        _renderer.Text().Measure(text.text, pixelSize, text.bold, &width, &height) &&
+        width > boxWidth) {
+        int smaller = static_cast<int>(pixelSize * static_cast<float>(boxWidth) / width);
+        if (smaller >= pixelSize * 0.7f) pixelSize = smaller;
+    }
     const TextImage* picture =
-        _renderer.Text().Get(text.text, pixelSize, text.bold, std::max(wrap, 0));
+        _renderer.Text().Get(text.text, pixelSize, text.bold, std::max(boxWidth, 0));
     if (!picture) return;
     float w = picture->width / ppu, h = picture->height / ppu;
     float x = r.xMin;
