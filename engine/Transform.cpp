@@ -100,6 +100,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         auto safe = [](float a, float b) { return b != 0 ? a / b : a; };
         _localScale = {safe(worldScale.x, ps.x), safe(worldScale.y, ps.y), safe(worldScale.z, ps.z)};
     }
+    _owner->_world->OnReparented(*_owner);
     _owner->UpdateActiveInHierarchy(parent ? parent->GetGameObject().ActiveInHierarchy() : true);
 }
 

@@ -161,6 +161,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent, Scene* scen
         raw->_transform._parent = parent;
         raw->_scene = parent->GetGameObject().GetScene();
         raw->_activeInHierarchy = parent->GetGameObject().ActiveInHierarchy();
+        raw->_destroyPending = parent->GetGameObject()._destroyPending;  // goes with its parent
         parent->_children.push_back(std::move(owned));
     } else {
         if (!scene) scene = _activeScene;
@@ -196,6 +197,7 @@ void World::DontDestroyOnLoad(GameObject* object) {
 
 void World::Register(Component* c) {
     c->_order = _nextOrder++;
+    if (c->GetGameObject()._destroyPending) c->_destroyPending = true;  // goes with its object
     _components.push_back(c);
 }
 
@@ -280,15 +282,47 @@ void MarkPending(GameObject& o) {
 }  // namespace
 
 void World::Destroy(GameObject* object) {
-    if (!object || object->_destroyPending) return;
+    if (!object) return;
+    // Already going with a destroyed ancestor still counts as asked for, in case it is moved out.
+    if (object->_destroyPending && (_inDestruction || IsDestroyRequested(*object))) return;
     MarkPending(*object);
     _destroyObjects.push_back(object);
 }
 
 void World::Destroy(Component* component) {
-    if (!component || component->_destroyPending) return;
+    if (!component) return;
+    if (component->_destroyPending && (_inDestruction || IsDestroyRequested(*component))) return;
     component->_destroyPending = true;
     _destroyComponents.push_back(component);
+}
+
+bool World::IsDestroyRequested(const GameObject& object) const {
+    return std::find(_destroyObjects.begin(), _destroyObjects.end(), &object) !=
+           _destroyObjects.end();
+}
+
+bool World::IsDestroyRequested(const Component& component) const {
+    return std::find(_destroyComponents.begin(), _destroyComponents.end(), &component) !=
+           _destroyComponents.end();
+}
+
+void World::OnReparented(GameObject& object) {
+    bool doomedAbove = false;
+    for (Transform* p = object._transform._parent; p && !doomedAbove; p = p->_parent)
+        doomedAbove = p->GetGameObject()._destroyPending;
+    // While the frame's destruction runs, the lists of what was asked for are being consumed:
+    // only follow a move under a doomed object then.
+    if (_inDestruction && !doomedAbove) return;
+    RefreshPending(object, doomedAbove);
+}
+
+void World::RefreshPending(GameObject& object, bool doomedAbove) {
+    if (!doomedAbove && !object._destroyPending) return;
+    bool doomed = doomedAbove || IsDestroyRequested(object);
+    if (object._destroyPending == doomed) return;
+    object._destroyPending = doomed;
+    for (auto& c : object._components) c->_destroyPending = doomed || IsDestroyRequested(*c);
+    for (auto& child : object._transform._children) RefreshPending(*child, doomed);
 }
 
 void World::CallOnDestroy(GameObject& object) {

@@ -142,6 +142,12 @@ private:
     void RunDestruction();
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* component);
+    // Keeps the end-of-frame destruction in step with the hierarchy as it stands: an object
+    // moved out from under a destroyed one is spared, one moved under it goes with it.
+    void OnReparented(GameObject& object);
+    void RefreshPending(GameObject& object, bool doomedAbove);
+    bool IsDestroyRequested(const GameObject& object) const;
+    bool IsDestroyRequested(const Component& component) const;
     void CallOnDestroy(GameObject& object);
     void Compact();
     void RunStage(Stage stage);
