@@ -77,6 +77,11 @@ GameObject* CloneTree(const GameObject& from, Transform* parent, World& world, b
     t.SetLocalPosition(from.GetTransform().LocalPosition());
     t.SetLocalRotation(from.GetTransform().LocalRotation());
     t.SetLocalScale(from.GetTransform().LocalScale());
+    if (top && !parent) {
+        // A copy made without a parent stands where the original stands in the world.
+        t.SetPosition(from.GetTransform().Position());
+        t.SetRotation(from.GetTransform().Rotation());
+    }
     if (!from.ActiveSelf()) copy->SetActive(false);
     for (auto& c : from.Components()) {
         if (c->IsDestroyPending()) continue;
