@@ -11,6 +11,7 @@
 #include "battle/ThrowObject.h"
 #include "battle/Weapon.h"
 #include "engine/GameObject.h"
+#include "engine/Gizmos.h"
 #include "engine/Time.h"
 #include "engine/animation/Animator.h"
 #include "engine/physics/Collider.h"
@@ -386,6 +387,19 @@ TEST_F(DuelLevel, LoadingAWeaponOutsideTheListFailsAndKeepsTheHand) {
         << "the index is taken before the check";
     EXPECT_EQ(fighter.CurrentWeapon(), current);
     EXPECT_EQ(fighter.InHand(), held);
+}
+
+TEST_F(DuelLevel, TheDebugViewShowsThePlayersReach) {
+    engine::Gizmos::TakeWireSpheres();
+    Hero().DrawGizmos();
+    EXPECT_TRUE(engine::Gizmos::TakeWireSpheres().empty()) << "no weapon, no sphere";
+    CalmEnemy();
+    OpenDuel();
+    Hero().DrawGizmos();
+    auto spheres = engine::Gizmos::TakeWireSpheres();
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_FLOAT_EQ(spheres[0].radius, Hero().fighter->CurrentWeapon()->attackRange);
+    EXPECT_EQ(spheres[0].matrix.MultiplyPoint(spheres[0].center), Hero().GetTransform().Position());
 }
 
 // ---- the result --------------------------------------------------------------------------
