@@ -39,6 +39,15 @@ bool Loadable(SceneID id, const char* what) {
                        std::to_string(static_cast<int>(id)) + " has no scene name");
     return false;
 }
+
+// The root an action attaches must be of the kind it shows: a scene for opens and reloads, a
+// popup for popup opens.
+template <class T>
+T* RootAs(SceneBase* scene, const char* kind) {
+    auto* root = dynamic_cast<T*>(scene);
+    if (!root) engine::Log::Error("SceneManager: '" + scene->GetGameObject().Name() + "' is not a " + kind);
+    return root;
+}
 }  // namespace
 
 void SceneManager::Enqueue(std::unique_ptr<Action> action) { _actions.push_back(std::move(action)); }
@@ -300,11 +309,8 @@ void SceneManager::OnSceneLoaded(SceneBase* scene) {
     switch (_action->Type) {
         case ActionType::OpenScene: {
             auto& open = static_cast<SceneOpenAction&>(*_action);
-            auto* asScene = dynamic_cast<Scene*>(scene);
-            if (!asScene) {
-                engine::Log::Error("SceneManager: '" + scene->GetGameObject().Name() + "' is not a scene");
-                return Complete();
-            }
+            auto* asScene = RootAs<Scene>(scene, "scene");
+            if (!asScene) return Complete();
             if (open.OpenType == SceneOpenType::Single) {
                 for (auto& visible : _visibleScenes) {
                     if (!visible) continue;
@@ -318,11 +324,8 @@ void SceneManager::OnSceneLoaded(SceneBase* scene) {
                 }
                 _visibleScenes.clear();
             }
-            scene->GetTransform().SetParent(_sceneNode, false);
-            scene->SetID(open.SceneId);
             _visibleScenes.emplace_back(asScene);
-            scene->Init(open.Data);
-            scene->AnimateIn();
+            Present(*scene, _sceneNode, open.SceneId, open.Data);
             break;
         }
         case ActionType::PreloadScene:
@@ -333,36 +336,33 @@ void SceneManager::OnSceneLoaded(SceneBase* scene) {
             break;
         case ActionType::ReloadScene: {
             auto& reload = static_cast<SceneReloadAction&>(*_action);
-            auto* asScene = dynamic_cast<Scene*>(scene);
-            if (!asScene) {
-                engine::Log::Error("SceneManager: '" + scene->GetGameObject().Name() + "' is not a scene");
-                return Complete();
-            }
-            scene->GetTransform().SetParent(_sceneNode, false);
-            scene->SetID(reload.SceneId);
+            auto* asScene = RootAs<Scene>(scene, "scene");
+            if (!asScene) return Complete();
             // An index past the end (scenes closed meanwhile) puts it last.
             int at = std::clamp(reload.Index, 0, static_cast<int>(_visibleScenes.size()));
             _visibleScenes.insert(_visibleScenes.begin() + at, engine::Ref<Scene>(asScene));
-            scene->Init(reload.Data);
-            scene->AnimateIn();
+            Present(*scene, _sceneNode, reload.SceneId, reload.Data);
             break;
         }
         case ActionType::OpenPopup: {
             auto& open = static_cast<PopupOpenAction&>(*_action);
-            auto* popup = dynamic_cast<Popup*>(scene);
-            if (!popup) {
-                engine::Log::Error("SceneManager: '" + scene->GetGameObject().Name() + "' is not a popup");
-                return Complete();
-            }
-            scene->GetTransform().SetParent(_popupNode, false);
-            scene->SetID(open.SceneId);
+            auto* popup = RootAs<Popup>(scene, "popup");
+            if (!popup) return Complete();
             _visiblePopups.emplace_back(popup);
-            scene->Init(open.Data);
-            scene->AnimateIn();
+            Present(*scene, _popupNode, open.SceneId, open.Data);
             break;
         }
         default: break;
     }
+}
+
+// The screen is already listed; it goes under its node (as the node's last child) as the
+// screen `id`, takes the request's data and plays its in transition.
+void SceneManager::Present(SceneBase& scene, engine::Transform* node, SceneID id, const std::any& data) {
+    scene.GetTransform().SetParent(node, false);
+    scene.SetID(id);
+    scene.Init(data);
+    scene.AnimateIn();
 }
 
 void SceneManager::ConsumeScene(SceneBase* scene) {

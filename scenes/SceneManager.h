@@ -121,6 +121,7 @@ private:
     void StartAction();
     void Complete() { _action.reset(); }
     void LoadScene(SceneID sceneId);
+    void Present(SceneBase& scene, engine::Transform* node, SceneID id, const std::any& data);
     void ConsumeScene(SceneBase* scene);
     void ReloadScene(SceneID sceneId);  // the reload step of the current action
     void OnSceneLoaded(engine::Scene& scene);
