@@ -10,6 +10,7 @@
 #include "battle/CameraController.h"
 #include "battle/ThrowObject.h"
 #include "battle/Weapon.h"
+#include "content/Clips.h"
 #include "engine/GameObject.h"
 #include "engine/Gizmos.h"
 #include "engine/Time.h"
@@ -445,6 +446,9 @@ TEST_F(DuelLevel, ThePlayerPushedIntoADeadRegionLosesTheLevel) {
     ASSERT_TRUE(FrameUntil([&] { return !g.m_Played; }, 120));
     EXPECT_TRUE(Hero().IsDead());
     EXPECT_EQ(Pose(Foe()), State::Win);
+    // Whichever of the enemy and its body started first, the base set is the plain one.
+    EXPECT_EQ(Foe().fighter->BaseAnimator(), Content::FighterController());
+    EXPECT_EQ(Body(Foe()).Controller(), Content::FighterController());
     EXPECT_EQ(g.resultText->text, "Level Failed!");
     EXPECT_TRUE(g.replayButton->GetGameObject().ActiveSelf());
     EXPECT_FALSE(g.nextButton->GetGameObject().ActiveSelf());
