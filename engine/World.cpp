@@ -27,9 +27,13 @@ World::World(Clock* clock) : _previousCurrent(g_current) {
 World::~World() {
     _shuttingDown = true;
     for (auto& s : _systems) s->OnWorldShutdown(*this);
-    for (auto& scene : _scenes)
-        for (auto& root : scene->_roots) CallOnDestroy(*root);
-    for (auto& root : _dontDestroyScene->_roots) CallOnDestroy(*root);
+    // By index: a last OnDestroy may still make an object (a manager asked for on the way out).
+    for (size_t s = 0; s < _scenes.size(); ++s) {
+        auto& roots = _scenes[s]->_roots;
+        for (size_t i = 0; i < roots.size(); ++i) CallOnDestroy(*roots[i]);
+    }
+    for (size_t i = 0; i < _dontDestroyScene->_roots.size(); ++i)
+        CallOnDestroy(*_dontDestroyScene->_roots[i]);
     _components.clear();
     _startQueue.clear();
     _scenes.clear();
