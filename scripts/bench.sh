@@ -1,34 +1,136 @@
 #!/usr/bin/env bash
-# Runs every benchmark program in a build folder and prints one table.
+# Runs every benchmark program in a build folder, one after another, and prints one table of the
+# figures that matter (Markdown, ready for the README) with the machine it ran on. The full
+# results of every program stay in the folder's bench-results/ as JSON.
+#   scripts/bench.sh [build folder]        (make bench builds build/bench and calls this)
+#   BENCH_MIN_TIME=0.5 scripts/bench.sh     longer runs for steadier figures
 set -eu
 dir=${1:-build/bench}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+out="$dir/bench-results"
+rm -rf "$out"
+mkdir -p "$out"
+min_time=${BENCH_MIN_TIME:-0.2}
+# The rendered frame runs on SDL's offscreen driver (Mesa's software rasteriser); sound plays
+# into OpenAL's null driver. Neither needs a display or a device.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+found=0
 for b in "$dir"/bench/bench_*; do
-  [ -x "$b" ] || continue
-  "$b" --benchmark_format=json --benchmark_min_time=0.2 >"$out/$(basename "$b").json" 2>/dev/null ||
-    echo "warning: $(basename "$b") failed" >&2
+  [ -f "$b" ] && [ -x "$b" ] || continue
+  found=1
+  name=$(basename "$b")
+  echo "running $name" >&2
+  if ! "$b" --benchmark_format=json --benchmark_min_time="$min_time" >"$out/$name.json" 2>"$out/$name.log"; then
+    echo "warning: $name failed (see $out/$name.log)" >&2
+  fi
 done
-python3 - "$out" <<'PY'
-import json, sys, glob, os
-rows = []
-for f in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
+[ "$found" = 1 ] || { echo "no benchmark programs in $dir/bench" >&2; exit 1; }
+
+python3 - "$out" "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)" <<'PY'
+import json, os, re, sys, platform, subprocess
+
+out, commit = sys.argv[1], sys.argv[2]
+results, context = {}, {}
+for f in sorted(os.listdir(out)):
+    if not f.endswith(".json"):
+        continue
     try:
-        data = json.load(open(f))
+        data = json.load(open(os.path.join(out, f)))
     except Exception:
         continue
-    for b in data.get("benchmarks", []):
-        if b.get("run_type") == "aggregate":
+    context = context or data.get("context", {})
+    results[f[:-5]] = [b for b in data.get("benchmarks", []) if b.get("run_type") != "aggregate"]
+
+# What the table shows: (what, program, benchmark name pattern, how to show it).
+ROWS = [
+    ("engine frame, battle scene attached", "bench_engine_frame", r"^EngineFrameWithBattleAttached", "time"),
+    ("duel frame (step only)", "bench_duel", r"^DuelFrame", "time"),
+    ("rendered duel frame: step and draw, 540x960 offscreen", "bench_render", r"^DuelFrameSteppedAndRendered", "time"),
+    ("rendered duel frame: draw only", "bench_render", r"^DuelFrameRendered", "time"),
+    ("save (encrypt + durable write)", "bench_save", r"^BM_ProfileSave$", "time"),
+    ("load (read + decrypt)", "bench_save", r"^BM_ProfileLoad$", "time"),
+    ("two bare PBKDF2-HMAC-SHA1 derivations (1000 it.)", "bench_save", r"^BM_TwoKeyDerivations", "time"),
+    ("Rijndael-256 block encryption, 64 KiB", "bench_save", r"^BM_Rijndael256Encrypt/65536", "throughput"),
+    ("Rijndael-256 block decryption, 64 KiB", "bench_save", r"^BM_Rijndael256Decrypt/65536", "throughput"),
+    ("battle scene reload, request to drawing phase", "bench_reload", r"^BattleSceneReload", "time"),
+    ("process start to first drawing frame, first start", "bench_startup", r"^ProcessStartToDrawingPhase/0", "time"),
+    ("process start to first drawing frame, returning player", "bench_startup", r"^ProcessStartToDrawingPhase/1", "time"),
+]
+
+SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+def show_time(b):
+    seconds = b["real_time"] * SCALE.get(b.get("time_unit", "ns"), 1e-9)
+    for unit, factor in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if seconds >= factor or unit == "ns":
+            return "%.3g %s" % (seconds / factor, unit)
+
+def notes(b):
+    parts = []
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+            "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
+            "label", "bytes_per_second", "items_per_second", "error_occurred", "error_message"}
+    for k, v in b.items():
+        if k in skip or not isinstance(v, (int, float)):
             continue
-        unit = b.get("time_unit", "ns")
-        extra = ""
-        if "bytes_per_second" in b:
-            extra = "%.1f MiB/s" % (b["bytes_per_second"] / 2**20)
-        rows.append((os.path.basename(f)[:-5], b["name"], "%.3f %s" % (b["real_time"], unit), extra, b.get("label", "")))
-w = [max(len(r[i]) for r in rows + [("program", "benchmark", "time", "throughput", "note")]) for i in range(5)]
-head = ("program", "benchmark", "time", "throughput", "note")
-print(" | ".join(h.ljust(w[i]) for i, h in enumerate(head)))
-print("-+-".join("-" * x for x in w))
-for r in rows:
-    print(" | ".join(c.ljust(w[i]) for i, c in enumerate(r)))
+        parts.append("%s %s" % (k, ("%.3g" % v) if isinstance(v, float) else v))
+    if b.get("label"):
+        parts.insert(0, b["label"])
+    if b.get("iterations", 0) < 5:
+        # Too slow for the minimum time to take more: a cold first call, not a steady figure.
+        parts.append("only %d iteration(s), includes warm-up" % b.get("iterations", 0))
+    return ", ".join(parts)
+
+table = []
+for what, program, pattern, kind in ROWS:
+    found = [b for b in results.get(program, []) if re.search(pattern, b["name"])]
+    if not found:
+        reason = "not built" if program not in results else "no result"
+        table.append((what, "—", "missing: %s %s" % (program, reason)))
+        continue
+    b = found[0]
+    if b.get("error_occurred"):
+        table.append((what, "—", "error: %s" % b.get("error_message", "")))
+        continue
+    value = show_time(b)
+    if kind == "throughput" and "bytes_per_second" in b:
+        value = "%.1f MiB/s" % (b["bytes_per_second"] / 2**20)
+    table.append((what, value, notes(b)))
+
+def cpu_model():
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown CPU"
+
+def memory():
+    try:
+        for line in open("/proc/meminfo"):
+            if line.startswith("MemTotal"):
+                return "%.0f GiB" % (int(line.split()[1]) / 2**20)
+    except OSError:
+        pass
+    return "?"
+
+def compiler():
+    try:
+        return subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    except Exception:
+        return "?"
+
+print("Measured %s on %s, %s cores, %s memory, Linux %s, %s, Release build, commit %s." % (
+    context.get("date", "?")[:10], cpu_model(), context.get("num_cpus", os.cpu_count()), memory(),
+    platform.release(), compiler(), commit))
+print()
+w0 = max(len(r[0]) for r in table + [("what", "", "")])
+w1 = max(len(r[1]) for r in table + [("", "time", "")])
+print("| %s | %s | %s |" % ("what".ljust(w0), "time".rjust(w1), "notes"))
+print("|%s|%s:|%s|" % ("-" * (w0 + 2), "-" * (w1 + 1), "-" * 7))
+for r in table:
+    print("| %s | %s | %s |" % (r[0].ljust(w0), r[1].rjust(w1), r[2]))
+print()
+print("Every benchmark's figures: %s/*.json" % out)
 PY
