@@ -206,11 +206,13 @@ void SceneManager::StartAction() {
             if (_visiblePopups.empty()) return Complete();
             engine::Ref<Popup> top = _visiblePopups.back();
             _visiblePopups.pop_back();
-            if (_visiblePopups.empty()) HidePopupShield();
+            bool wasLast = _visiblePopups.empty();
+            // The shield starts fading as the last popup's transition starts.
             if (top)
                 top->AnimateOut();
             else
                 Complete();
+            if (wasLast) HidePopupShield();
             break;
         }
     }
