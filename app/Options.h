@@ -11,6 +11,7 @@ struct Options {
     bool headless = false;
     std::optional<int64_t> frames;
     int fps = 60;
+    bool fixedStep = false;  // window runs: a manual clock, 1 / fps a frame, no pacing
     bool trace = false;
     std::string dataDir;
     std::optional<uint64_t> seed;

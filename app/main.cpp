@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--ads-demo", options.adsDemo, "Ask for one rewarded video (place \"debug\") 5 s after ads start");
     cli.add_option("--window", options.window, "Window size WxH (default 540x960); the game keeps 9:16 inside");
     cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
+    cli.add_flag("--fixed-step", options.fixedStep,
+                 "Window runs: step the clock by 1/fps a frame without pacing, so the same frames "
+                 "come every run (screenshots)");
     cli.add_option("--screenshot", options.screenshot,
                    "Write the last rendered frame as a PNG when the run ends (window runs; with "
                    "--frames or --autoplay --levels)");
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
         window.frames = options.frames;
         window.screenshotPath = options.screenshot;
         window.fps = options.fps;
+        window.fixedStep = options.fixedStep;
         status = RunWindow(window, drivers, [&](engine::World& world) {
             if (!options.trace) return;
             if (auto line = Trace::Sample(world.GetTime().frameCount, world.GetTime().time,

@@ -199,6 +199,27 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     // The ground: its top at y = 0, deep enough that the duel camera sees ground below the line.
     nodes.floor = Mesh("Floor", *region, Layers::WarTheme, engine::PrimitiveMesh::Box, {0, -8, 0},
                        {2 * ArenaLayout::FloorHalfLength, 16, 10}, Color(0.55f, 0.5f, 0.42f, 1));
+    // Scenery without colliders: turf on the ground, hills and clouds far behind the line.
+    Mesh("Turf", *region, Layers::WarTheme, engine::PrimitiveMesh::Box, {0, -0.04f, 0},
+         {2 * ArenaLayout::FloorHalfLength + 0.02f, 0.1f, 10.02f}, Color(0.46f, 0.72f, 0.36f, 1));
+    const struct {
+        Vector3 at, size;
+        Color color;
+    } scenery[] = {
+        {{-14, -5, 30}, {26, 18, 10}, {0.36f, 0.62f, 0.38f, 1}},
+        {{10, -7, 34}, {34, 20, 10}, {0.3f, 0.55f, 0.36f, 1}},
+        {{-3, -9, 40}, {44, 24, 10}, {0.42f, 0.66f, 0.44f, 1}},
+        {{-9, 11, 36}, {7, 2, 1}, {1, 1, 1, 1}},
+        {{-6.5f, 11.6f, 36}, {5, 2.4f, 1}, {1, 1, 1, 1}},
+        {{9, 13, 38}, {8, 2.2f, 1}, {1, 1, 1, 1}},
+    };
+    for (const auto& s : scenery) {
+        bool cloud = s.color.r > 0.9f;
+        Mesh(cloud ? "Cloud" : "Hill", *region, Layers::WarTheme, engine::PrimitiveMesh::Sphere,
+             s.at, s.size, s.color)
+            ->GetComponent<engine::MeshRenderer>()
+            ->lit = !cloud;  // clouds stay white
+    }
 
     // The two warriors stand on the x axis, facing each other.
     nodes.playerNode = Node("Player", *region, Layers::WarTheme, {ArenaLayout::PlayerX, 0, 0});

@@ -64,7 +64,7 @@ void main() {
         float key = max(dot(n, -uLightDir), 0.0);
         float sky = 0.5 + 0.5 * n.y;
         vec3 ambient = mix(vec3(0.52, 0.47, 0.50), vec3(0.80, 0.84, 0.92), sky);
-        vec3 light = ambient * 0.72 + vec3(1.0, 0.95, 0.86) * key * 0.48;
+        vec3 light = ambient * 0.8 + vec3(1.0, 0.95, 0.86) * key * 0.45;
         base.rgb *= light;
     }
     fragColor = base;
@@ -350,8 +350,8 @@ void GlRenderer::SetMeshState(bool transparent) {
         glDepthMask(GL_TRUE);
     }
     glUniformMatrix4fv(_mu.viewProjection, 1, GL_FALSE, _viewProjection.m);
-    // From the upper left, slightly toward the scene.
-    Vector3 light = Vector3{0.45f, -0.8f, 0.4f}.Normalized();
+    // From the upper left, behind the camera: the faces the player sees are lit.
+    Vector3 light = Vector3{0.35f, -0.75f, 0.55f}.Normalized();
     glUniform3f(_mu.lightDir, light.x, light.y, light.z);
     glUniform1i(_mu.texture, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -489,8 +489,15 @@ void GlRenderer::DrawQuad(const UiQuad& q) {
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
     }
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Solid rectangles (the sky) need no blending, which the software rasteriser pays for.
+    bool opaque = q.color.a >= 1 && (!q.gradient || q.bottomColor.a >= 1) && !q.texture &&
+                  q.radius <= 0 && q.fill == FillMethod::None;
+    if (opaque) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glUniform4f(_uu.rect, q.x, q.y, q.width, q.height);
     const engine::Affine2& m = q.transform;
     glUniform3f(_uu.row0, m.a, m.c, m.tx);

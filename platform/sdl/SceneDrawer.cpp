@@ -185,13 +185,16 @@ void SceneDrawer::DrawCamera(engine::Camera& camera, const Renderers& renderers,
         else
             _opaque.push_back(d);
     }
+    auto depth = [&](const MeshDraw& d) {
+        Vector3 p{d.model.m[12], d.model.m[13], d.model.m[14]};
+        return Vector3::Dot(p - view.position, view.forward);
+    };
+    // Near to far: hidden pixels of the scenery fail the depth test before they are shaded.
+    std::stable_sort(_opaque.begin(), _opaque.end(),
+                     [&](const MeshDraw& a, const MeshDraw& b) { return depth(a) < depth(b); });
     _renderer.DrawMeshes(_opaque, false);
     if (!_transparent.empty()) {
         // Far to near, so pictures and fades layer correctly.
-        auto depth = [&](const MeshDraw& d) {
-            Vector3 p{d.model.m[12], d.model.m[13], d.model.m[14]};
-            return Vector3::Dot(p - view.position, view.forward);
-        };
         std::stable_sort(_transparent.begin(), _transparent.end(),
                          [&](const MeshDraw& a, const MeshDraw& b) { return depth(a) > depth(b); });
         _renderer.DrawMeshes(_transparent, true);
