@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/Game.h"
+#include "app/ServiceOverlays.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/ScreenCapture.h"
@@ -64,6 +65,7 @@ int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<Frame
         engine::World& world = game.World();
         auto owned = std::make_unique<RenderSystem>(renderer, &window);
         RenderSystem* render = owned.get();
+        render->SetOverlayPainter(DrawServiceOverlays);
         world.AddSystem(std::move(owned), typeid(RenderSystem));
         engine::ScreenCapture::SetCapturer(render);
 

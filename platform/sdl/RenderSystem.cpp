@@ -37,6 +37,10 @@ void RenderSystem::Render(engine::World& world) {
         if (!_frame.Create(area.width, area.height)) return;
     }
     _scene->Draw(world, _frame, area.width, area.height);
+    if (_overlay) {
+        _renderer.BindTarget(&_frame, {0, 0, area.width, area.height});
+        _overlay(_renderer, area.width, area.height);
+    }
     _renderer.EndFrame();
     ++_frames;
 }

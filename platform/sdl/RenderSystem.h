@@ -3,6 +3,7 @@
 // see (render-texture cameras first, then the screen's in depth order) and the UI canvases on
 // top, into a picture the size of the game's area. Present() puts that picture in the window,
 // letterboxed; the picture stays readable until the next frame, for screenshots.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ class RenderSystem final : public engine::System, public engine::ScreenCapturer 
     bool WriteLastFrame(const std::string& path);
     bool CaptureScreenshot(const std::string& path) override;
 
+    // Drawn over the UI every frame, in pixels of the game's picture (origin bottom-left): what
+    // the program shows on top of the game (service overlays, messages).
+    using OverlayPainter = std::function<void(GlRenderer& renderer, int width, int height)>;
+    void SetOverlayPainter(OverlayPainter painter) { _overlay = std::move(painter); }
+
     // The size of the game's picture: the letterboxed area of the window, or the fixed size.
     Viewport GameArea() const;
     int64_t FramesRendered() const { return _frames; }
@@ -46,6 +52,7 @@ class RenderSystem final : public engine::System, public engine::ScreenCapturer 
     int _width, _height;
     RenderTarget _frame;
     std::unique_ptr<SceneDrawer> _scene;
+    OverlayPainter _overlay;
     int64_t _frames = 0;
 };
 

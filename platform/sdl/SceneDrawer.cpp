@@ -300,6 +300,24 @@ void SceneDrawer::DrawImage(const engine::UiDrawItem& item) {
             _renderer.DrawQuad(shadow);
             return;
         }
+        case SpriteShape::Splash: {
+            _renderer.DrawQuad(q);
+            // The game's name across the middle, fading with the card.
+            TextDraw title;
+            title.text = "KELVARRO";
+            title.bold = true;
+            title.pixelSize =
+                std::max(8, static_cast<int>(std::lround(shortSide * item.pixelsPerUnit * 0.12f)));
+            engine::Vector2 a = item.corners[0], b = item.corners[2];
+            title.x = std::min(a.x, b.x);
+            title.y = std::min(a.y, b.y);
+            title.width = std::fabs(b.x - a.x);
+            title.height = std::fabs(b.y - a.y);
+            title.color = {1, 0.85f, 0.35f, item.color.a};
+            title.shadow = true;
+            _renderer.DrawText(title);
+            return;
+        }
         case SpriteShape::Icon: {
             // Icons keep their proportions, centred in the element.
             float side = shortSide;

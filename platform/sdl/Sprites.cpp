@@ -150,6 +150,7 @@ float Icon(const std::string& name, P p) {
     if (name == "icon/next") {
         return Union(Segment(p, {-0.65f, 0}, {0.2f, 0}, 0.14f), Arrowhead(p, {0.7f, 0}, 0, 0.45f));
     }
+    if (name == "spinner") return Arc(p, {0, 0}, 0.7f, 0.13f, 120, 60);
     if (name == "icon/star") {
         std::vector<P> v;
         for (int i = 0; i < 10; ++i) {
@@ -186,7 +187,8 @@ SpriteLook Sprites::Look(const std::string& name) {
     if (name == "rounded" || name == "panel") return {SpriteShape::Rounded, nullptr};
     if (name == "circle") return {SpriteShape::Circle, nullptr};
     if (name == "button") return {SpriteShape::Button, nullptr};
-    if (name.rfind("icon/", 0) == 0) {
+    if (name == "splash") return {SpriteShape::Splash, nullptr};
+    if (name.rfind("icon/", 0) == 0 || name == "spinner") {
         auto it = _icons.find(name);
         if (it == _icons.end()) {
             constexpr int Size = 128;
@@ -200,7 +202,7 @@ SpriteLook Sprites::Look(const std::string& name) {
         }
         if (it->second) return {SpriteShape::Icon, it->second.get()};
     }
-    return {SpriteShape::Rounded, nullptr};
+    return {SpriteShape::Plain, nullptr};
 }
 
 }  // namespace platform::sdl

@@ -9,10 +9,10 @@
 //   "icon/attack"     sword                    "icon/throw"        axe in flight
 //   "icon/hint"       light bulb               "icon/ink"          ink drop
 //   "icon/next"       arrow to the right       "icon/replay"       arrow turning back
-//   "icon/star"       star
+//   "icon/star"       star                     "spinner"           a ring with a gap
+//   "splash"          the title card: the image's colour with the game's name on it
 //
-// A name it does not know draws as a rounded rectangle, so a missing picture still reads as
-// an element.
+// A name it does not know draws as a plain rectangle in the image's colour.
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +21,7 @@
 
 namespace platform::sdl {
 
-enum class SpriteShape { Plain, Rounded, Circle, Button, Icon };
+enum class SpriteShape { Plain, Rounded, Circle, Button, Icon, Splash };
 
 struct SpriteLook {
     SpriteShape shape = SpriteShape::Plain;
