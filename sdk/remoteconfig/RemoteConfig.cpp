@@ -72,12 +72,21 @@ namespace {
 
 using Values = std::map<std::string, std::string>;
 
+// Far deeper than any setting needs. Turning a member into text recurses once per level, so a
+// file nested deeper than this would take the service's thread down; it counts as malformed.
+constexpr int MaxRemoteFileDepth = 64;
+
 // The members of the remote file as text; nothing when the file is missing or malformed.
 std::optional<Values> ReadRemoteFile(const std::string& path) {
     std::ifstream in(path);
     if (!in) return std::nullopt;
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_object()) return std::nullopt;
+    bool tooDeep = false;
+    auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > MaxRemoteFileDepth) tooDeep = true;
+        return !tooDeep;  // keep nothing more of a file that is going to be refused
+    };
+    nlohmann::json doc = nlohmann::json::parse(in, limitDepth, /*allow_exceptions=*/false);
+    if (tooDeep || !doc.is_object()) return std::nullopt;
     Values values;
     for (auto& [key, v] : doc.items())
         values[key] = v.is_string() ? v.get<std::string>() : v.dump();
