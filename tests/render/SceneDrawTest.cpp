@@ -2,7 +2,10 @@
 // particles and the UI canvas, each found in the pixels of the frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/GameObject.h"
+#include "engine/ScreenCapture.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
@@ -183,4 +186,20 @@ TEST(SceneDraw, MeshesParticlesAndUiAreDrawnInOrder) {
     int gaugeY = 960 - 60;
     EXPECT_TRUE(render_test::IsNear(p.Pixel(70 + 60, gaugeY), Orange, 4));
     EXPECT_TRUE(render_test::IsNear(p.Pixel(70 + 200, gaugeY), Sky, 4));
+}
+
+TEST(SceneDraw, ScreenCaptureWritesTheLastFrame) {
+    REQUIRE_RENDERER();
+    Scene s;
+    engine::ScreenCapture::SetCapturer(s.render);
+    auto dir = std::filesystem::temp_directory_path() / "kelvarro_capture_test";
+    std::filesystem::remove_all(dir);
+    std::string path = (dir / "shots" / "1.5.png").string();
+    EXPECT_FALSE(engine::ScreenCapture::CaptureScreenshot(path));  // nothing rendered yet
+    s.OrthoCamera(1 << DrawLayer, 0);
+    s.Frame();
+    EXPECT_TRUE(engine::ScreenCapture::CaptureScreenshot(path));
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    engine::ScreenCapture::SetCapturer(nullptr);
+    std::filesystem::remove_all(dir);
 }
