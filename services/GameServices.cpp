@@ -1,5 +1,7 @@
 #include "services/GameServices.h"
 
+#include <limits>
+
 #include "battle/Gameplay.h"
 #include "core/EventManager.h"
 #include "data/Profile.h"
@@ -106,7 +108,10 @@ void GameServices::WatchLevel() {
         _levelFinished = true;
         _breakPending = true;
         ++_levelsFinished;
-        if (Profile* profile = Profile::Instance()) profile->SetPlayCount(profile->PlayCount() + 1);
+        // The count comes from the save file: one already at the top stays there.
+        if (Profile* profile = Profile::Instance();
+            profile && profile->PlayCount() < std::numeric_limits<int32_t>::max())
+            profile->SetPlayCount(profile->PlayCount() + 1);
     }
 }
 
