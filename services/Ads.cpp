@@ -9,7 +9,6 @@
 #include "engine/Time.h"
 #include "scenes/SceneManager.h"
 #include "sdk/Services.h"
-#include "sdk/analytics/EventAnalytics.h"
 #include "sdk/java/JavaBridge.h"
 #include "services/Analytics.h"
 #include "services/AttributionTracker.h"
@@ -96,11 +95,7 @@ void Ads::InitSDK() {
     if (sdk::AdMediation* sdk = Sdk()) {
         std::string advertiserId = sdk->GetAdvertiserId();
         sdk->SetUserId(advertiserId);
-        if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>()) try {
-                analytics->SetUserId(advertiserId);
-            } catch (const std::exception& e) {
-                engine::Log::Error(std::string(Analytics::ErrorPrefix) + e.what());
-            }
+        Analytics::SetUserId(advertiserId);
         Config* config = Config::Instance();
         sdk->Init(config ? config->AdsAppKey() : Config::BuiltInAdsAppKey());
     }
@@ -286,12 +281,7 @@ void Ads::OnRewardedVideoAdClosed() {
         LogEvent("ad_rw_watched", "place", _rewardedVideoTriggerPlace);
         AttributionTracker::TrackEvent(AttributionTracker::RwWatched);
     }
-    if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
-    _rewardedVideoUnderWay = false;
-    if (auto callback = std::move(_rewardedVideoCallback)) {
-        _rewardedVideoCallback = nullptr;
-        callback(_rewardedVideoState);
-    }
+    EndRewardedVideo(_rewardedVideoState);
 }
 
 void Ads::OnRewardedVideoAdShowFailed(const sdk::AdError&) {
@@ -301,13 +291,18 @@ void Ads::OnRewardedVideoAdShowFailed(const sdk::AdError&) {
 
 void Ads::OnRewardedVideoFailed() {
     ShowRewardedVideoFailMessage();
+    EndRewardedVideo(RewardedVideoState::Failed);
+    ShowMessage(VideoFailedMessage);
+}
+
+void Ads::EndRewardedVideo(RewardedVideoState outcome) {
     if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
     _rewardedVideoUnderWay = false;
+    // Taken before it is called: the caller may ask for the next video from inside it.
     if (auto callback = std::move(_rewardedVideoCallback)) {
         _rewardedVideoCallback = nullptr;
-        callback(RewardedVideoState::Failed);
+        callback(outcome);
     }
-    ShowMessage(VideoFailedMessage);
 }
 
 void Ads::ShowRewardedVideoFailMessage() {

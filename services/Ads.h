@@ -97,6 +97,8 @@ class Ads : public Singleton<Ads> {
     void OnRewardedVideoAdClicked(const sdk::AdPlacement&) {}
     void OnRewardedVideoAvailabilityChanged(bool) {}
     void OnRewardedVideoFailed();
+    // Closed or failed: the overlay goes and the caller hears `outcome`.
+    void EndRewardedVideo(RewardedVideoState outcome);
     void ShowRewardedVideoFailMessage();
     void ShowMessage(const std::string& msg);
 

@@ -50,6 +50,18 @@ void Analytics::Update() {
     }
 }
 
+void Analytics::SetUserId(const std::string& userId) {
+    sdk::EventAnalytics* backEnd = sdk::Services::Get<sdk::EventAnalytics>();
+    if (!backEnd) return;
+    try {
+        backEnd->SetUserId(userId);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string(ErrorPrefix) + e.what());
+    } catch (...) {
+        engine::Log::Error(std::string(ErrorPrefix) + "unknown exception");
+    }
+}
+
 void Analytics::Send(const AnalyticsEvent& event) {
     sdk::EventAnalytics* backEnd = sdk::Services::Get<sdk::EventAnalytics>();
     if (!backEnd) return;

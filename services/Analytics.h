@@ -30,6 +30,10 @@ class Analytics : public Singleton<Analytics> {
                   const std::string& param1Value, const std::string& param2Name,
                   const std::string& param2Value);
 
+    // Hands `userId` to the event-analytics back end, from any thread (the attribution SDK
+    // answers from its own); a back end that throws costs one error line, never the caller.
+    static void SetUserId(const std::string& userId);
+
     size_t QueuedCount() const { return _analyticsEvents.size(); }
     const std::deque<AnalyticsEvent>& Queued() const { return _analyticsEvents; }
 

@@ -1,10 +1,7 @@
 #include "services/AttributionTracker.h"
 
-#include <exception>
-
-#include "engine/Log.h"
 #include "sdk/Services.h"
-#include "sdk/analytics/EventAnalytics.h"
+#include "services/Analytics.h"
 
 namespace Kelvarro {
 
@@ -43,11 +40,7 @@ void AttributionTracker::Track(sdk::AttributionEvent event) {
 void AttributionTracker::SetUserId(const std::string& userId) {
     if (userId.empty()) return;
     // Runs on the attribution SDK's thread, where an escaping exception would end the game.
-    if (auto* analytics = sdk::Services::Get<sdk::EventAnalytics>()) try {
-            analytics->SetUserId(userId);
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("EventAnalytics: ") + e.what());
-        }
+    Analytics::SetUserId(userId);
 }
 
 void AttributionTracker::OnAttributionChanged(const sdk::AttributionInfo&) {}
