@@ -31,8 +31,8 @@ engine::Sequence Gameplay::IE_ChangeToWar() {
     attackButton->onClick.RemoveAllListeners();
     throwButton->onClick.AddListener([this] { OnClickThrow(); });
     attackButton->onClick.AddListener([this] { OnClickAttack(); });
-    throwButton->SetInteractable(false);
-    attackButton->SetInteractable(false);
+    IsActiveThrowButton(false);
+    IsActiveAttackButton(false);
 
     cameraController->ActiveOverviewCam();
 
@@ -48,8 +48,8 @@ engine::Sequence Gameplay::IE_ChangeToWar() {
             self->cameraController->ActiveActionCamera();
             self->player->EquipWeapon(self->weaponIndex);
             self->SetIsStartWar(true);
-            self->throwButton->SetInteractable(true);
-            self->attackButton->SetInteractable(true);
+            self->IsActiveThrowButton(true);
+            self->IsActiveAttackButton(true);
         });
     })->SetTarget(*this);
 }
