@@ -1,7 +1,8 @@
 #pragma once
 // The fighters' animation: the body's base state machine (idle, attack, throw, hit, death,
 // show and victory, each entered by the trigger of its name) and the attack sets that weapons
-// switch to. The clips move the "Arm" node of a body and call the battle at their key frames:
+// switch to. The clips swing the "Arm" node of a body, with its hips and off arm following,
+// and call the battle at their key frames:
 // AttackEvent at each attack's impact, Throw at the release, FinishHitAnimation at the end of
 // the hit reaction, and Show at the end of the victory flourish.
 #include <memory>

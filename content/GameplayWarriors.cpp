@@ -79,11 +79,13 @@ Fighter* BuildBody(Warrior& warrior, Warrior& opponent, Color color,
     GameObject& node = warrior.GetGameObject();
     GameObject* body = Node("Body", node);  // faces the opponent with its node
     using engine::PrimitiveMesh;
+    // Each leg swings from its hip, the boot with it; the clips stride and stagger with them.
     for (float side : {-1.0f, 1.0f}) {
-        Shape(side < 0 ? "LegLeft" : "LegRight", *body, PrimitiveMesh::Box,
-              {side * 0.14f, 0.42f, 0}, {0.22f, 0.7f, 0.26f}, Trousers);
-        Shape(side < 0 ? "BootLeft" : "BootRight", *body, PrimitiveMesh::Box,
-              {side * 0.14f, 0.07f, 0.05f}, {0.24f, 0.14f, 0.36f}, Boots);
+        GameObject* hip = Node(side < 0 ? "HipLeft" : "HipRight", *body, {side * 0.14f, 0.77f, 0});
+        Shape(side < 0 ? "LegLeft" : "LegRight", *hip, PrimitiveMesh::Box, {0, -0.35f, 0},
+              {0.22f, 0.7f, 0.26f}, Trousers);
+        Shape(side < 0 ? "BootLeft" : "BootRight", *hip, PrimitiveMesh::Box, {0, -0.7f, 0.05f},
+              {0.24f, 0.14f, 0.36f}, Boots);
     }
     Shape("Torso", *body, PrimitiveMesh::Box, {0, 1.07f, 0}, {0.6f, 0.62f, 0.34f}, color);
     Shape("Belt", *body, PrimitiveMesh::Box, {0, 0.8f, 0}, {0.62f, 0.1f, 0.36f}, Belt);
