@@ -81,56 +81,45 @@ void AdSimulator::LoadInterstitial() {
     _interstitialTimer = _settings.interstitialLoadTime;
 }
 
-void AdSimulator::ShowInterstitial(const std::string& placementName) {
+bool AdSimulator::StartShow(LoadState& loaded, AdEvent<AdError>& failed) {
     EnsureReceiver();
-    if (_overlay.kind != AdKind::None) {
-        Post([this] {
-            _events.interstitialAdShowFailed.Invoke(
-                {AdErrors::ShowWhileShowing, "An ad is already showing"});
-        });
-        return;
+    AdError error;
+    if (_overlay.kind != AdKind::None)
+        error = {AdErrors::ShowWhileShowing, "An ad is already showing"};
+    else if (loaded != LoadState::Ready)
+        error = {AdErrors::NothingToShow, "No ads to show"};
+    else {
+        loaded = LoadState::Idle;  // the loaded advertisement is used up by this show
+        return true;
     }
-    if (_interstitial != LoadState::Ready) {
-        Post([this] {
-            _events.interstitialAdShowFailed.Invoke({AdErrors::NothingToShow, "No ads to show"});
-        });
-        return;
-    }
-    ++_stats.interstitialShows;
-    _interstitial = LoadState::Idle;
+    Post([&failed, error] { failed.Invoke(error); });
+    return false;
+}
+
+void AdSimulator::OpenOverlay(AdKind kind, std::string placement, float duration,
+                              bool closeAvailable) {
     _overlay = AdOverlayView{};
-    _overlay.kind = AdKind::Interstitial;
-    _overlay.placement = placementName;
-    _overlay.duration = _settings.interstitialDuration;
+    _overlay.kind = kind;
+    _overlay.placement = std::move(placement);
+    _overlay.duration = duration;
     _overlay.autoClose = _settings.autoClose;
-    _overlay.closeAvailable = _settings.interstitialCloseDelay <= 0;
+    _overlay.closeAvailable = closeAvailable;
+}
+
+void AdSimulator::ShowInterstitial(const std::string& placementName) {
+    if (!StartShow(_interstitial, _events.interstitialAdShowFailed)) return;
+    ++_stats.interstitialShows;
+    OpenOverlay(AdKind::Interstitial, placementName, _settings.interstitialDuration,
+                _settings.interstitialCloseDelay <= 0);
     Post([this] { _events.interstitialAdOpened.Invoke(); });
     Post([this] { _events.interstitialAdShowSucceeded.Invoke(); });
 }
 
 void AdSimulator::ShowRewardedVideo() {
-    EnsureReceiver();
-    if (_overlay.kind != AdKind::None) {
-        Post([this] {
-            _events.rewardedVideoAdShowFailed.Invoke(
-                {AdErrors::ShowWhileShowing, "An ad is already showing"});
-        });
-        return;
-    }
-    if (_rewarded != LoadState::Ready) {
-        Post([this] {
-            _events.rewardedVideoAdShowFailed.Invoke({AdErrors::NothingToShow, "No ads to show"});
-        });
-        return;
-    }
+    if (!StartShow(_rewarded, _events.rewardedVideoAdShowFailed)) return;
     ++_stats.rewardedShows;
-    _rewarded = LoadState::Idle;
-    _overlay = AdOverlayView{};
-    _overlay.kind = AdKind::RewardedVideo;
-    _overlay.placement = kDefaultRewardedPlacement.name;
-    _overlay.duration = _settings.rewardedVideoLength;
-    _overlay.autoClose = _settings.autoClose;
-    _overlay.closeAvailable = true;
+    OpenOverlay(AdKind::RewardedVideo, kDefaultRewardedPlacement.name,
+                _settings.rewardedVideoLength, /*closeAvailable=*/true);
     Post([this] { _events.rewardedVideoAvailabilityChanged.Invoke(false); });
     Post([this] { _events.rewardedVideoAdOpened.Invoke(); });
     Post([this] { _events.rewardedVideoAdStarted.Invoke(); });

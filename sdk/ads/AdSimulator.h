@@ -114,6 +114,9 @@ class AdSimulator final : public AdMediation {
     void EnsureReceiver();
     bool Fill();
     void StartRewardedLoad(float delay);
+    // The checks every show makes first; a refused show is reported through `failed`.
+    bool StartShow(LoadState& loaded, AdEvent<AdError>& failed);
+    void OpenOverlay(AdKind kind, std::string placement, float duration, bool closeAvailable);
     void CloseOverlay();
 
     AdSimulatorSettings _settings;
