@@ -32,22 +32,30 @@ std::string ShortestText(Number v) {
 }
 }  // namespace
 
-double ConfigValue::DoubleValue() const {
+namespace {
+// The whole text as a number of type T, or 0. A leading '+' is allowed before a digit or a
+// point, for both kinds alike.
+template <class Number>
+Number ParseNumber(const std::string& data) {
     std::string t = Trimmed(data);
-    double v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return 0;
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (t.size() > 1 && t[0] == '+' &&
+        (std::isdigit(static_cast<unsigned char>(t[1])) || t[1] == '.'))
+        ++first;
+    Number v = 0;
+    auto [end, ec] = std::from_chars(first, last, v);
+    if (t.empty() || ec != std::errc() || end != last) return 0;
     return v;
+}
+}  // namespace
+
+double ConfigValue::DoubleValue() const {
+    return ParseNumber<double>(data);
 }
 
 int64_t ConfigValue::LongValue() const {
-    std::string t = Trimmed(data);
-    const char* first = t.data();
-    if (!t.empty() && t[0] == '+') ++first;
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(first, t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return 0;
-    return v;
+    return ParseNumber<int64_t>(data);
 }
 
 bool ConfigValue::BooleanValue() const {
@@ -88,8 +96,11 @@ std::optional<Values> ReadRemoteFile(const std::string& path) {
     nlohmann::json doc = nlohmann::json::parse(in, limitDepth, /*allow_exceptions=*/false);
     if (tooDeep || !doc.is_object()) return std::nullopt;
     Values values;
-    for (auto& [key, v] : doc.items())
+    for (auto& [key, v] : doc.items()) {
+        // A null member holds no value: the key keeps its default rather than the text "null".
+        if (v.is_null()) continue;
         values[key] = v.is_string() ? v.get<std::string>() : v.dump();
+    }
     return values;
 }
 

@@ -50,4 +50,30 @@ TEST(ReviewRemoteConfigInput, ShallowStructuredMemberReadsAsItsText) {
     EXPECT_EQ(config->GetValue("ironsource_id").StringValue(), R"({"a":[1,[2]]})");
 }
 
+// A member written as null is no remote value: the default holds, not the text "null" (which
+// would otherwise become the application key handed to the ad SDK).
+TEST(ReviewRemoteConfigInput, NullMemberKeepsTheDefault) {
+    sdktest::TempDataDir dir;
+    std::ofstream(dir / "remote_config.json") << R"({"games_for_interstitial": null})";
+    auto config = sdk::MakeLocalRemoteConfig();
+    EXPECT_EQ(Fetch(*config), sdk::TaskStatus::Succeeded);
+    EXPECT_EQ(config->GetValue("games_for_interstitial").StringValue(), "10");
+    EXPECT_EQ(config->GetValue("games_for_interstitial").source, sdk::ValueSource::Default);
+}
+
+// Both numeric reads take the same text the same way.
+TEST(ReviewRemoteConfigInput, SignedTextReadsAlikeAsDoubleAndLong) {
+    struct Case {
+        const char* text;
+        double asDouble;
+        int64_t asLong;
+    };
+    const Case cases[] = {{"+45", 45, 45}, {"+-5", 0, 0}, {"+", 0, 0}, {"-5", -5, -5}};
+    for (const Case& c : cases) {
+        sdk::ConfigValue v{c.text, sdk::ValueSource::Remote};
+        EXPECT_DOUBLE_EQ(v.DoubleValue(), c.asDouble) << c.text;
+        EXPECT_EQ(v.LongValue(), c.asLong) << c.text;
+    }
+}
+
 }  // namespace
