@@ -6,6 +6,7 @@
 
 #include "battle/CameraController.h"
 #include "battle/Enemy.h"
+#include "battle/Need.h"
 #include "battle/Player.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -20,11 +21,9 @@
 namespace Kelvarro {
 
 namespace {
-// A missing authored reference ends the operation with an error.
 template <class T>
 T* Need(const engine::Ref<T>& ref, const char* field) {
-    if (!ref) engine::Log::Error(std::string("Gameplay: '") + field + "' is not set");
-    return ref.Get();
+    return Kelvarro::Need(ref, "Gameplay", field);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "battle/CameraController.h"
 #include "battle/Gameplay.h"
+#include "battle/Need.h"
 #include "battle/Player.h"
 #include "engine/GameObject.h"
 #include "engine/render/Camera.h"
@@ -14,39 +15,62 @@
 
 namespace Kelvarro {
 
+namespace {
+template <class T>
+T* Need(const engine::Ref<T>& ref, const char* field) {
+    return Kelvarro::Need(ref, "Gameplay", field);
+}
+}  // namespace
+
 void Gameplay::OnClickFight() {
     engine::StartSequence(*this, IE_ChangeToWar());
 }
 
 engine::Sequence Gameplay::IE_ChangeToWar() {
     // Capture: the shape camera draws the strokes into the picture the player's quad shows.
-    shapeCamera->GetGameObject().SetActive(true);
+    engine::Camera* shape = Need(shapeCamera, "shapeCamera");
+    if (!shape) co_return;
+    shape->GetGameObject().SetActive(true);
     co_await engine::WaitSeconds(0.1f);
 
-    drawRegion->SetActive(false);
-    warRegion->SetActive(true);
+    engine::GameObject* draw = Need(drawRegion, "drawRegion");
+    engine::GameObject* war = Need(warRegion, "warRegion");
+    if (!draw || !war) co_return;
+    draw->SetActive(false);
+    war->SetActive(true);
 
     // Exactly one run-time handler per duel button, however often this runs.
-    throwButton->onClick.RemoveAllListeners();
-    attackButton->onClick.RemoveAllListeners();
-    throwButton->onClick.AddListener([this] { OnClickThrow(); });
-    attackButton->onClick.AddListener([this] { OnClickAttack(); });
+    engine::Button* throwB = Need(throwButton, "throwButton");
+    engine::Button* attackB = Need(attackButton, "attackButton");
+    if (!throwB || !attackB) co_return;
+    throwB->onClick.RemoveAllListeners();
+    attackB->onClick.RemoveAllListeners();
+    throwB->onClick.AddListener([this] { OnClickThrow(); });
+    attackB->onClick.AddListener([this] { OnClickAttack(); });
     IsActiveThrowButton(false);
     IsActiveAttackButton(false);
 
-    cameraController->ActiveOverviewCam();
+    CameraController* cameras = Need(cameraController, "cameraController");
+    if (!cameras) co_return;
+    cameras->ActiveOverviewCam();
 
     // The overview lasts 2 s of real time whatever the game's speed; the flight then runs on
     // game time. Both end quietly if the battle goes away first.
     engine::Ref<Gameplay> self(this);
     engine::Tweens::DelayedCall(2.0f, [self] {
         if (!self) return;
-        self->cameraController->ActiveZoomCamera();
-        self->player->Show();
-        self->player->ShapeJoinBody([self] {
+        CameraController* cameras = Need(self->cameraController, "cameraController");
+        Player* hero = Need(self->player, "player");
+        if (!cameras || !hero) return;
+        cameras->ActiveZoomCamera();
+        hero->Show();
+        hero->ShapeJoinBody([self] {
             if (!self) return;
-            self->cameraController->ActiveActionCamera();
-            self->player->EquipWeapon(self->weaponIndex);
+            CameraController* cameras = Need(self->cameraController, "cameraController");
+            Player* hero = Need(self->player, "player");
+            if (!cameras || !hero) return;
+            cameras->ActiveActionCamera();
+            hero->EquipWeapon(self->weaponIndex);
             self->SetIsStartWar(true);
             self->IsActiveThrowButton(true);
             self->IsActiveAttackButton(true);
@@ -55,11 +79,11 @@ engine::Sequence Gameplay::IE_ChangeToWar() {
 }
 
 void Gameplay::OnClickAttack() {
-    player->Attack();
+    if (Player* hero = Need(player, "player")) hero->Attack();
 }
 
 void Gameplay::OnClickThrow() {
-    player->Throw();
+    if (Player* hero = Need(player, "player")) hero->Throw();
 }
 
 // A level ends once: the first death decides it. A later death (the other warrior falling into
@@ -68,23 +92,29 @@ void Gameplay::Win() {
     if (!m_Played) return;
     DisableButton();
     m_Played = false;
-    nextButton->GetGameObject().SetActive(true);
-    resultText->text = "Level Compelete!";
-    cameraController->ActiveZoomCamera();
+    if (engine::Button* next = Need(nextButton, "nextButton"))
+        next->GetGameObject().SetActive(true);
+    if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Compelete!";
+    if (CameraController* cameras = Need(cameraController, "cameraController"))
+        cameras->ActiveZoomCamera();
 }
 
 void Gameplay::Lose() {
     if (!m_Played) return;
     DisableButton();
-    cameraController->DisableActionCamera();
+    if (CameraController* cameras = Need(cameraController, "cameraController"))
+        cameras->DisableActionCamera();
     m_Played = false;
-    replayButton->GetGameObject().SetActive(true);
-    resultText->text = "Level Failed!";
+    if (engine::Button* replay = Need(replayButton, "replayButton"))
+        replay->GetGameObject().SetActive(true);
+    if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Failed!";
 }
 
 void Gameplay::DisableButton() {
-    attackButton->GetGameObject().SetActive(false);
-    throwButton->GetGameObject().SetActive(false);
+    if (engine::Button* attack = Need(attackButton, "attackButton"))
+        attack->GetGameObject().SetActive(false);
+    if (engine::Button* throwB = Need(throwButton, "throwButton"))
+        throwB->GetGameObject().SetActive(false);
 }
 
 void Gameplay::Restart() {

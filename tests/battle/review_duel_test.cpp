@@ -7,10 +7,12 @@
 #include "battle/CameraController.h"
 #include "battle/ThrowObject.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/animation/Animator.h"
 #include "engine/rig/VirtualCamera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ClickEvent.h"
+#include "engine/ui/Text.h"
 #include "tests/battle/DuelFixture.h"
 
 namespace Kelvarro::Testing {
@@ -153,6 +155,54 @@ TEST_F(ReviewDuel, TheChangeToWarRewiresTheDuelButtonsAndSwitchesThemOff) {
     Click(g.attackButton.Get());
     EXPECT_EQ(authored, 1) << "the authored listener still runs";
     EXPECT_EQ(Pose(Hero()), State::Attack) << "and so does the run-time one";
+}
+
+}  // namespace
+}  // namespace Kelvarro::Testing
+
+namespace Kelvarro::Testing {
+namespace {
+
+// A player who never presses a button is beaten by the enemy's timer alone: its lunges and
+// throws push the player back until a dead region takes it.
+TEST_F(ReviewDuel, AnIdlePlayerLosesToTheEnemysTimer) {
+    OpenDuel();
+    int actions = 0;
+    float last = Foe().Time();
+    ASSERT_TRUE(FrameUntil(
+        [&] {
+            if (Foe().Time() < last) ++actions;
+            last = Foe().Time();
+            return !Battle().m_Played;
+        },
+        60 * 120));
+    EXPECT_TRUE(Hero().IsDead());
+    EXPECT_FALSE(Foe().IsDead());
+    EXPECT_EQ(Battle().resultText->text, "Level Failed!");
+    EXPECT_TRUE(Battle().replayButton->GetGameObject().ActiveSelf());
+    EXPECT_GE(actions, 3) << "pushed back a step at a time from x = -2 to the region at -6";
+    EXPECT_LT(X(Hero()), -5);
+}
+
+// A battle authored without one of its references names the missing field in an error and
+// ends that step there, rather than going on without it.
+TEST_F(ReviewDuel, AMissingAuthoredReferenceEndsTheStepWithAnError) {
+    Gameplay& g = Battle();
+    engine::LogCapture log;
+    g.cameraController = nullptr;
+    Click(g.fightButton.Get());
+    ASSERT_TRUE(FrameUntil([&] { return !g.drawRegion->ActiveSelf(); }, 60));
+    Frame(200);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "'cameraController' is not set"), 1);
+    EXPECT_TRUE(g.warRegion->ActiveSelf()) << "the steps before it ran";
+    EXPECT_FALSE(g.attackButton->IsInteractable());
+    EXPECT_FALSE(g.IsStartWar()) << "the steps after it did not";
+
+    g.resultText = nullptr;
+    g.Win();
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "'resultText' is not set"), 1);
+    EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(g.m_Played);
 }
 
 }  // namespace
