@@ -6,7 +6,6 @@
 
 #include "battle/CameraController.h"
 #include "battle/Enemy.h"
-#include "battle/Need.h"
 #include "battle/Player.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -19,13 +18,6 @@
 #include "scenes/SceneManager.h"
 
 namespace Kelvarro {
-
-namespace {
-template <class T>
-T* Need(const engine::Ref<T>& ref, const char* field) {
-    return Kelvarro::Need(ref, "Gameplay", field);
-}
-}  // namespace
 
 CameraController* Gameplay::GetCameraController() const {
     return cameraController.Get();

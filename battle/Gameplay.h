@@ -4,6 +4,7 @@
 // through Instance(); warriors, fighters and thrown weapons find the battle that way.
 #include <vector>
 
+#include "battle/Need.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/sequence/Sequence.h"
@@ -103,6 +104,12 @@ class Gameplay : public Scene {
     void Update() override;
 
   private:
+    // A missing authored reference ends the operation with an error line naming the field.
+    template <class T>
+    static T* Need(const engine::Ref<T>& ref, const char* field) {
+        return Kelvarro::Need(ref, "Gameplay", field);
+    }
+
     void StartWithDraw();
     void CreateLine();
     void UpdateLine(engine::Vector2 point);

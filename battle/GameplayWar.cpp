@@ -3,7 +3,6 @@
 
 #include "battle/CameraController.h"
 #include "battle/Gameplay.h"
-#include "battle/Need.h"
 #include "battle/Player.h"
 #include "engine/GameObject.h"
 #include "engine/render/Camera.h"
@@ -14,13 +13,6 @@
 #include "scenes/SceneManager.h"
 
 namespace Kelvarro {
-
-namespace {
-template <class T>
-T* Need(const engine::Ref<T>& ref, const char* field) {
-    return Kelvarro::Need(ref, "Gameplay", field);
-}
-}  // namespace
 
 void Gameplay::OnClickFight() {
     engine::StartSequence(*this, IE_ChangeToWar());
