@@ -113,8 +113,13 @@ void SceneDrawer::Draw(engine::World& world, const RenderTarget& frame, int widt
     for (engine::Camera* camera : cameras) {
         if (camera->targetTexture) continue;
         if (camera->clearFlags == engine::CameraClearFlags::SolidColor) {
-            _renderer.Clear(camera->backgroundColor);
-            if (!camera->orthographic) DrawSky(camera->backgroundColor, width, height);
+            // The sky covers every pixel, so only depth needs clearing under it.
+            if (camera->orthographic) {
+                _renderer.Clear(camera->backgroundColor);
+            } else {
+                _renderer.Clear({}, false, true);
+                DrawSky(camera->backgroundColor, width, height);
+            }
             cleared = true;
         } else if (camera->clearFlags == engine::CameraClearFlags::Depth || !cleared) {
             if (!cleared)
