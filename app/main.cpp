@@ -25,6 +25,15 @@ using namespace Kelvarro;
 
 namespace {
 
+// This frame's trace line, when anything the trace follows changed.
+void PrintTrace(engine::World& world) {
+    const engine::TimeState& t = world.GetTime();
+    if (auto line = Trace::Sample(t.frameCount, t.time, t.realtimeSinceStartup)) {
+        std::fwrite(line->data(), 1, line->size(), stdout);
+        std::fputc('\n', stdout);
+    }
+}
+
 int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>>& drivers) {
     // Headless runs still sound when a device is there (or write to OpenAL's wave driver).
     platform::sdl::UseOpenAlAudio();
@@ -36,12 +45,7 @@ int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>
         for (auto& d : drivers) d->BeforeFrame(world, frame);
         game.Step(step);
         for (auto& d : drivers) d->AfterFrame(world, frame);
-        if (options.trace)
-            if (auto line = Trace::Sample(world.GetTime().frameCount, world.GetTime().time,
-                                          world.GetTime().realtimeSinceStartup)) {
-                std::fwrite(line->data(), 1, line->size(), stdout);
-                std::fputc('\n', stdout);
-            }
+        if (options.trace) PrintTrace(world);
         bool finished = !drivers.empty();
         for (auto& d : drivers) finished = finished && d->Finished();
         if (engine::Application::QuitRequested()) break;
@@ -136,10 +140,7 @@ int main(int argc, char** argv) {
         window.fps = options.fps;
         window.fixedStep = options.fixedStep;
         status = RunWindow(window, drivers, [&](engine::World& world) {
-            if (!options.trace) return;
-            if (auto line = Trace::Sample(world.GetTime().frameCount, world.GetTime().time,
-                                          world.GetTime().realtimeSinceStartup))
-                std::printf("%s\n", line->c_str());
+            if (options.trace) PrintTrace(world);
         });
     }
     if (monkey) {

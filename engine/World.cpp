@@ -66,21 +66,23 @@ void World::Tick() {
     FinishLoads();
     RunStarts();
     RunFixedSteps();
-    for (size_t i = 0; i < _components.size(); ++i) {
-        Component* c = _components[i];
-        if (c->_enabledState && c->_started && !c->_destroyPending) c->Update();
-    }
+    StepComponents(&Component::Update);
     RunStage(Stage::Sequences);
     RunStage(Stage::Tweens);
     RunStage(Stage::Animation);
-    for (size_t i = 0; i < _components.size(); ++i) {
-        Component* c = _components[i];
-        if (c->_enabledState && c->_started && !c->_destroyPending) c->LateUpdate();
-    }
+    StepComponents(&Component::LateUpdate);
     RunStage(Stage::CameraRig);
     RunStage(Stage::Render);
     RunStage(Stage::EndOfFrame);
     RunDestruction();
+}
+
+void World::StepComponents(void (Component::*step)()) {
+    // By index: a step may create components, which start (and step) from the next frame.
+    for (size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i];
+        if (c->_enabledState && c->_started && !c->_destroyPending) (c->*step)();
+    }
 }
 
 void World::RunStage(Stage stage) {

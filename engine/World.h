@@ -151,6 +151,7 @@ private:
     void CallOnDestroy(GameObject& object);
     void Compact();
     void RunStage(Stage stage);
+    void StepComponents(void (Component::*step)());
     std::unique_ptr<GameObject>* FindOwner(GameObject* object);
 
     std::unique_ptr<ManualClock> _manualClock;
