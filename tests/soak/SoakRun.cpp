@@ -115,11 +115,15 @@ bool SoakRun::PlayLevel(LevelRecord* record, std::string* error) {
     Gameplay* battle = Gameplay::Instance();
     const uint64_t level = battle->InstanceId();
 
-    // The built-in player plays this one level and stops at its result.
+    // The built-in player plays this one level and stops at its result. Every tenth level it
+    // stands still once the duel is open, so that the enemy wins and replay gets pressed too.
     Autoplay player(1, nullptr);
+    const bool standStill = record->level % 10 == 0;
     for (int64_t n = 0; n < MaxPlayFrames && !player.Finished(); ++n) {
         ++_frame;
-        player.BeforeFrame(_game->World(), _frame);
+        Gameplay* now = Gameplay::Instance();
+        if (!standStill || !now || !now->IsReadyForWar())
+            player.BeforeFrame(_game->World(), _frame);
         _game->Step(_frameSeconds);
         player.AfterFrame(_game->World(), _frame);
     }
@@ -178,8 +182,15 @@ std::string SoakRun::Summary() const {
     std::ostringstream out;
     const size_t n = _levels.size();
     int wins = 0;
-    for (const auto& l : _levels) wins += l.won;
-    out << n << " levels, " << wins << " won, " << (n - wins) << " lost\n";
+    int64_t wonFrames = 0, lostFrames = 0;
+    for (const auto& l : _levels) {
+        wins += l.won;
+        (l.won ? wonFrames : lostFrames) += l.playFrames;
+    }
+    const int losses = static_cast<int>(n) - wins;
+    out << n << " levels, " << wins << " won in " << (wins ? wonFrames / wins : 0)
+        << " frames on average, " << losses << " lost in " << (losses ? lostFrames / losses : 0)
+        << "\n";
     out << "frames from next/replay to the new level's drawing phase, level by level:\n";
     for (size_t i = 0; i < n; ++i) {
         if (i % 20 == 0)
