@@ -86,9 +86,9 @@ void Profile::Update() {
 bool Profile::Save() {
     if (!_data) return false;
     const SecurityResult envelope = Security::Encrypt(_data->ToJson(), Passphase());
-    const bool saved =
-        envelope && engine::ReplaceFileAtomically(SavePath(), envelope.text,
-                                                  s_writer ? *s_writer : engine::DefaultFileWriter());
+    const bool saved = envelope && engine::ReplaceFileAtomically(
+                                       SavePath(), envelope.text,
+                                       s_writer ? *s_writer : engine::DefaultFileWriter());
     // One line when saving stops working (a read-only or full data folder), not one per change:
     // the record stays current in memory and the next change tries again.
     if (!saved && !_saveFailing)
