@@ -14,6 +14,10 @@ min_time=${BENCH_MIN_TIME:-0.2}
 # into OpenAL's null driver. Neither needs a display or a device.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+# Programs that start the game without a data folder of their own use this one, not the
+# player's save.
+export XDG_DATA_HOME="$out/data"
+mkdir -p "$XDG_DATA_HOME"
 found=0
 for b in "$dir"/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
