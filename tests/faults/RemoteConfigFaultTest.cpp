@@ -46,11 +46,12 @@ TEST_P(BadRemoteConfig, AdvertisingStartsAndTheGamePlays) {
         EXPECT_TRUE(config->CheatEnabled());
     } else {
         // Values of the wrong type read as the service converts them: text that is no number is
-        // 0, a number where text belongs is its digits. The game takes them as they come.
+        // 0, a number where text belongs is its digits, a null is no value and leaves the
+        // default. The game takes them as they come.
         EXPECT_EQ(config->InterstitialCappingTime(), 0.0f);
         EXPECT_EQ(config->GamesForInterstitial(), 0);
         EXPECT_EQ(config->AdsAppKey(), "42");
-        EXPECT_FALSE(config->CheatEnabled());
+        EXPECT_TRUE(config->CheatEnabled());
     }
     const auto save = Faults::ReadSave(Profile::SavePath());
     ASSERT_TRUE(save);
