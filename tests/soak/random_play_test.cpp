@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "app/RandomPlay.h"
 #include "engine/Log.h"
+#include "sdk/Services.h"
 #include "tests/support/TestWorld.h"
 
 using namespace Kelvarro;
@@ -12,6 +13,11 @@ using namespace Kelvarro;
 TEST(RandomPlay, TwentyThousandFramesKeepTheInvariants) {
     Testing::TempDataDir dir;
     engine::LogCapture quiet;
+    // Fresh local services for this game, gone with it, so the next test starts from nothing.
+    sdk::Services::Clear();
+    struct ClearServices {
+        ~ClearServices() { sdk::Services::Clear(); }
+    } clearAfter;
     Game game;
     RandomPlay monkey(20261223, 20000);
     int64_t frame = 0;
