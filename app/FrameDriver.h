@@ -10,7 +10,7 @@ class World;
 namespace Kelvarro {
 
 class FrameDriver {
-public:
+  public:
     virtual ~FrameDriver() = default;
     // Before the frame's tick: push input, press buttons.
     virtual void BeforeFrame(engine::World& /*world*/, int64_t /*frame*/) {}

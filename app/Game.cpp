@@ -22,7 +22,9 @@ std::function<void(Game&)>& Game::StartHook() {
     return hook;
 }
 
-void Game::SetStartHook(std::function<void(Game&)> hook) { StartHook() = std::move(hook); }
+void Game::SetStartHook(std::function<void(Game&)> hook) {
+    StartHook() = std::move(hook);
+}
 
 Game::~Game() {
     Quit();

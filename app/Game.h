@@ -11,7 +11,7 @@
 namespace Kelvarro {
 
 class Game {
-public:
+  public:
     // With no clock the world runs on its own manual clock (headless).
     explicit Game(engine::Clock* clock = nullptr);
     ~Game();
@@ -29,7 +29,7 @@ public:
     // Runs at the end of every Game's start: the program adds what watches the game (services).
     static void SetStartHook(std::function<void(Game&)> hook);
 
-private:
+  private:
     static std::function<void(Game&)>& StartHook();
     std::unique_ptr<engine::World> _world;
     bool _quit = false;

@@ -49,7 +49,8 @@ void RandomPlay::BeforeFrame(engine::World& world, int64_t) {
         auto buttons = world.FindObjectsOfType<engine::Button>();
         if (buttons.empty()) return;
         std::uniform_int_distribution<size_t> pick(0, buttons.size() - 1);
-        auto rect = engine::UiSystem::Of(world).ScreenRect(world, buttons[pick(_rng)]->GetGameObject());
+        auto rect =
+            engine::UiSystem::Of(world).ScreenRect(world, buttons[pick(_rng)]->GetGameObject());
         _at = rect.Center();
         ++_presses;
         ++_buttonPresses;
@@ -77,7 +78,8 @@ void RandomPlay::AfterFrame(engine::World& world, int64_t frame) {
     _framesWithoutRoot = live == 0 ? _framesWithoutRoot + 1 : 0;
     if (_framesWithoutRoot == 30) Violation(frame, "no live battle root for 30 frames");
 
-    const SceneManager* manager = SceneManager::ShuttingDown() ? nullptr : world.FindObjectOfType<SceneManager>();
+    const SceneManager* manager =
+        SceneManager::ShuttingDown() ? nullptr : world.FindObjectOfType<SceneManager>();
     uint64_t action = manager && manager->CurrentAction() ? manager->ActionsStarted() : 0;
     double now = world.GetTime().time;
     if (action != _action) {
@@ -87,12 +89,14 @@ void RandomPlay::AfterFrame(engine::World& world, int64_t frame) {
         double held = now - _actionSince;
         if (held > _longestAction) _longestAction = held;
         if (held > MaxActionSeconds && held - world.GetTime().deltaTime <= MaxActionSeconds)
-            Violation(frame, "the scene manager waited " + std::to_string(held) + " s on one action");
+            Violation(frame,
+                      "the scene manager waited " + std::to_string(held) + " s on one action");
     }
 }
 
 void RandomPlay::Violation(int64_t frame, std::string what) {
-    if (_violations.size() < 20) _violations.push_back("frame " + std::to_string(frame) + ": " + what);
+    if (_violations.size() < 20)
+        _violations.push_back("frame " + std::to_string(frame) + ": " + what);
 }
 
 }  // namespace Kelvarro

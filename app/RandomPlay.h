@@ -13,7 +13,7 @@
 namespace Kelvarro {
 
 class RandomPlay : public FrameDriver {
-public:
+  public:
     explicit RandomPlay(uint64_t seed, int64_t frames = 0) : _rng(seed), _frames(frames) {}
 
     void BeforeFrame(engine::World& world, int64_t frame) override;
@@ -30,7 +30,7 @@ public:
     // Game time an action may stay current before the run counts it as stuck.
     static constexpr double MaxActionSeconds = 5.0;
 
-private:
+  private:
     void Violation(int64_t frame, std::string what);
     engine::Vector2 RandomPoint(engine::World& world);
 

@@ -2,16 +2,15 @@
 // `--trace`: one JSON object per line on standard output for each frame on which anything a
 // tester follows changed. Modules add their keys once; every key is read each frame.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace Kelvarro {
 
 class Trace {
-public:
+  public:
     using Reader = std::function<nlohmann::json()>;
     // Keys print in the order they were added, after frame, time and realtime.
     static void AddKey(std::string name, Reader read);

@@ -64,26 +64,34 @@ int main(int argc, char** argv) {
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
     Options options;
     cli.add_flag("--headless", options.headless, "Run without a window, on a manual clock");
-    cli.add_option("--frames", options.frames, "Stop after N frames and exit 0")->check(CLI::PositiveNumber);
+    cli.add_option("--frames", options.frames, "Stop after N frames and exit 0")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--fps", options.fps, "Frames per second of the headless clock (default 60)")
         ->check(CLI::Range(1, 1000));
-    cli.add_flag("--trace", options.trace, "Print one JSON line per frame on which the game's state changed");
-    cli.add_option("--data-dir", options.dataDir, "Folder for the save file, options and analytics");
+    cli.add_flag("--trace", options.trace,
+                 "Print one JSON line per frame on which the game's state changed");
+    cli.add_option("--data-dir", options.dataDir,
+                   "Folder for the save file, options and analytics");
     cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
-    cli.add_flag("--random-play", options.randomPlay,
-                 "Random presses, drags, releases and back keys (seeded by --seed); checks invariants");
+    cli.add_flag(
+        "--random-play", options.randomPlay,
+        "Random presses, drags, releases and back keys (seeded by --seed); checks invariants");
     cli.add_option("--script", options.script,
                    "Replay timed input from FILE, one event a line: '<frame> down|move|up <x> <y>' "
                    "(fractions of the screen from the top-left), '<frame> key <name>', "
                    "'<frame> click <ui object>'; '#' starts a comment");
-    cli.add_flag("--autoplay", options.autoplay,
-                 "A built-in player draws, fights and presses next or replay; prints one line per level");
+    cli.add_flag(
+        "--autoplay", options.autoplay,
+        "A built-in player draws, fights and presses next or replay; prints one line per level");
     cli.add_option("--levels", options.levels, "With --autoplay: stop after N finished levels")
         ->check(CLI::PositiveNumber);
-    cli.add_option("--ad-fill", options.adFill, "Chance that an ad load finds an advertisement, 0..1 (default 1)")
+    cli.add_option("--ad-fill", options.adFill,
+                   "Chance that an ad load finds an advertisement, 0..1 (default 1)")
         ->check(CLI::Range(0.0, 1.0));
-    cli.add_flag("--ads-demo", options.adsDemo, "Ask for one rewarded video (place \"debug\") 5 s after ads start");
-    cli.add_option("--window", options.window, "Window size WxH (default 540x960); the game keeps 9:16 inside");
+    cli.add_flag("--ads-demo", options.adsDemo,
+                 "Ask for one rewarded video (place \"debug\") 5 s after ads start");
+    cli.add_option("--window", options.window,
+                   "Window size WxH (default 540x960); the game keeps 9:16 inside");
     cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
     cli.add_flag("--fixed-step", options.fixedStep,
                  "Window runs: step the clock by 1/fps a frame without pacing, so the same frames "
@@ -91,8 +99,11 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot", options.screenshot,
                    "Write the last rendered frame as a PNG when the run ends (window runs; with "
                    "--frames or --autoplay --levels)");
-    CLI::App* profile = cli.add_subcommand("profile", "Look at or remove the save file: profile show | profile reset");
-    profile->add_option("verb", options.profileVerb, "show or reset")->required()->check(CLI::IsMember({"show", "reset"}));
+    CLI::App* profile = cli.add_subcommand(
+        "profile", "Look at or remove the save file: profile show | profile reset");
+    profile->add_option("verb", options.profileVerb, "show or reset")
+        ->required()
+        ->check(CLI::IsMember({"show", "reset"}));
     profile->add_option("--data-dir", options.dataDir, "Folder of the save file");
     CLI11_PARSE(cli, argc, argv);
     if (profile->parsed()) return App::RunProfileCommand(options.profileVerb, options.dataDir);
@@ -106,7 +117,8 @@ int main(int argc, char** argv) {
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
-    Game::SetStartHook([adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
+    Game::SetStartHook(
+        [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 
     std::vector<std::unique_ptr<FrameDriver>> drivers;
     if (!options.script.empty()) {
@@ -144,10 +156,12 @@ int main(int argc, char** argv) {
         });
     }
     if (monkey) {
-        std::printf("random play: %lld frames, %lld presses (%lld on buttons), %lld back keys, longest action %.2f s\n",
-                    static_cast<long long>(monkey->FramesRun()), static_cast<long long>(monkey->Presses()),
-                    static_cast<long long>(monkey->ButtonPresses()), static_cast<long long>(monkey->BackPresses()),
-                    monkey->LongestActionSeconds());
+        std::printf(
+            "random play: %lld frames, %lld presses (%lld on buttons), %lld back keys, longest "
+            "action %.2f s\n",
+            static_cast<long long>(monkey->FramesRun()), static_cast<long long>(monkey->Presses()),
+            static_cast<long long>(monkey->ButtonPresses()),
+            static_cast<long long>(monkey->BackPresses()), monkey->LongestActionSeconds());
         for (auto& v : monkey->Violations()) std::printf("violation: %s\n", v.c_str());
         if (!monkey->Violations().empty()) status = 1;
     }

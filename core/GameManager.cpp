@@ -36,7 +36,8 @@ void GameManager::Awake() {
 }
 
 void GameManager::Update() {
-    if (auto* scenes = SceneManager::Instance()) scenes->OpenScene(SceneID::Gameplay, {}, SceneOpenType::Additive);
+    if (auto* scenes = SceneManager::Instance())
+        scenes->OpenScene(SceneID::Gameplay, {}, SceneOpenType::Additive);
 }
 
 }  // namespace Kelvarro

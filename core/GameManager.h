@@ -8,7 +8,7 @@
 namespace Kelvarro {
 
 class GameManager : public Singleton<GameManager> {
-public:
+  public:
     // True once the event-analytics back end reported its dependencies available; set from the
     // back end's worker thread, read on the main thread.
     static bool AnalyticsReady() { return s_analyticsReady.load(); }
@@ -17,7 +17,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     static inline std::atomic<bool> s_analyticsReady{false};
 };
 

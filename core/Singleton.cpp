@@ -11,7 +11,9 @@ std::vector<void (*)()>& Resets() {
 }
 }  // namespace
 
-void Add(void (*reset)()) { Resets().push_back(reset); }
+void Add(void (*reset)()) {
+    Resets().push_back(reset);
+}
 
 void ResetAll() {
     for (auto reset : Resets()) reset();

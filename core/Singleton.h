@@ -20,10 +20,11 @@ void Add(void (*reset)());
 
 template <class T>
 class Singleton : public engine::Component {
-public:
+  public:
     static T* Instance() {
         if (m_ShuttingDown) {
-            engine::Log::Warning("[Singleton] Instance '" + FullTypeName<T>() + "' already destroyed. Returning null.");
+            engine::Log::Warning("[Singleton] Instance '" + FullTypeName<T>() +
+                                 "' already destroyed. Returning null.");
             return nullptr;
         }
         std::lock_guard lock(m_Lock);
@@ -46,11 +47,11 @@ public:
 
     static bool ShuttingDown() { return m_ShuttingDown; }
 
-protected:
+  protected:
     // For managers that must let go of something when their object goes (a worker, a file).
     virtual void OnManagerDestroyed() {}
 
-private:
+  private:
     static void Register() {
         if (m_Registered) return;
         m_Registered = true;

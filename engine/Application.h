@@ -21,7 +21,11 @@ void SetHeadless(bool headless);
 
 // Whether the device can reach the internet, and how. The desktop counts as on a local network
 // unless told otherwise (`SetInternetReachability`, for tests and offline runs).
-enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+enum class NetworkReachability {
+    NotReachable,
+    ReachableViaCarrierDataNetwork,
+    ReachableViaLocalAreaNetwork
+};
 NetworkReachability InternetReachability();
 void SetInternetReachability(NetworkReachability reachability);
 

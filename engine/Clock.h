@@ -6,25 +6,26 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double Now() const = 0;  // seconds
 };
 
 class SteadyClock final : public Clock {
-public:
+  public:
     double Now() const override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     double Now() const override { return _now; }
     void Advance(double seconds) { _now += seconds; }
     void Set(double seconds) { _now = seconds; }
 
-private:
+  private:
     double _now = 0;
 };
 

@@ -12,7 +12,7 @@ class Transform;
 class Collider;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override = default;
     // A copy is detached: it belongs to no object until it is attached, and has run no step.
@@ -50,7 +50,7 @@ public:
     bool HasStarted() const { return _started; }
     uint64_t CreationOrder() const { return _order; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     GameObject* _gameObject = nullptr;

@@ -6,7 +6,8 @@
 
 namespace engine {
 
-GameObject::GameObject(std::string name, World& world) : _name(std::move(name)), _world(&world), _transform(*this) {}
+GameObject::GameObject(std::string name, World& world)
+    : _name(std::move(name)), _world(&world), _transform(*this) {}
 
 GameObject::~GameObject() {
     // Children first, so that each object's destructor sees a living parent.
@@ -46,7 +47,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
         else
             _world->DeactivateComponent(c);
     }
-    for (size_t i = 0; i < _transform._children.size(); ++i) _transform._children[i]->UpdateActiveInHierarchy(now);
+    for (size_t i = 0; i < _transform._children.size(); ++i)
+        _transform._children[i]->UpdateActiveInHierarchy(now);
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
@@ -62,9 +64,15 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
     return out;
 }
 
-void Destroy(GameObject* object) { World::Current().Destroy(object); }
-void Destroy(Component* component) { World::Current().Destroy(component); }
-void DontDestroyOnLoad(GameObject* object) { World::Current().DontDestroyOnLoad(object); }
+void Destroy(GameObject* object) {
+    World::Current().Destroy(object);
+}
+void Destroy(Component* component) {
+    World::Current().Destroy(component);
+}
+void DontDestroyOnLoad(GameObject* object) {
+    World::Current().DontDestroyOnLoad(object);
+}
 
 struct CloneAccess {
     static void Attach(GameObject& o, std::unique_ptr<Component> c);
@@ -93,12 +101,15 @@ GameObject* CloneTree(const GameObject& from, Transform* parent, World& world, b
         cloned->SetEnabled(c->Enabled());
         CloneAccess::Attach(*copy, std::move(cloned));
     }
-    for (auto& child : from.GetTransform().Children()) CloneTree(*child, &copy->GetTransform(), world, false);
+    for (auto& child : from.GetTransform().Children())
+        CloneTree(*child, &copy->GetTransform(), world, false);
     return copy;
 }
 }  // namespace
 
-void CloneAccess::Attach(GameObject& o, std::unique_ptr<Component> c) { o.Attach(std::move(c)); }
+void CloneAccess::Attach(GameObject& o, std::unique_ptr<Component> c) {
+    o.Attach(std::move(c));
+}
 
 GameObject* Instantiate(const GameObject& original, Transform* parent) {
     World& world = World::Current();

@@ -14,7 +14,7 @@ class Scene;
 class World;
 
 class GameObject : public Object {
-public:
+  public:
     // A new empty object, in the world's active scene or under `parent`.
     static GameObject* Create(std::string name = "GameObject", Transform* parent = nullptr);
     ~GameObject() override;
@@ -69,7 +69,7 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Scene;

@@ -12,7 +12,8 @@ void InputState::BeginFrame() {
     std::fill(std::begin(_keyUp), std::end(_keyUp), false);
     _touches.erase(std::remove_if(_touches.begin(), _touches.end(),
                                   [](const Touch& t) {
-                                      return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+                                      return t.phase == TouchPhase::Ended ||
+                                             t.phase == TouchPhase::Canceled;
                                   }),
                    _touches.end());
     for (auto& t : _touches) t.phase = TouchPhase::Stationary;
@@ -26,13 +27,17 @@ void InputState::BeginFrame() {
                 _pointerDown = _pointerHeld = true;
                 _pointerPosition = e.position;
                 break;
-            case InputEvent::Kind::PointerMove: _pointerPosition = e.position; break;
+            case InputEvent::Kind::PointerMove:
+                _pointerPosition = e.position;
+                break;
             case InputEvent::Kind::PointerUp:
                 _pointerUp = true;
                 _pointerHeld = false;
                 _pointerPosition = e.position;
                 break;
-            case InputEvent::Kind::TouchDown: _touches.push_back({e.fingerId, e.position, TouchPhase::Began}); break;
+            case InputEvent::Kind::TouchDown:
+                _touches.push_back({e.fingerId, e.position, TouchPhase::Began});
+                break;
             case InputEvent::Kind::TouchMove:
             case InputEvent::Kind::TouchUp:
                 for (auto& t : _touches)
@@ -57,20 +62,40 @@ void InputState::BeginFrame() {
 }
 
 namespace Input {
-static InputState& S() { return World::Current().GetInput(); }
-bool GetMouseButtonDown(int b) { return b == 0 && S().PointerDown(); }
-bool GetMouseButtonUp(int b) { return b == 0 && S().PointerUp(); }
-bool GetMouseButton(int b) { return b == 0 && S().PointerHeld(); }
-Vector3 MousePosition() { return Vector3(S().PointerPosition()); }
-int TouchCount() { return static_cast<int>(S().Touches().size()); }
+static InputState& S() {
+    return World::Current().GetInput();
+}
+bool GetMouseButtonDown(int b) {
+    return b == 0 && S().PointerDown();
+}
+bool GetMouseButtonUp(int b) {
+    return b == 0 && S().PointerUp();
+}
+bool GetMouseButton(int b) {
+    return b == 0 && S().PointerHeld();
+}
+Vector3 MousePosition() {
+    return Vector3(S().PointerPosition());
+}
+int TouchCount() {
+    return static_cast<int>(S().Touches().size());
+}
 Touch GetTouch(int i) {
     auto& t = S().Touches();
     return i >= 0 && i < static_cast<int>(t.size()) ? t[i] : Touch{};
 }
-bool GetKeyDown(KeyCode k) { return S().KeyDown(k); }
-bool GetKeyUp(KeyCode k) { return S().KeyUp(k); }
-bool GetKey(KeyCode k) { return S().KeyHeld(k); }
-bool IsPointerOverUi() { return S().pointerOverUi ? S().pointerOverUi() : false; }
+bool GetKeyDown(KeyCode k) {
+    return S().KeyDown(k);
+}
+bool GetKeyUp(KeyCode k) {
+    return S().KeyUp(k);
+}
+bool GetKey(KeyCode k) {
+    return S().KeyHeld(k);
+}
+bool IsPointerOverUi() {
+    return S().pointerOverUi ? S().pointerOverUi() : false;
+}
 bool IsPointerOverUi(int fingerId) {
     if (!S().uiAtPosition) return false;
     for (const Touch& t : S().Touches())
@@ -80,8 +105,12 @@ bool IsPointerOverUi(int fingerId) {
 }  // namespace Input
 
 namespace Screen {
-int Width() { return World::Current().ScreenWidth(); }
-int Height() { return World::Current().ScreenHeight(); }
+int Width() {
+    return World::Current().ScreenWidth();
+}
+int Height() {
+    return World::Current().ScreenHeight();
+}
 }  // namespace Screen
 
 }  // namespace engine

@@ -9,8 +9,37 @@
 namespace engine {
 
 enum class KeyCode {
-    None, Escape, Space, Return, F12, R,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, S, T, U, V, W, X, Y, Z,
+    None,
+    Escape,
+    Space,
+    Return,
+    F12,
+    R,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
     Count
 };
 
@@ -23,7 +52,16 @@ struct Touch {
 };
 
 struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, TouchDown, TouchMove, TouchUp, KeyDown, KeyUp };
+    enum class Kind {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        KeyDown,
+        KeyUp
+    };
     Kind kind;
     Vector2 position{};  // pixels, origin at the bottom-left corner
     int fingerId = 0;
@@ -31,7 +69,7 @@ struct InputEvent {
 };
 
 class InputState {
-public:
+  public:
     void Push(const InputEvent& e) { _queued.push_back(e); }
     // Applies the queued events to this frame's state; called by the world at the frame start.
     void BeginFrame();
@@ -49,7 +87,7 @@ public:
     std::function<bool()> pointerOverUi;
     std::function<bool(Vector2)> uiAtPosition;  // screen pixels, origin bottom-left
 
-private:
+  private:
     std::vector<InputEvent> _queued, _current;
     std::vector<Touch> _touches;
     bool _pointerDown = false, _pointerUp = false, _pointerHeld = false;

@@ -11,19 +11,30 @@ LogCapture* g_capture = nullptr;
 std::atomic<int> g_minimum{0};
 const char* LevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
 }  // namespace
 
 namespace Log {
-void Info(std::string_view m) { Write(LogLevel::Info, m); }
-void Warning(std::string_view m) { Write(LogLevel::Warning, m); }
-void Error(std::string_view m) { Write(LogLevel::Error, m); }
-void SetMinimumLevel(LogLevel level) { g_minimum = static_cast<int>(level); }
+void Info(std::string_view m) {
+    Write(LogLevel::Info, m);
+}
+void Warning(std::string_view m) {
+    Write(LogLevel::Warning, m);
+}
+void Error(std::string_view m) {
+    Write(LogLevel::Error, m);
+}
+void SetMinimumLevel(LogLevel level) {
+    g_minimum = static_cast<int>(level);
+}
 
 void Write(LogLevel level, std::string_view message) {
     std::lock_guard lock(g_logMutex);
@@ -33,7 +44,8 @@ void Write(LogLevel level, std::string_view message) {
         return;
     }
     if (static_cast<int>(level) < g_minimum) return;
-    std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(message.size()),
+                 message.data());
 }
 }  // namespace Log
 

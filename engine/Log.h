@@ -25,7 +25,7 @@ void SetMinimumLevel(LogLevel level);
 
 // While alive, collects every log line instead of printing it.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -36,7 +36,7 @@ public:
     int Count(std::string_view containing) const;
     void Clear();
 
-private:
+  private:
     friend void Log::Write(LogLevel, std::string_view);
     mutable std::mutex _mutex;
     std::vector<LogEntry> _entries;

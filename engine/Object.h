@@ -7,7 +7,7 @@
 namespace engine {
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     // A copy (for Instantiate) is a new object: it gets its own identity and life.
@@ -19,12 +19,12 @@ public:
     bool IsDestroyPending() const { return _destroyPending; }
     const std::shared_ptr<const int>& LifeToken() const { return _life; }
 
-protected:
+  protected:
     friend class World;
     void MarkGone() { _life.reset(); }
     bool _destroyPending = false;
 
-private:
+  private:
     std::shared_ptr<const int> _life;
     uint64_t _instanceId;
 };
@@ -33,7 +33,7 @@ private:
 // the way the game checks presence of anything it does not own.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : _ptr(p) {
@@ -57,7 +57,7 @@ public:
         _life.reset();
     }
 
-private:
+  private:
     T* _ptr = nullptr;
     std::weak_ptr<const int> _life;
 };

@@ -11,8 +11,12 @@ std::mt19937_64& Gen() {
 }
 }  // namespace
 
-void InitState(uint64_t seed) { Gen().seed(seed); }
-std::mt19937_64& Generator() { return Gen(); }
+void InitState(uint64_t seed) {
+    Gen().seed(seed);
+}
+std::mt19937_64& Generator() {
+    return Gen();
+}
 
 float Range(float min, float max) {
     if (max < min) std::swap(min, max);
@@ -35,8 +39,8 @@ std::string NewIdentifier() {
     std::random_device rd;
     uint32_t w[4] = {rd(), rd(), rd(), rd()};
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%04x%08x", w[0], w[1] >> 16, (w[1] & 0x0fff) | 0x4000,
-                  (w[2] >> 16 & 0x3fff) | 0x8000, w[2] & 0xffff, w[3]);
+    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%04x%08x", w[0], w[1] >> 16,
+                  (w[1] & 0x0fff) | 0x4000, (w[2] >> 16 & 0x3fff) | 0x8000, w[2] & 0xffff, w[3]);
     return buf;
 }
 

@@ -16,8 +16,10 @@ Transform* Transform::GetChild(int index) const {
 
 namespace {
 std::vector<std::unique_ptr<GameObject>>& SiblingsOf(Transform& t) {
-    if (Transform* p = t.Parent()) return const_cast<std::vector<std::unique_ptr<GameObject>>&>(p->Children());
-    return const_cast<std::vector<std::unique_ptr<GameObject>>&>(t.GetGameObject().GetScene()->Roots());
+    if (Transform* p = t.Parent())
+        return const_cast<std::vector<std::unique_ptr<GameObject>>&>(p->Children());
+    return const_cast<std::vector<std::unique_ptr<GameObject>>&>(
+        t.GetGameObject().GetScene()->Roots());
 }
 }  // namespace
 
@@ -88,7 +90,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         parent->_children.push_back(std::move(owned));
         scene = parent->GetGameObject().GetScene();
     } else {
-        const_cast<std::vector<std::unique_ptr<GameObject>>&>(scene->Roots()).push_back(std::move(owned));
+        const_cast<std::vector<std::unique_ptr<GameObject>>&>(scene->Roots())
+            .push_back(std::move(owned));
     }
     _parent = parent;
     _owner->SetSceneRecursive(scene);
@@ -98,7 +101,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetRotation(worldRot);
         Vector3 ps = parent ? parent->LossyScale() : Vector3::One();
         auto safe = [](float a, float b) { return b != 0 ? a / b : a; };
-        _localScale = {safe(worldScale.x, ps.x), safe(worldScale.y, ps.y), safe(worldScale.z, ps.z)};
+        _localScale = {safe(worldScale.x, ps.x), safe(worldScale.y, ps.y),
+                       safe(worldScale.z, ps.z)};
     }
     _owner->_world->OnReparented(*_owner);
     _owner->UpdateActiveInHierarchy(parent ? parent->GetGameObject().ActiveInHierarchy() : true);

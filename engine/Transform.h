@@ -11,7 +11,7 @@ namespace engine {
 class GameObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : _owner(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -59,13 +59,15 @@ public:
     Vector3 Up() const { return Rotation() * Vector3::Up(); }
 
     void Translate(Vector3 delta) { _localPosition += delta; }
-    void Rotate(Vector3 eulerDegrees) { SetLocalRotation(_localRotation * Quaternion::Euler(eulerDegrees)); }
+    void Rotate(Vector3 eulerDegrees) {
+        SetLocalRotation(_localRotation * Quaternion::Euler(eulerDegrees));
+    }
     void LookAt(Vector3 worldTarget, Vector3 up = Vector3::Up());
 
     // Children in sibling order; the vector owns them.
     const std::vector<std::unique_ptr<GameObject>>& Children() const { return _children; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     GameObject* _owner;

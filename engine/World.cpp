@@ -42,8 +42,12 @@ World::~World() {
     g_current = _previousCurrent;
 }
 
-World& World::Current() { return *g_current; }
-World* World::CurrentOrNull() { return g_current; }
+World& World::Current() {
+    return *g_current;
+}
+World* World::CurrentOrNull() {
+    return g_current;
+}
 
 void World::Tick() {
     g_current = this;
@@ -96,9 +100,13 @@ void World::AddSystem(std::unique_ptr<System> system, std::type_index type) {
 
 // ---- scenes ---------------------------------------------------------------------------------
 
-void World::RegisterScene(const std::string& name, SceneBuilder builder) { _registry[name] = std::move(builder); }
+void World::RegisterScene(const std::string& name, SceneBuilder builder) {
+    _registry[name] = std::move(builder);
+}
 
-bool World::IsSceneRegistered(const std::string& name) const { return _registry.count(name) > 0; }
+bool World::IsSceneRegistered(const std::string& name) const {
+    return _registry.count(name) > 0;
+}
 
 std::vector<std::string> World::RegisteredSceneNames() const {
     std::vector<std::string> out;
@@ -108,7 +116,8 @@ std::vector<std::string> World::RegisteredSceneNames() const {
 
 bool World::LoadSceneAsync(const std::string& name) {
     if (!IsSceneRegistered(name)) {
-        Log::Error("Scene '" + name + "' couldn't be loaded because it has not been added to the build");
+        Log::Error("Scene '" + name +
+                   "' couldn't be loaded because it has not been added to the build");
         return false;
     }
     _pendingLoads.push_back(name);
@@ -143,7 +152,8 @@ void World::FinishLoads() {
     for (auto& name : loads) {
         Scene* scene = LoadSceneNow(name);
         if (!scene) continue;
-        for (size_t i = 0; i < _sceneLoaded.size(); ++i) _sceneLoaded[i](*scene, LoadSceneMode::Additive);
+        for (size_t i = 0; i < _sceneLoaded.size(); ++i)
+            _sceneLoaded[i](*scene, LoadSceneMode::Additive);
     }
 }
 
@@ -193,7 +203,8 @@ void World::DontDestroyOnLoad(GameObject* object) {
     Scene* from = rootObject.GetScene();
     if (from == _dontDestroyScene.get()) return;
     auto& roots = from->_roots;
-    auto it = std::find_if(roots.begin(), roots.end(), [&](auto& p) { return p.get() == &rootObject; });
+    auto it =
+        std::find_if(roots.begin(), roots.end(), [&](auto& p) { return p.get() == &rootObject; });
     if (it == roots.end()) return;
     auto owned = std::move(*it);
     roots.erase(it);
@@ -247,7 +258,8 @@ void World::RunStarts() {
     for (int round = 0; round < 16 && !_startQueue.empty(); ++round) {
         std::vector<Component*> queue;
         queue.swap(_startQueue);
-        std::sort(queue.begin(), queue.end(), [](Component* a, Component* b) { return a->_order < b->_order; });
+        std::sort(queue.begin(), queue.end(),
+                  [](Component* a, Component* b) { return a->_order < b->_order; });
         for (Component* c : queue) {
             c->_startQueued = false;
             if (c->_started || c->_destroyPending) continue;
@@ -269,7 +281,8 @@ void World::RunFixedSteps() {
             Component* c = _components[i];
             if (c->_enabledState && c->_started && !c->_destroyPending) c->FixedUpdate();
         }
-        for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
+        for (size_t i = 0; i < _systems.size(); ++i)
+            _systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
         _time.inFixedStep = false;
     }
     if (_fixedAccumulator < 0) _fixedAccumulator = 0;
@@ -343,11 +356,13 @@ void World::CallOnDestroy(GameObject& object) {
             c->OnDestroy();
         }
     }
-    for (size_t i = 0; i < object._transform._children.size(); ++i) CallOnDestroy(*object._transform._children[i]);
+    for (size_t i = 0; i < object._transform._children.size(); ++i)
+        CallOnDestroy(*object._transform._children[i]);
 }
 
 std::unique_ptr<GameObject>* World::FindOwner(GameObject* object) {
-    auto& sib = object->_transform._parent ? object->_transform._parent->_children : object->_scene->_roots;
+    auto& sib =
+        object->_transform._parent ? object->_transform._parent->_children : object->_scene->_roots;
     for (auto& p : sib)
         if (p.get() == object) return &p;
     return nullptr;
@@ -369,7 +384,8 @@ void World::RunDestruction() {
             for (auto& root : scene->_roots) Destroy(root.get());
 
     if (_destroyObjects.empty() && _destroyComponents.empty()) {
-        bool anyUnload = std::any_of(_scenes.begin(), _scenes.end(), [](auto& s) { return s->_unloadPending; });
+        bool anyUnload =
+            std::any_of(_scenes.begin(), _scenes.end(), [](auto& s) { return s->_unloadPending; });
         if (!anyUnload) return;
     }
     _inDestruction = true;
@@ -405,7 +421,8 @@ void World::RunDestruction() {
     Compact();
     for (Component* c : doomedComponents) {
         auto& list = c->GetGameObject()._components;
-        list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
+        list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }),
+                   list.end());
     }
     // Deleting an object deletes its subtree; an object listed twice is deleted once.
     std::sort(doomed.begin(), doomed.end());
@@ -420,7 +437,8 @@ void World::RunDestruction() {
     for (GameObject* o : doomed) {
         if (auto* owner = FindOwner(o)) {
             std::unique_ptr<GameObject> gone = std::move(*owner);
-            auto& sib = o->_transform._parent ? o->_transform._parent->_children : o->_scene->_roots;
+            auto& sib =
+                o->_transform._parent ? o->_transform._parent->_children : o->_scene->_roots;
             sib.erase(std::remove(sib.begin(), sib.end(), nullptr), sib.end());
         }
     }
@@ -428,7 +446,8 @@ void World::RunDestruction() {
         if (_scenes[i]->_unloadPending) {
             Scene* gone = _scenes[i].get();
             _scenes.erase(_scenes.begin() + i);
-            if (_activeScene == gone) _activeScene = _scenes.empty() ? nullptr : _scenes.front().get();
+            if (_activeScene == gone)
+                _activeScene = _scenes.empty() ? nullptr : _scenes.front().get();
         } else {
             ++i;
         }
@@ -439,14 +458,16 @@ void World::RunDestruction() {
 void World::NotifyQuit() {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
-        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy()) c->OnApplicationQuit();
+        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
+            c->OnApplicationQuit();
     }
 }
 
 void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
-        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy()) c->OnApplicationPause(paused);
+        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
+            c->OnApplicationPause(paused);
     }
 }
 

@@ -26,7 +26,7 @@ class World;
 
 // An engine service stepped by the world (tweens, physics, animators, renderer...).
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual void OnStage(Stage /*stage*/, World& /*world*/) {}
     virtual void OnFixedStep(World& /*world*/, float /*dt*/) {}
@@ -35,7 +35,7 @@ public:
 };
 
 class World {
-public:
+  public:
     explicit World(Clock* clock = nullptr);  // null: the world owns a manual clock
     ~World();
     World(const World&) = delete;
@@ -75,7 +75,9 @@ public:
     Scene& DontDestroyOnLoadScene() { return *_dontDestroyScene; }
     bool IsLoadPending() const { return !_pendingLoads.empty(); }
     using SceneLoadedHandler = std::function<void(Scene&, LoadSceneMode)>;
-    void AddSceneLoadedHandler(SceneLoadedHandler handler) { _sceneLoaded.push_back(std::move(handler)); }
+    void AddSceneLoadedHandler(SceneLoadedHandler handler) {
+        _sceneLoaded.push_back(std::move(handler));
+    }
 
     // Objects.
     GameObject* CreateObject(std::string name, Transform* parent = nullptr, Scene* scene = nullptr);
@@ -127,7 +129,7 @@ public:
     void BeginBuild() { ++_buildDepth; }
     void EndBuild();
 
-private:
+  private:
     friend class GameObject;
     friend class Transform;
     friend class Component;

@@ -9,7 +9,7 @@
 namespace Kelvarro {
 
 class SceneBase : public engine::Component {
-public:
+  public:
     bool aliveAfterClose = false;
 
     bool AliveAfterClose() const { return aliveAfterClose; }
@@ -21,7 +21,7 @@ public:
     virtual void AnimateIn();
     virtual void AnimateOut();
 
-private:
+  private:
     SceneID _id = SceneID::END;
 };
 

@@ -15,15 +15,24 @@ namespace Kelvarro {
 
 const char* SceneManager::ActionTypeName(ActionType type) {
     switch (type) {
-        case ActionType::OpenScene: return "OpenScene";
-        case ActionType::CloseScene: return "CloseScene";
-        case ActionType::CloseScenes: return "CloseScenes";
-        case ActionType::PreloadScene: return "PreloadScene";
-        case ActionType::ReloadScene: return "ReloadScene";
-        case ActionType::ReloadScenes: return "ReloadScenes";
-        case ActionType::OpenPopup: return "OpenPopup";
-        case ActionType::ClosePopup: return "ClosePopup";
-        case ActionType::ClosePopups: return "ClosePopups";
+        case ActionType::OpenScene:
+            return "OpenScene";
+        case ActionType::CloseScene:
+            return "CloseScene";
+        case ActionType::CloseScenes:
+            return "CloseScenes";
+        case ActionType::PreloadScene:
+            return "PreloadScene";
+        case ActionType::ReloadScene:
+            return "ReloadScene";
+        case ActionType::ReloadScenes:
+            return "ReloadScenes";
+        case ActionType::OpenPopup:
+            return "OpenPopup";
+        case ActionType::ClosePopup:
+            return "ClosePopup";
+        case ActionType::ClosePopups:
+            return "ClosePopups";
     }
     return "?";
 }
@@ -45,12 +54,16 @@ bool Loadable(SceneID id, const char* what) {
 template <class T>
 T* RootAs(SceneBase* scene, const char* kind) {
     auto* root = dynamic_cast<T*>(scene);
-    if (!root) engine::Log::Error("SceneManager: '" + scene->GetGameObject().Name() + "' is not a " + kind);
+    if (!root)
+        engine::Log::Error("SceneManager: '" + scene->GetGameObject().Name() + "' is not a " +
+                           kind);
     return root;
 }
 }  // namespace
 
-void SceneManager::Enqueue(std::unique_ptr<Action> action) { _actions.push_back(std::move(action)); }
+void SceneManager::Enqueue(std::unique_ptr<Action> action) {
+    _actions.push_back(std::move(action));
+}
 
 void SceneManager::OpenScene(SceneID sceneId, std::any data, SceneOpenType openType) {
     if (!Loadable(sceneId, "OpenScene")) return;
@@ -62,22 +75,32 @@ void SceneManager::PreloadScene(SceneID sceneId) {
     Enqueue(std::make_unique<SceneAction>(ActionType::PreloadScene, sceneId));
 }
 
-void SceneManager::CloseScene() { Enqueue(std::make_unique<SceneAction>(ActionType::CloseScene, SceneID::END)); }
+void SceneManager::CloseScene() {
+    Enqueue(std::make_unique<SceneAction>(ActionType::CloseScene, SceneID::END));
+}
 
 void SceneManager::CloseScene(SceneID sceneId) {
     Enqueue(std::make_unique<SceneAction>(ActionType::CloseScene, sceneId));
 }
 
-void SceneManager::CloseScenes() { Enqueue(std::make_unique<Action>(ActionType::CloseScenes)); }
+void SceneManager::CloseScenes() {
+    Enqueue(std::make_unique<Action>(ActionType::CloseScenes));
+}
 
 void SceneManager::OpenPopup(SceneID sceneId, std::any data) {
     if (!Loadable(sceneId, "OpenPopup")) return;
     Enqueue(std::make_unique<PopupOpenAction>(sceneId, std::move(data)));
 }
 
-void SceneManager::ClosePopup() { Enqueue(std::make_unique<Action>(ActionType::ClosePopup)); }
-void SceneManager::ClosePopups() { Enqueue(std::make_unique<Action>(ActionType::ClosePopups)); }
-void SceneManager::ReloadScenes() { Enqueue(std::make_unique<Action>(ActionType::ReloadScenes)); }
+void SceneManager::ClosePopup() {
+    Enqueue(std::make_unique<Action>(ActionType::ClosePopup));
+}
+void SceneManager::ClosePopups() {
+    Enqueue(std::make_unique<Action>(ActionType::ClosePopups));
+}
+void SceneManager::ReloadScenes() {
+    Enqueue(std::make_unique<Action>(ActionType::ReloadScenes));
+}
 
 void SceneManager::ReloadScene(SceneID sceneId, std::any data) {
     if (!Loadable(sceneId, "ReloadScene")) return;
@@ -88,9 +111,10 @@ void SceneManager::ReloadScene(SceneID sceneId, std::any data) {
 
 void SceneManager::Awake() {
     engine::Ref<SceneManager> self = Instance();
-    engine::World::Current().AddSceneLoadedHandler([self](engine::Scene& scene, engine::LoadSceneMode) {
-        if (self) self->OnSceneLoaded(scene);
-    });
+    engine::World::Current().AddSceneLoadedHandler(
+        [self](engine::Scene& scene, engine::LoadSceneMode) {
+            if (self) self->OnSceneLoaded(scene);
+        });
     engine::Transform& own = GetTransform();
     auto makeNode = [&](const char* name) {
         engine::GameObject* node = engine::GameObject::Create(name);
@@ -121,7 +145,8 @@ void SceneManager::Adopt() {
             node = _popupNode;
         } else {
             // Neither a scene nor a popup: not a screen the manager can show; leave it alone.
-            engine::Log::Error("SceneManager: '" + scene.Name() + "' has a screen root that is neither a scene nor a popup");
+            engine::Log::Error("SceneManager: '" + scene.Name() +
+                               "' has a screen root that is neither a scene nor a popup");
             continue;
         }
         base->SetID(GetSceneID(scene.Name()));
@@ -153,7 +178,9 @@ void SceneManager::StartAction() {
     Action& action = *_action;
     switch (action.Type) {
         case ActionType::OpenScene:
-        case ActionType::PreloadScene: LoadScene(static_cast<SceneAction&>(action).SceneId); break;
+        case ActionType::PreloadScene:
+            LoadScene(static_cast<SceneAction&>(action).SceneId);
+            break;
         case ActionType::CloseScene: {
             SceneID id = static_cast<SceneAction&>(action).SceneId;
             Scene* scene = nullptr;
@@ -177,13 +204,16 @@ void SceneManager::StartAction() {
             _visibleScenes.clear();
             Complete();
             break;
-        case ActionType::ReloadScene: ReloadScene(static_cast<SceneReloadAction&>(action).SceneId); break;
+        case ActionType::ReloadScene:
+            ReloadScene(static_cast<SceneReloadAction&>(action).SceneId);
+            break;
         case ActionType::ReloadScenes: {
             std::vector<engine::Ref<Scene>> visible;
             visible.swap(_visibleScenes);
             for (auto& s : visible) {
                 if (!s) continue;
-                Enqueue(std::make_unique<SceneOpenAction>(s->ID(), std::any{}, SceneOpenType::Additive));
+                Enqueue(std::make_unique<SceneOpenAction>(s->ID(), std::any{},
+                                                          SceneOpenType::Additive));
                 ConsumeScene(s.Get());
             }
             Complete();
@@ -220,11 +250,14 @@ void SceneManager::StartAction() {
 
 // ---- transition reports ---------------------------------------------------------------------
 
-void SceneManager::OnSceneAnimatedIn(SceneBase*) { Complete(); }
+void SceneManager::OnSceneAnimatedIn(SceneBase*) {
+    Complete();
+}
 
 void SceneManager::OnSceneAnimatedOut(SceneBase* scene) {
     if (!_action) {
-        engine::Log::Warning("SceneManager: a screen finished its out transition while nothing was running");
+        engine::Log::Warning(
+            "SceneManager: a screen finished its out transition while nothing was running");
         return;
     }
     switch (_action->Type) {
@@ -254,7 +287,8 @@ void SceneManager::OnSceneAnimatedOut(SceneBase* scene) {
             HidePopupShield();
             Complete();
             break;
-        default: break;  // opens, preloads and reloads wait for their in transition
+        default:
+            break;  // opens, preloads and reloads wait for their in transition
     }
 }
 
@@ -354,13 +388,15 @@ void SceneManager::OnSceneLoaded(SceneBase* scene) {
             Present(*scene, _popupNode, open.SceneId, open.Data);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
 // The screen is already listed; it goes under its node (as the node's last child) as the
 // screen `id`, takes the request's data and plays its in transition.
-void SceneManager::Present(SceneBase& scene, engine::Transform* node, SceneID id, const std::any& data) {
+void SceneManager::Present(SceneBase& scene, engine::Transform* node, SceneID id,
+                           const std::any& data) {
     scene.GetTransform().SetParent(node, false);
     scene.SetID(id);
     scene.Init(data);

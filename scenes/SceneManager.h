@@ -29,7 +29,7 @@ class SceneShield;
 class LoadingShield;
 
 class SceneManager : public Singleton<SceneManager> {
-public:
+  public:
     enum class ActionType {
         OpenScene = 0,
         CloseScene = 1,
@@ -59,12 +59,14 @@ public:
         std::any Data;
     };
     struct SceneReloadAction : SceneAction {
-        SceneReloadAction(SceneID id, std::any data) : SceneAction(ActionType::ReloadScene, id), Data(std::move(data)) {}
+        SceneReloadAction(SceneID id, std::any data)
+            : SceneAction(ActionType::ReloadScene, id), Data(std::move(data)) {}
         std::any Data;
         int Index = 0;
     };
     struct PopupOpenAction : Action {
-        PopupOpenAction(SceneID id, std::any data) : Action(ActionType::OpenPopup), SceneId(id), Data(std::move(data)) {}
+        PopupOpenAction(SceneID id, std::any data)
+            : Action(ActionType::OpenPopup), SceneId(id), Data(std::move(data)) {}
         SceneID SceneId;
         std::any Data;
     };
@@ -75,7 +77,8 @@ public:
     engine::Ref<LoadingShield> loadingShield;
 
     // Enqueue operations; nothing happens until the per-frame step takes the action.
-    void OpenScene(SceneID sceneId, std::any data = {}, SceneOpenType openType = SceneOpenType::Additive);
+    void OpenScene(SceneID sceneId, std::any data = {},
+                   SceneOpenType openType = SceneOpenType::Additive);
     void PreloadScene(SceneID sceneId);
     void CloseScene();
     void CloseScene(SceneID sceneId);
@@ -91,7 +94,8 @@ public:
     void OnSceneAnimatedOut(SceneBase* scene);
 
     // Overlays (fades of the loading overlay and the splash).
-    void ShowLoading(bool loadingAnimationEnabled, float opacity, std::function<void()> onComplete = nullptr);
+    void ShowLoading(bool loadingAnimationEnabled, float opacity,
+                     std::function<void()> onComplete = nullptr);
     void HideLoading();
     void HideSplash();
 
@@ -116,7 +120,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     void Enqueue(std::unique_ptr<Action> action);
     void StartAction();
     void Complete() { _action.reset(); }

@@ -9,7 +9,7 @@
 namespace sdk {
 
 class Services {
-public:
+  public:
     template <class I>
     static I* Get() {
         std::lock_guard lock(Mutex());
@@ -31,7 +31,7 @@ public:
         }
     }
 
-private:
+  private:
     static std::map<std::type_index, std::shared_ptr<void>>& Table() {
         static std::map<std::type_index, std::shared_ptr<void>> table;
         return table;

@@ -6,10 +6,11 @@
 namespace sdk {
 
 class Social {
-public:
+  public:
     virtual ~Social() = default;
     // Starts the SDK; every callback may be absent.
-    virtual void Init(std::function<void()> onInitComplete = nullptr, std::function<void(bool)> onHideUnity = nullptr,
+    virtual void Init(std::function<void()> onInitComplete = nullptr,
+                      std::function<void(bool)> onHideUnity = nullptr,
                       const char* authResponse = nullptr) = 0;
     virtual int InitCalls() const = 0;
 };

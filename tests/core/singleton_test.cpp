@@ -1,7 +1,8 @@
+#include "core/Singleton.h"
+
 #include <gtest/gtest.h>
 
 #include "core/GameManager.h"
-#include "core/Singleton.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -34,7 +35,8 @@ TEST(Singleton, FindsTheSceneInstanceAndCreatesNothing) {
     engine::GameObject* holder = engine::GameObject::Create("holder");
     auto* mine = holder->AddComponent<ProbeManager>();
     EXPECT_EQ(ProbeManager::Instance(), mine);
-    EXPECT_EQ(holder->GetScene(), t.World().ActiveScene()) << "a found instance is not moved to the survivors";
+    EXPECT_EQ(holder->GetScene(), t.World().ActiveScene())
+        << "a found instance is not moved to the survivors";
     EXPECT_EQ(t.World().DontDestroyOnLoadScene().RootCount(), 0);
 }
 
@@ -45,10 +47,13 @@ TEST(Singleton, QuitShutsDownExistingManagerTypesOnly) {
     engine::LogCapture log;
     EXPECT_EQ(ProbeManager::Instance(), nullptr);
     EXPECT_EQ(ProbeManager::Instance(), nullptr);
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning,
-                        "[Singleton] Instance 'Kelvarro.ProbeManager' already destroyed. Returning null."),
-              2);
-    EXPECT_NE(OtherManager::Instance(), nullptr) << "a type with no instance at quit is still created";
+    EXPECT_EQ(
+        log.Count(
+            engine::LogLevel::Warning,
+            "[Singleton] Instance 'Kelvarro.ProbeManager' already destroyed. Returning null."),
+        2);
+    EXPECT_NE(OtherManager::Instance(), nullptr)
+        << "a type with no instance at quit is still created";
 }
 
 TEST(Singleton, DestroyingTheInstanceEndsTheTypeEvenWithAnotherAround) {

@@ -28,7 +28,9 @@ struct Probe : Component {
     void OnDisable() override { g_calls.push_back(tag + ".OnDisable"); }
     void OnDestroy() override { g_calls.push_back(tag + ".OnDestroy"); }
     void OnApplicationQuit() override { g_calls.push_back(tag + ".Quit"); }
-    void OnApplicationPause(bool p) override { g_calls.push_back(tag + (p ? ".Pause" : ".Resume")); }
+    void OnApplicationPause(bool p) override {
+        g_calls.push_back(tag + (p ? ".Pause" : ".Resume"));
+    }
 };
 
 struct Lifecycle : ::testing::Test {
@@ -41,7 +43,8 @@ TEST_F(Lifecycle, StepsRunInOrderAndDestroyWaitsForTheFrameEnd) {
     go->AddComponent<Probe>("a");
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
     t.Frame();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update",
+                                                 "a.LateUpdate"}));
 
     g_calls.clear();
     Ref<GameObject> ref = go;
@@ -63,7 +66,8 @@ TEST_F(Lifecycle, InactiveObjectsWakeWhenActivatedAndComponentsStepInCreationOrd
     t.Frame();
     EXPECT_TRUE(g_calls.empty());
     parent->SetActive(true);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.Awake", "p.OnEnable", "c.Awake", "c.OnEnable"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"p.Awake", "p.OnEnable", "c.Awake", "c.OnEnable"}));
     g_calls.clear();
     t.Frame();
     // Started in creation order: the child's component was created first.
@@ -84,7 +88,8 @@ TEST_F(Lifecycle, DisabledComponentStartsWhenFirstEnabled) {
     g_calls.clear();
     p->SetEnabled(true);
     t.Frame();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
 }
 
 TEST_F(Lifecycle, DestroyingAParentTakesItsChildrenAndRefsOfComponentsDie) {

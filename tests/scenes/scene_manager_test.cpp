@@ -13,9 +13,9 @@
 #include "tests/support/TestWorld.h"
 
 using namespace Kelvarro;
-using Kelvarro::Testing::TestWorld;
 using engine::GameObject;
 using engine::Ref;
+using Kelvarro::Testing::TestWorld;
 
 namespace {
 
@@ -109,11 +109,13 @@ TEST_F(Manager, AdoptsLoadedScreensAndUnloadsTheirEngineScenes) {
     EXPECT_EQ(m->RegisteredNames(), (std::vector<std::string>{"Dialog", "Gameplay"}));
     EXPECT_EQ(m->GetLoadedScene(SceneID::Gameplay)->ID(), SceneID::Gameplay);
     EXPECT_EQ(m->VisiblePopups()[0]->ID(), SceneID::END);
-    EXPECT_EQ(&m->VisibleScenes()[0]->GetTransform().Parent()->GetGameObject(), &m->SceneNode()->GetGameObject());
+    EXPECT_EQ(&m->VisibleScenes()[0]->GetTransform().Parent()->GetGameObject(),
+              &m->SceneNode()->GetGameObject());
     t.Frame();
     EXPECT_EQ(t.World().GetSceneByName("Gameplay"), nullptr);
     EXPECT_EQ(t.World().GetSceneByName("Dialog"), nullptr);
-    for (auto* go : t.World().FindObjectsOfType<engine::Component>()) EXPECT_NE(go->GetGameObject().Name(), "stray");
+    for (auto* go : t.World().FindObjectsOfType<engine::Component>())
+        EXPECT_NE(go->GetGameObject().Name(), "stray");
     // The shield moves to the scenes node's index once per adopted screen: the first move puts
     // it after the scenes node, the second back before it.
     EXPECT_EQ(shield->GetTransform().GetSiblingIndex(), 1);
@@ -170,11 +172,13 @@ TEST_F(Manager, SingleOpenConsumesVisibleScenesWhenTheNewOneAttaches) {
     Ref<ProbeScene> a1 = Visible(m, 0), a2 = Visible(m, 1);
     m->OpenScene(SceneID::Gameplay, {}, SceneOpenType::Single);
     t.Frame();
-    EXPECT_EQ(m->VisibleSceneNames(), (std::vector<std::string>{"A1", "A2"})) << "kept on screen while loading";
+    EXPECT_EQ(m->VisibleSceneNames(), (std::vector<std::string>{"A1", "A2"}))
+        << "kept on screen while loading";
     t.Frame();
     ProbeScene* g = Visible(m, 0);
     EXPECT_EQ(m->VisibleSceneNames(), std::vector<std::string>{"Gameplay"});
-    EXPECT_EQ(g->visibleAtInit, std::vector<std::string>{"Gameplay"}) << "consumed before the new scene's Init";
+    EXPECT_EQ(g->visibleAtInit, std::vector<std::string>{"Gameplay"})
+        << "consumed before the new scene's Init";
     t.Frame();
     EXPECT_FALSE(a1) << "not kept alive: destroyed";
     ASSERT_TRUE(a2) << "kept alive: parked";

@@ -8,7 +8,7 @@
 namespace Kelvarro::Testing {
 
 class TestWorld {
-public:
+  public:
     TestWorld();
     ~TestWorld();
 
@@ -22,18 +22,18 @@ public:
     void PointerUp(float x, float y);
     void Key(engine::KeyCode key);  // down this frame, up the next
 
-private:
+  private:
     std::unique_ptr<engine::World> _world;
 };
 
 // A fresh, empty folder that is removed with the object; becomes the persistent data folder.
 class TempDataDir {
-public:
+  public:
     TempDataDir();
     ~TempDataDir();
     const std::filesystem::path& Path() const { return _path; }
 
-private:
+  private:
     std::filesystem::path _path;
     std::string _previous;
 };
