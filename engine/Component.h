@@ -1,5 +1,6 @@
 #pragma once
 // A behaviour attached to a GameObject. The world calls the lifecycle steps in creation order.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,9 +37,10 @@ class Component : public Object {
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    // The base steps do nothing; the first call marks the component so the world stops asking.
+    virtual void Update() { _idleSteps |= IdleUpdate; }
+    virtual void LateUpdate() { _idleSteps |= IdleLateUpdate; }
+    virtual void FixedUpdate() { _idleSteps |= IdleFixedUpdate; }
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -60,6 +62,8 @@ class Component : public Object {
     bool _enabledState = false;  // OnEnable delivered and OnDisable not yet
     bool _started = false;
     bool _startQueued = false;
+    enum : uint8_t { IdleUpdate = 1, IdleLateUpdate = 2, IdleFixedUpdate = 4 };
+    uint8_t _idleSteps = 0;  // steps this component's class does not have
 };
 
 }  // namespace engine

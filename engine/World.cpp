@@ -70,22 +70,23 @@ void World::Tick() {
     FinishLoads();
     RunStarts();
     RunFixedSteps();
-    StepComponents(&Component::Update);
+    StepComponents(&Component::Update, Component::IdleUpdate);
     RunStage(Stage::Sequences);
     RunStage(Stage::Tweens);
     RunStage(Stage::Animation);
-    StepComponents(&Component::LateUpdate);
+    StepComponents(&Component::LateUpdate, Component::IdleLateUpdate);
     RunStage(Stage::CameraRig);
     RunStage(Stage::Render);
     RunStage(Stage::EndOfFrame);
     RunDestruction();
 }
 
-void World::StepComponents(void (Component::*step)()) {
+void World::StepComponents(void (Component::*step)(), uint8_t idle) {
     // By index: a step may create components, which start (and step) from the next frame.
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
-        if (c->_enabledState && c->_started && !c->_destroyPending) (c->*step)();
+        if (!(c->_idleSteps & idle) && c->_enabledState && c->_started && !c->_destroyPending)
+            (c->*step)();
     }
 }
 
@@ -279,7 +280,9 @@ void World::RunFixedSteps() {
         _time.inFixedStep = true;
         for (size_t i = 0; i < _components.size(); ++i) {
             Component* c = _components[i];
-            if (c->_enabledState && c->_started && !c->_destroyPending) c->FixedUpdate();
+            if (!(c->_idleSteps & Component::IdleFixedUpdate) && c->_enabledState && c->_started &&
+                !c->_destroyPending)
+                c->FixedUpdate();
         }
         for (size_t i = 0; i < _systems.size(); ++i)
             _systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);

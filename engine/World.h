@@ -153,7 +153,7 @@ class World {
     void CallOnDestroy(GameObject& object);
     void Compact();
     void RunStage(Stage stage);
-    void StepComponents(void (Component::*step)());
+    void StepComponents(void (Component::*step)(), uint8_t idle);
     std::unique_ptr<GameObject>* FindOwner(GameObject* object);
 
     std::unique_ptr<ManualClock> _manualClock;
