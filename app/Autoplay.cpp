@@ -26,12 +26,6 @@ bool Usable(engine::Button* button) {
            button->IsInteractable();
 }
 
-void PushFinger(engine::World& world, engine::InputEvent::Kind pointer,
-                engine::InputEvent::Kind touch, engine::Vector2 at) {
-    world.GetInput().Push({pointer, at});
-    world.GetInput().Push({touch, at, 0});
-}
-
 }  // namespace
 
 Autoplay::Autoplay(std::optional<int> levels, std::FILE* out) : _levels(levels), _out(out) {}
@@ -49,8 +43,7 @@ bool Autoplay::Press(engine::World& world, engine::Button* button) {
     engine::UiRect rect = engine::UiSystem::Of(world).ScreenRect(world, button->GetGameObject());
     if (rect.Width() <= 0 || rect.Height() <= 0) return false;
     engine::Vector2 at = rect.Center();
-    PushFinger(world, engine::InputEvent::Kind::PointerDown, engine::InputEvent::Kind::TouchDown,
-               at);
+    world.GetInput().PushFinger(engine::FingerPhase::Down, at);
     _releasePending = true;
     _releaseAt = at;
     return true;
@@ -68,21 +61,17 @@ void Autoplay::Draw(engine::World& world, Gameplay& gameplay) {
         engine::Vector3(StrokePoint(std::min(_strokeStep, StrokePoints - 1))));
     engine::Vector2 at{screen.x, screen.y};
     if (_strokeStep == 0)
-        PushFinger(world, engine::InputEvent::Kind::PointerDown,
-                   engine::InputEvent::Kind::TouchDown, at);
+        world.GetInput().PushFinger(engine::FingerPhase::Down, at);
     else if (_strokeStep < StrokePoints)
-        PushFinger(world, engine::InputEvent::Kind::PointerMove,
-                   engine::InputEvent::Kind::TouchMove, at);
+        world.GetInput().PushFinger(engine::FingerPhase::Move, at);
     else
-        PushFinger(world, engine::InputEvent::Kind::PointerUp, engine::InputEvent::Kind::TouchUp,
-                   at);
+        world.GetInput().PushFinger(engine::FingerPhase::Up, at);
 }
 
 void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
     if (_releasePending) {
         // One finger: a press is let go on the next frame, which makes it a click.
-        PushFinger(world, engine::InputEvent::Kind::PointerUp, engine::InputEvent::Kind::TouchUp,
-                   _releaseAt);
+        world.GetInput().PushFinger(engine::FingerPhase::Up, _releaseAt);
         _releasePending = false;
         return;
     }

@@ -10,11 +10,7 @@ namespace Kelvarro {
 
 namespace {
 using Kind = engine::InputEvent::Kind;
-
-void Push(engine::World& world, Kind pointer, Kind touch, engine::Vector2 at) {
-    world.GetInput().Push({pointer, at});
-    world.GetInput().Push({touch, at, 0});
-}
+using engine::FingerPhase;
 }  // namespace
 
 engine::Vector2 RandomPlay::RandomPoint(engine::World& world) {
@@ -32,9 +28,9 @@ void RandomPlay::BeforeFrame(engine::World& world, int64_t) {
             std::normal_distribution<float> step(0, 25);
             _at.x = std::clamp(_at.x + step(_rng), 0.0f, static_cast<float>(world.ScreenWidth()));
             _at.y = std::clamp(_at.y + step(_rng), 0.0f, static_cast<float>(world.ScreenHeight()));
-            Push(world, Kind::PointerMove, Kind::TouchMove, _at);
+            world.GetInput().PushFinger(FingerPhase::Move, _at);
         } else if (r < 90) {
-            Push(world, Kind::PointerUp, Kind::TouchUp, _at);
+            world.GetInput().PushFinger(FingerPhase::Up, _at);
             _down = false;
         }
         return;
@@ -42,7 +38,7 @@ void RandomPlay::BeforeFrame(engine::World& world, int64_t) {
     if (r < 10) {
         _at = RandomPoint(world);
         ++_presses;
-        Push(world, Kind::PointerDown, Kind::TouchDown, _at);
+        world.GetInput().PushFinger(FingerPhase::Down, _at);
         _down = true;
     } else if (r < 16) {
         // Aim at a button half of the time a press goes to the UI.
@@ -54,7 +50,7 @@ void RandomPlay::BeforeFrame(engine::World& world, int64_t) {
         _at = rect.Center();
         ++_presses;
         ++_buttonPresses;
-        Push(world, Kind::PointerDown, Kind::TouchDown, _at);
+        world.GetInput().PushFinger(FingerPhase::Down, _at);
         _down = true;
     } else if (r == 16) {
         ++_backPresses;

@@ -61,6 +61,15 @@ void InputState::BeginFrame() {
     _current.clear();
 }
 
+void InputState::PushFinger(FingerPhase phase, Vector2 at) {
+    using Kind = InputEvent::Kind;
+    static constexpr Kind pointer[] = {Kind::PointerDown, Kind::PointerMove, Kind::PointerUp};
+    static constexpr Kind touch[] = {Kind::TouchDown, Kind::TouchMove, Kind::TouchUp};
+    int i = static_cast<int>(phase);
+    Push({pointer[i], at});
+    Push({touch[i], at, 0});
+}
+
 namespace Input {
 static InputState& S() {
     return World::Current().GetInput();

@@ -68,9 +68,13 @@ struct InputEvent {
     KeyCode key = KeyCode::None;
 };
 
+enum class FingerPhase { Down, Move, Up };
+
 class InputState {
   public:
     void Push(const InputEvent& e) { _queued.push_back(e); }
+    // The first finger on a touch screen: touch 0 and the primary pointer move together.
+    void PushFinger(FingerPhase phase, Vector2 at);
     // Applies the queued events to this frame's state; called by the world at the frame start.
     void BeginFrame();
 

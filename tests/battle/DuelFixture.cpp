@@ -48,11 +48,9 @@ void DuelFixture::Click(engine::Button* button) {
         engine::UiSystem::Of(World()).ScreenRect(World(), button->GetGameObject());
     ASSERT_GT(rect.Width(), 0) << button->GetGameObject().Name() << " is not on screen";
     engine::Vector2 at = rect.Center();
-    World().GetInput().Push({engine::InputEvent::Kind::PointerDown, at});
-    World().GetInput().Push({engine::InputEvent::Kind::TouchDown, at, 0});
+    World().GetInput().PushFinger(engine::FingerPhase::Down, at);
     Frame();
-    World().GetInput().Push({engine::InputEvent::Kind::PointerUp, at});
-    World().GetInput().Push({engine::InputEvent::Kind::TouchUp, at, 0});
+    World().GetInput().PushFinger(engine::FingerPhase::Up, at);
     Frame();
 }
 

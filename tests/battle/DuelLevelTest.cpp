@@ -52,18 +52,15 @@ class DuelLevel : public DuelFixture {
     // A stroke through the drawing camera, one point a frame.
     void DrawStroke() {
         engine::Camera& camera = *Battle().m_Camera;
-        auto push = [&](engine::InputEvent::Kind kind, engine::InputEvent::Kind touch, float x,
-                        float y) {
+        auto push = [&](engine::FingerPhase phase, float x, float y) {
             engine::Vector3 s = camera.WorldToScreenPoint({x, y, 0});
-            World().GetInput().Push({kind, {s.x, s.y}});
-            World().GetInput().Push({touch, {s.x, s.y}, 0});
+            World().GetInput().PushFinger(phase, {s.x, s.y});
             Frame();
         };
-        push(engine::InputEvent::Kind::PointerDown, engine::InputEvent::Kind::TouchDown, -1, -1);
+        push(engine::FingerPhase::Down, -1, -1);
         for (int i = 1; i <= 10; ++i)
-            push(engine::InputEvent::Kind::PointerMove, engine::InputEvent::Kind::TouchMove,
-                 -1 + 0.2f * i, -1 + 0.15f * i);
-        push(engine::InputEvent::Kind::PointerUp, engine::InputEvent::Kind::TouchUp, 1, 0.5f);
+            push(engine::FingerPhase::Move, -1 + 0.2f * i, -1 + 0.15f * i);
+        push(engine::FingerPhase::Up, 1, 0.5f);
     }
 };
 

@@ -160,12 +160,9 @@ bool SoakRun::PlayLevel(LevelRecord* record, std::string* error) {
         engine::UiSystem::Of(world).ScreenRect(world, button->GetGameObject()).Center();
     if (SceneManager* scenes = SceneManager::Instance())
         record->queuedAhead = static_cast<int64_t>(scenes->QueueLength());
-    using Kind = engine::InputEvent::Kind;
-    world.GetInput().Push({Kind::PointerDown, at});
-    world.GetInput().Push({Kind::TouchDown, at, 0});
+    world.GetInput().PushFinger(engine::FingerPhase::Down, at);
     Frame();
-    world.GetInput().Push({Kind::PointerUp, at});
-    world.GetInput().Push({Kind::TouchUp, at, 0});
+    world.GetInput().PushFinger(engine::FingerPhase::Up, at);
     if (!WaitForDrawingPhase(level, MaxReloadFrames, &frames)) {
         *error = "level " + std::to_string(record->level + 1) + " never reached its drawing phase";
         return false;

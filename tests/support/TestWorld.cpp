@@ -28,16 +28,13 @@ void TestWorld::Frame(int count, double seconds) {
 }
 
 void TestWorld::PointerDown(float x, float y) {
-    _world->GetInput().Push({engine::InputEvent::Kind::PointerDown, {x, y}});
-    _world->GetInput().Push({engine::InputEvent::Kind::TouchDown, {x, y}, 0});
+    _world->GetInput().PushFinger(engine::FingerPhase::Down, {x, y});
 }
 void TestWorld::PointerMove(float x, float y) {
-    _world->GetInput().Push({engine::InputEvent::Kind::PointerMove, {x, y}});
-    _world->GetInput().Push({engine::InputEvent::Kind::TouchMove, {x, y}, 0});
+    _world->GetInput().PushFinger(engine::FingerPhase::Move, {x, y});
 }
 void TestWorld::PointerUp(float x, float y) {
-    _world->GetInput().Push({engine::InputEvent::Kind::PointerUp, {x, y}});
-    _world->GetInput().Push({engine::InputEvent::Kind::TouchUp, {x, y}, 0});
+    _world->GetInput().PushFinger(engine::FingerPhase::Up, {x, y});
 }
 void TestWorld::Key(engine::KeyCode key) {
     engine::InputEvent down{engine::InputEvent::Kind::KeyDown};
