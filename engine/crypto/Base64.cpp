@@ -1,10 +1,5 @@
 #include "engine/crypto/Base64.h"
 
-#include <openssl/evp.h>
-
-#include <algorithm>
-#include <limits>
-
 namespace engine::crypto {
 
 namespace {
@@ -15,22 +10,32 @@ bool IsAlphabet(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
            c == '/';
 }
+
+const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    return c == '+' ? 62 : 63;  // callers check the alphabet first
+}
 }  // namespace
 
 std::string Base64Encode(std::span<const uint8_t> bytes) {
     std::string out;
-    if (bytes.empty()) return out;
-    // EVP_EncodeBlock takes an int length; the save file is far below that, but stay correct.
-    constexpr size_t chunk = 3 * (1u << 20);  // a multiple of 3 keeps the groups aligned
-    size_t offset = 0;
-    while (offset < bytes.size()) {
-        const size_t n = std::min(chunk, bytes.size() - offset);
-        const size_t at = out.size();
-        out.resize(at + 4 * ((n + 2) / 3) + 1);
-        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at),
-                                            bytes.data() + offset, static_cast<int>(n));
-        out.resize(at + static_cast<size_t>(written));
-        offset += n;
+    out.reserve(4 * ((bytes.size() + 2) / 3));
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        uint32_t v = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+        for (int s = 18; s >= 0; s -= 6) out.push_back(Alphabet[(v >> s) & 63]);
+    }
+    size_t rest = bytes.size() - i;
+    if (rest) {
+        uint32_t v = uint32_t{bytes[i]} << 16 | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+        out.push_back(Alphabet[(v >> 18) & 63]);
+        out.push_back(Alphabet[(v >> 12) & 63]);
+        out.push_back(rest == 2 ? Alphabet[(v >> 6) & 63] : '=');
+        out.push_back('=');
     }
     return out;
 }
@@ -41,18 +46,22 @@ std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text) {
     for (char c : text)
         if (!IsSpace(c)) compact.push_back(c);
     if (compact.size() % 4 != 0) return std::nullopt;
-    if (compact.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return std::nullopt;
     size_t padding = 0;
     if (!compact.empty() && compact.back() == '=') ++padding;
     if (compact.size() >= 2 && compact[compact.size() - 2] == '=') ++padding;
     for (size_t i = 0; i < compact.size() - padding; ++i)
         if (!IsAlphabet(compact[i])) return std::nullopt;
-    std::vector<uint8_t> out(compact.size() / 4 * 3);
-    if (compact.empty()) return out;
-    const int n =
-        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(compact.data()),
-                        static_cast<int>(compact.size()));
-    if (n < 0 || static_cast<size_t>(n) != out.size()) return std::nullopt;
+    std::vector<uint8_t> out;
+    out.reserve(compact.size() / 4 * 3);
+    for (size_t i = 0; i < compact.size(); i += 4) {
+        uint32_t v = 0;
+        for (size_t j = 0; j < 4; ++j)
+            v = v << 6 |
+                (compact[i + j] == '=' ? 0u : static_cast<uint32_t>(Value(compact[i + j])));
+        out.push_back(static_cast<uint8_t>(v >> 16));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v));
+    }
     out.resize(out.size() - padding);
     return out;
 }

@@ -1,10 +1,21 @@
 #include "engine/crypto/Pbkdf2.h"
 
+#ifdef KELVARRO_NO_OPENSSL
+#include "engine/crypto/Sha1.h"
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <limits>
 
 namespace engine::crypto {
+
+#ifdef KELVARRO_NO_OPENSSL
+bool Pbkdf2HmacSha1(std::string_view password, std::span<const uint8_t> salt, int iterations,
+                    std::span<uint8_t> key) {
+    return Pbkdf2HmacSha1Portable(password, salt, iterations, key);
+}
+#else
 
 bool Pbkdf2HmacSha1(std::string_view password, std::span<const uint8_t> salt, int iterations,
                     std::span<uint8_t> key) {
@@ -20,5 +31,6 @@ bool Pbkdf2HmacSha1(std::string_view password, std::span<const uint8_t> salt, in
                                   static_cast<int>(salt.size()), iterations,
                                   static_cast<int>(key.size()), key.data()) == 1;
 }
+#endif
 
 }  // namespace engine::crypto

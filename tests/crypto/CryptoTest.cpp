@@ -13,6 +13,7 @@
 #include "engine/crypto/Pbkdf2.h"
 #include "engine/crypto/Rijndael256.h"
 #include "engine/crypto/SecureRandom.h"
+#include "engine/crypto/Sha1.h"
 
 using namespace engine::crypto;
 
@@ -122,6 +123,72 @@ TEST(Pbkdf2Test, KnownKeys) {
     std::array<uint8_t, 32> key{};
     EXPECT_FALSE(Pbkdf2HmacSha1("Vrel5829", Counting(32), 0, key));
     EXPECT_TRUE(Pbkdf2HmacSha1("", {}, 1, key));
+}
+
+// RFC 6070, through both the key derivation the build uses and the plain one the browser uses
+// (on the browser they are the same). The 16777216-iteration case is left out for time.
+TEST(Pbkdf2Test, Rfc6070Vectors) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string password, salt;
+        int iterations;
+        std::string key;
+    } cases[] = {
+        {"password", "salt", 1, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 2, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+        {"password", "salt", 4096, "4b007901b765489abead49d926f721d065a429c1"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+         "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
+        {"pass\0word"s, "sa\0lt"s, 4096, "56fa6aa75548099dcc37d7f03425e0c3"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> salt(c.salt.begin(), c.salt.end());
+        std::vector<uint8_t> key(c.key.size() / 2), plain(c.key.size() / 2);
+        ASSERT_TRUE(Pbkdf2HmacSha1(c.password, salt, c.iterations, key));
+        ASSERT_TRUE(Pbkdf2HmacSha1Portable(c.password, salt, c.iterations, plain));
+        EXPECT_EQ(ToHex(key), c.key) << c.iterations;
+        EXPECT_EQ(ToHex(plain), c.key) << c.iterations;
+    }
+}
+
+TEST(Pbkdf2Test, PlainDerivationAgreesOnAwkwardLengths) {
+    // Passwords longer than a SHA-1 block are hashed first; keys of several blocks and partial
+    // last blocks; an empty password and salt.
+    std::mt19937 gen(5);
+    for (size_t passwordLength : {0u, 1u, 63u, 64u, 65u, 200u}) {
+        std::string password(passwordLength, 'x');
+        for (char& ch : password) ch = static_cast<char>(gen());
+        for (size_t keyLength : {1u, 20u, 21u, 32u, 64u}) {
+            std::vector<uint8_t> salt = Counting(passwordLength % 40);
+            std::vector<uint8_t> a(keyLength), b(keyLength);
+            ASSERT_TRUE(Pbkdf2HmacSha1(password, salt, 3, a));
+            ASSERT_TRUE(Pbkdf2HmacSha1Portable(password, salt, 3, b));
+            EXPECT_EQ(ToHex(a), ToHex(b)) << passwordLength << " " << keyLength;
+        }
+    }
+    std::array<uint8_t, 20> key{};
+    EXPECT_FALSE(Pbkdf2HmacSha1Portable("p", {}, 0, key));
+}
+
+TEST(Sha1Test, KnownDigestsFedInPieces) {
+    struct Case {
+        std::string text, digest;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000, 'a'), "291e9a6c66994949b57ba5e650361e98fc36b1ba"},
+    };
+    for (const Case& c : cases) {
+        for (size_t piece : {1u, 7u, 64u, 1000u}) {
+            Sha1 h;
+            auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+            for (size_t i = 0; i < bytes.size(); i += piece)
+                h.Update(bytes.subspan(i, std::min(piece, bytes.size() - i)));
+            EXPECT_EQ(ToHex(h.Final()), c.digest) << c.text.size() << "/" << piece;
+        }
+    }
 }
 
 TEST(Base64Test, RoundTripsEveryTailLength) {
