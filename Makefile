@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
-.PHONY: deps run test release debug bench clean
+.PHONY: deps run test release debug bench clean web web-serve test-web
 
 deps:
 	@bash scripts/deps.sh
@@ -25,6 +25,18 @@ bench: deps
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELVARRO_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/bench.sh build/bench
+
+# The browser build: build/web/ (index.html, kelvarro.js/.wasm/.data, manifest, service worker).
+web:
+	@JOBS=$(JOBS) bash scripts/web-build.sh
+
+# Serves build/web/ on 127.0.0.1 (PORT=8080 by default) and prints the address.
+web-serve: web
+	@python3 scripts/web-serve.py $(or $(PORT),8080)
+
+# The page in headless Chromium, and the cipher's known answers under Node.
+test-web: web
+	@JOBS=$(JOBS) bash scripts/web-test.sh
 
 clean:
 	rm -rf build

@@ -15,6 +15,9 @@
 #include "app/Trace.h"
 #include "app/TraceKeys.h"
 #include "app/WindowRun.h"
+#ifdef __EMSCRIPTEN__
+#include "app/WebRun.h"
+#endif
 #include "engine/Application.h"
 #include "engine/Random.h"
 #include "platform/sdl/audio/OpenAlAudio.h"
@@ -108,6 +111,9 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
     if (profile->parsed()) return App::RunProfileCommand(options.profileVerb, options.dataDir);
 
+#ifdef __EMSCRIPTEN__
+    InstallWebPlatform();
+#endif
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
     if (options.seed) engine::Random::InitState(*options.seed);
     engine::Application::SetHeadless(options.headless);
@@ -151,9 +157,14 @@ int main(int argc, char** argv) {
         window.screenshotPath = options.screenshot;
         window.fps = options.fps;
         window.fixedStep = options.fixedStep;
-        status = RunWindow(window, drivers, [&](engine::World& world) {
-            if (options.trace) PrintTrace(world);
-        });
+        auto trace = [trace = options.trace](engine::World& world) {
+            if (trace) PrintTrace(world);
+        };
+#ifdef __EMSCRIPTEN__
+        status = RunWeb(window, std::move(drivers), trace);
+#else
+        status = RunWindow(window, drivers, trace);
+#endif
     }
     if (monkey) {
         std::printf(

@@ -66,9 +66,23 @@ std::string TemporaryPathFor(const std::string& path) {
     return path + ".tmp";
 }
 
+namespace {
+std::function<void(const std::string&)>& ReplaceListener() {
+    static std::function<void(const std::string&)> listener;
+    return listener;
+}
+}  // namespace
+
+void SetReplaceListener(std::function<void(const std::string& path)> listener) {
+    ReplaceListener() = std::move(listener);
+}
+
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, FileWriter& writer) {
     const std::string temporary = TemporaryPathFor(path);
-    if (writer.WriteAndSync(temporary, content) && writer.Rename(temporary, path)) return true;
+    if (writer.WriteAndSync(temporary, content) && writer.Rename(temporary, path)) {
+        if (ReplaceListener()) ReplaceListener()(path);
+        return true;
+    }
     writer.Remove(temporary);
     return false;
 }

@@ -4,6 +4,7 @@
 // content goes to a temporary file in the same folder, is flushed to the disk, then renamed
 // over the target.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ std::string TemporaryPathFor(const std::string& path);
 // file is gone.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            FileWriter& writer = DefaultFileWriter());
+
+// Called with the path after every successful replacement: the browser copies its data folder
+// to lasting storage then. None by default.
+void SetReplaceListener(std::function<void(const std::string& path)> listener);
 
 enum class ReadStatus { Ok, Missing, TooLarge, Unreadable };
 

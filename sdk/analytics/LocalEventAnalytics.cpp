@@ -17,15 +17,26 @@ class LocalEventAnalytics final : public EventAnalytics {
         if (_worker.joinable()) _worker.join();
     }
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override {
+#ifdef KELVARRO_NO_THREADS
+        // No threads in the browser: the answer comes at once.
+        if (done) done(DependencyStatus::Available);
+#else
         if (_worker.joinable()) _worker.join();
         _worker = std::thread([done = std::move(done)] {
             if (done) done(DependencyStatus::Available);
         });
+#endif
     }
-    void SetAnalyticsCollectionEnabled(bool enabled) override { _enabled = enabled; }
-    bool CollectionEnabled() const override { return _enabled; }
+    void SetAnalyticsCollectionEnabled(bool enabled) override {
+        _enabled = enabled;
+    }
+    bool CollectionEnabled() const override {
+        return _enabled;
+    }
 
-    void LogEvent(const std::string& name) override { Write(name, nullptr); }
+    void LogEvent(const std::string& name) override {
+        Write(name, nullptr);
+    }
     void LogEvent(const std::string& name, const std::vector<Parameter>& parameters) override {
         Write(name, &parameters);
     }

@@ -1,6 +1,8 @@
 #pragma once
 // One background thread that runs posted tasks in order. The local stand-ins of the outside
 // services answer from it, the way their real counterparts answer from their own threads.
+// Built without threads (the browser), a task runs at once on the caller's thread instead, in
+// the same order: one posted from a running task runs after that task.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -9,6 +11,31 @@
 
 namespace sdk {
 
+#ifdef KELVARRO_NO_THREADS
+class SerialWorker {
+  public:
+    SerialWorker() = default;
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    void Post(std::function<void()> task) {
+        _tasks.push_back(std::move(task));
+        if (_running) return;
+        _running = true;
+        while (!_tasks.empty()) {
+            auto next = std::move(_tasks.front());
+            _tasks.pop_front();
+            if (next) next();
+        }
+        _running = false;
+    }
+    bool OnWorkerThread() const { return _running; }
+
+  private:
+    std::deque<std::function<void()>> _tasks;
+    bool _running = false;
+};
+#else
 class SerialWorker {
   public:
     SerialWorker() = default;
@@ -56,5 +83,6 @@ class SerialWorker {
     bool _stopping = false;
     std::thread _thread;
 };
+#endif
 
 }  // namespace sdk

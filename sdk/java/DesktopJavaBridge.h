@@ -3,6 +3,8 @@
 // stand in for: the engine player's current activity and android.widget.Toast (LENGTH_SHORT,
 // LENGTH_LONG, makeText, show), whose text becomes an on-screen message and a log line. Any
 // other class, and any other member of those, fails as a missing Java runtime fails.
+#include <functional>
+
 #include "sdk/java/JavaBridge.h"
 
 namespace sdk::java {
@@ -10,11 +12,20 @@ namespace sdk::java {
 class DesktopJavaBridge final : public JavaBridge {
   public:
     std::unique_ptr<JavaClass> FindClass(const std::string& name) override;
-    // A desktop has no vibrator; the request is only counted.
-    void DefaultVibrate() override { ++_defaultVibrations; }
+    // A desktop has no vibrator; the request is counted, and passed on to the platform's own
+    // vibrator where there is one (a phone's browser).
+    void DefaultVibrate() override {
+        ++_defaultVibrations;
+        if (Vibrator()) Vibrator()();
+    }
     int DefaultVibrations() const { return _defaultVibrations; }
+    static void SetVibrator(std::function<void()> vibrate) { Vibrator() = std::move(vibrate); }
 
   private:
+    static std::function<void()>& Vibrator() {
+        static std::function<void()> vibrate;
+        return vibrate;
+    }
     int _defaultVibrations = 0;
 };
 

@@ -1,0 +1,121 @@
+#include "app/WebRun.h"
+
+#include <cstdio>
+
+#include "app/Game.h"
+#include "app/ServiceOverlays.h"
+#include "engine/Application.h"
+#include "engine/AtomicFile.h"
+#include "engine/Clock.h"
+#include "engine/ScreenCapture.h"
+#include "platform/sdl/GlRenderer.h"
+#include "platform/sdl/RenderSystem.h"
+#include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlVideo.h"
+#include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/audio/OpenAlAudio.h"
+#include "platform/web/WebPage.h"
+#include "sdk/java/DesktopJavaBridge.h"
+
+namespace Kelvarro {
+
+using namespace platform::sdl;
+
+namespace {
+
+// A phone's default vibration, as the Android player gives it.
+constexpr int DefaultVibrationMs = 400;
+
+// Everything the page's frames need; it lives for the rest of the page's life.
+struct WebRunState {
+    WindowRunOptions options;
+    std::vector<std::unique_ptr<FrameDriver>> drivers;
+    std::function<void(engine::World&)> afterFrame;
+    SdlVideo video;
+    SdlWindow window;
+    GlRenderer renderer;
+    engine::SteadyClock clock;
+    std::unique_ptr<Game> game;
+    RenderSystem* render = nullptr;
+    SdlInput input;
+    int64_t frame = 0;
+
+    // One frame; false once the run is over.
+    bool Frame() {
+        ++frame;
+        engine::World& world = game->World();
+        ScreenMapping mapping = MappingOf(window);
+        bool open = input.Pump(world, mapping);
+        world.SetScreenSize(mapping.viewport.width, mapping.viewport.height);
+        if (open) {
+            for (auto& d : drivers) d->BeforeFrame(world, frame);
+            game->Step(1.0 / std::max(options.fps, 1));
+            for (auto& d : drivers) d->AfterFrame(world, frame);
+            if (afterFrame) afterFrame(world);
+            render->Present();
+        }
+        bool finished = !drivers.empty();
+        for (auto& d : drivers) finished = finished && d->Finished();
+        bool last = !open || finished || engine::Application::QuitRequested() ||
+                    (options.frames && frame >= *options.frames);
+        if (last) End();
+        return !last;
+    }
+
+    // The last frame stays on the canvas: a page has no window to close.
+    void End() {
+        if (!options.screenshotPath.empty() && !render->WriteLastFrame(options.screenshotPath))
+            std::fprintf(stderr, "kelvarro: could not write the screenshot %s\n",
+                         options.screenshotPath.c_str());
+        engine::ScreenCapture::SetCapturer(nullptr);
+        game->Quit();
+        // What the last frames saved reaches the store before the page is left alone.
+        platform::web::RequestDataSync();
+        std::printf("kelvarro: run over after %lld frames\n", static_cast<long long>(frame));
+        std::fflush(stdout);
+    }
+};
+
+}  // namespace
+
+void InstallWebPlatform() {
+    engine::SetReplaceListener([](const std::string&) { platform::web::RequestDataSync(); });
+    sdk::java::DesktopJavaBridge::SetVibrator([] { platform::web::Vibrate(DefaultVibrationMs); });
+}
+
+int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers,
+           std::function<void(engine::World&)> afterFrame) {
+    static std::unique_ptr<WebRunState> state;
+    state = std::make_unique<WebRunState>();
+    WebRunState& s = *state;
+    s.options = options;
+    s.drivers = std::move(drivers);
+    s.afterFrame = std::move(afterFrame);
+    std::string error;
+    if (!s.video.Start(false, &error)) {
+        std::fprintf(stderr, "kelvarro: %s\n", error.c_str());
+        return 2;
+    }
+    WindowOptions windowOptions;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
+    if (!s.window.Open(windowOptions, &error)) {
+        std::fprintf(stderr, "kelvarro: %s\n", error.c_str());
+        return 1;
+    }
+    if (!s.renderer.Init(&error)) {
+        std::fprintf(stderr, "kelvarro: renderer: %s\n", error.c_str());
+        return 1;
+    }
+    UseOpenAlAudio();
+    s.game = std::make_unique<Game>(options.fixedStep ? nullptr : &s.clock);
+    auto owned = std::make_unique<RenderSystem>(s.renderer, &s.window);
+    s.render = owned.get();
+    s.render->SetOverlayPainter(DrawServiceOverlays);
+    s.game->World().AddSystem(std::move(owned), typeid(RenderSystem));
+    engine::ScreenCapture::SetCapturer(s.render);
+    platform::web::RunFrames([] { return state->Frame(); });
+    return 0;
+}
+
+}  // namespace Kelvarro

@@ -1,0 +1,24 @@
+#pragma once
+// What the game needs from the page around it in a browser: lasting storage for the data
+// folder, the back gesture, the vibrator and the page's own per-frame callback. Outside a
+// browser (Node) each call does nothing, or says so.
+#include <functional>
+
+namespace platform::web {
+
+// True when running in a page (not under Node).
+bool InBrowser();
+
+// Asks the page to copy the data folder to IndexedDB soon. Calls made while a copy runs are
+// gathered into one more copy after it.
+void RequestDataSync();
+
+// Runs `step` once per animation frame of the page, from now on; `step` returns false to stop.
+// Does not return: the caller's stack is given up (keep nothing there that `step` uses) and the
+// page goes on calling `step`.
+[[noreturn]] void RunFrames(std::function<bool()> step);
+
+// navigator.vibrate where the browser has it.
+void Vibrate(int milliseconds);
+
+}  // namespace platform::web
