@@ -39,9 +39,17 @@ struct WebRunState {
     RenderSystem* render = nullptr;
     SdlInput input;
     int64_t frame = 0;
+    int settleFrames = 0;
 
-    // One frame; false once the run is over.
+    bool over = false;
+
+    // One frame of the page. Once the run is over the last picture is put on the canvas again
+    // each frame: a page has no window to close, and a canvas left alone goes blank.
     bool Frame() {
+        if (over) {
+            render->Present();
+            return true;
+        }
         ++frame;
         engine::World& world = game->World();
         ScreenMapping mapping = MappingOf(window);
@@ -56,14 +64,17 @@ struct WebRunState {
         }
         bool finished = !drivers.empty();
         for (auto& d : drivers) finished = finished && d->Finished();
+        // As in the headless run, a few frames after the last level let what it set off (the
+        // played-game count and its save) land.
+        if (finished) finished = ++settleFrames > 3;
         bool last = !open || finished || engine::Application::QuitRequested() ||
                     (options.frames && frame >= *options.frames);
         if (last) End();
-        return !last;
+        return true;
     }
 
-    // The last frame stays on the canvas: a page has no window to close.
     void End() {
+        over = true;
         if (!options.screenshotPath.empty() && !render->WriteLastFrame(options.screenshotPath))
             std::fprintf(stderr, "kelvarro: could not write the screenshot %s\n",
                          options.screenshotPath.c_str());

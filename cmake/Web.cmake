@@ -94,8 +94,10 @@ target_link_options(kelvarro PRIVATE
   "SHELL:--preload-file ${WEB_ASSETS}@/assets"
   "SHELL:--preload-file ${FONT_DIR}/DejaVuSans.ttf@${FONT_DIR}/DejaVuSans.ttf"
   "SHELL:--preload-file ${FONT_DIR}/DejaVuSans-Bold.ttf@${FONT_DIR}/DejaVuSans-Bold.ttf"
-  "SHELL:--exclude-file ${WEB_ASSETS}/.stamp")
-set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS ${WEB_ASSETS}/.stamp)
+  "SHELL:--exclude-file ${WEB_ASSETS}/.stamp"
+  "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js")
+set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS ${WEB_ASSETS}/.stamp
+  ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js)
 
 # The page around the program: its HTML, manifest, icon and offline service worker.
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page/*)

@@ -1,0 +1,144 @@
+// Shared by the browser tests and the measurements: serves build/web, starts Debian's Chromium
+// headless on SwiftShader, opens the page and follows what the game prints to the console.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const webDir = process.env.KELVARRO_WEB_DIR || path.join(root, 'build/web');
+
+// The page's server (scripts/web-serve.py) on a free port of 127.0.0.1.
+export async function startServer() {
+  const server = spawn('python3', [path.join(root, 'scripts/web-serve.py'), '0', webDir],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  for await (const chunk of server.stdout) {
+    out += chunk;
+    const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
+    if (m) return { url: m[0], stop: () => server.kill() };
+  }
+  throw new Error('the page server did not start: ' + out);
+}
+
+export async function startBrowser() {
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--autoplay-policy=no-user-gesture-required', '--mute-audio'];
+  // Chromium's sandbox refuses to run as root; anywhere else it stays on.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true, args, protocolTimeout: 240000,
+  });
+}
+
+// One page of the game: `lines` are what it printed, `traces` its trace lines parsed.
+export class GamePage {
+  constructor(page) {
+    this.page = page;
+    this.lines = [];
+    this.traces = [];
+    this.errors = [];
+    this.start = Date.now();
+    page.on('console', (m) => this.#take(m.text()));
+    page.on('pageerror', (e) => this.errors.push(e.message));
+  }
+
+  static async open(browser, url, viewport = { width: 540, height: 960 }) {
+    const page = await browser.newPage();
+    await page.setViewport(viewport);
+    const game = new GamePage(page);
+    await game.goto(url);
+    return game;
+  }
+
+  async goto(url) {
+    this.lines = [];
+    this.traces = [];
+    this.start = Date.now();
+    await this.page.goto(url, { waitUntil: 'load' });
+  }
+
+  #take(text) {
+    const at = Date.now() - this.start;
+    this.lines.push({ text, at });
+    if (text.startsWith('{"frame"')) {
+      try { this.traces.push({ ...JSON.parse(text), at }); } catch { /* a cut line */ }
+    }
+  }
+
+  // The game's state after the last trace line: each line holds only what changed.
+  state() {
+    return Object.assign({}, ...this.traces);
+  }
+
+  // Waits until `test(state, lines)` holds after some printed line; returns that state.
+  async until(what, test, timeoutMs = 90000) {
+    const deadline = Date.now() + timeoutMs;
+    let seen = 0;
+    let merged = {};
+    while (Date.now() < deadline) {
+      while (seen < this.traces.length) {
+        merged = { ...merged, ...this.traces[seen++] };
+        if (test(merged, this.lines)) return merged;
+      }
+      if (test(merged, this.lines)) return merged;
+      if (this.errors.length) throw new Error(`page error while waiting for ${what}: ${this.errors[0]}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    const tail = this.lines.slice(-5).map((l) => l.text.slice(0, 200)).join('\n');
+    throw new Error(`timed out waiting for ${what}; last lines:\n${tail}`);
+  }
+
+  // Points of the game's 540x960 picture as page pixels (the canvas fills the page).
+  async toPage(fx, fy) {
+    const box = await this.page.$eval('canvas', (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height };
+    });
+    // The 9:16 picture, centred, as the game letterboxes it.
+    const w = Math.min(box.w, box.h * 9 / 16), h = w * 16 / 9;
+    return { x: box.x + (box.w - w) / 2 + fx * w, y: box.y + (box.h - h) / 2 + fy * h };
+  }
+
+  async tap(fx, fy) {
+    const p = await this.toPage(fx, fy);
+    await this.page.touchscreen.tap(p.x, p.y);
+  }
+
+  // A finger stroke through points given as fractions of the picture.
+  async stroke(points, stepMs = 30) {
+    const first = await this.toPage(...points[0]);
+    await this.page.touchscreen.touchStart(first.x, first.y);
+    for (const pt of points.slice(1)) {
+      await new Promise((r) => setTimeout(r, stepMs));
+      const p = await this.toPage(...pt);
+      await this.page.touchscreen.touchMove(p.x, p.y);
+    }
+    await new Promise((r) => setTimeout(r, stepMs));
+    await this.page.touchscreen.touchEnd();
+  }
+
+  // Waits for the page's copies of the data folder to IndexedDB to settle.
+  async savedToStore(timeoutMs = 30000) {
+    const deadline = Date.now() + timeoutMs;
+    while (Date.now() < deadline) {
+      const s = await this.page.evaluate(() => Module.kelvarroSyncState());
+      if (!s.busy && s.synced > 0) return s;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error('the data folder never reached IndexedDB');
+  }
+}
+
+// Runs a program to its end; resolves with its standard output.
+export async function run(cmd, args, env = {}) {
+  const child = spawn(cmd, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '', err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  const [code] = await once(child, 'close');
+  if (code !== 0) throw new Error(`${cmd} ${args.join(' ')} exited ${code}: ${err.slice(-500)}`);
+  return out;
+}

@@ -1,0 +1,197 @@
+// The browser build as a player meets it: the page in headless Chromium (SwiftShader's WebGL 2),
+// touched through puppeteer, followed through the trace the game prints to the console.
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { GamePage, root, run, startBrowser, startServer, webDir } from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await startBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// The desktop program of the same source, for the runs that must agree.
+function desktopProgram() {
+  for (const p of ['build/release/kelvarro', 'build/debug/kelvarro']) {
+    if (existsSync(path.join(root, p))) return path.join(root, p);
+  }
+  return null;
+}
+
+const drawing = (s) => s.splash && s.splash.active === false && s.ink === 1 && s.startWar === false;
+
+describe('a level in the page, by touch', () => {
+  let game;
+  before(async () => {
+    game = await GamePage.open(browser, server.url + '?trace', { width: 540, height: 960, hasTouch: true, isMobile: true });
+  });
+  after(async () => game?.page.close());
+
+  test('the page loads and reaches the drawing phase', async () => {
+    const s = await game.until('the drawing phase', drawing);
+    assert.deepEqual(s.visible, ['Gameplay']);
+    assert.deepEqual(game.errors, []);
+  });
+
+  test('a touch stroke draws and spends ink', async () => {
+    await game.stroke([[0.5, 0.62], [0.5, 0.55], [0.5, 0.48], [0.5, 0.41], [0.55, 0.38]]);
+    const s = await game.until('ink spent by the stroke', (st) => st.ink < 1 && st.strokes >= 1);
+    assert.ok(s.points > 1, `the stroke left ${s.points} points`);
+    assert.ok(s.ink > 0, 'a short stroke leaves ink in the gauge');
+  });
+
+  test('FIGHT! leads to the duel', async () => {
+    // The fight button sits at the bottom right of the picture (180 x 72, its centre 105 and 48
+    // game pixels from the right and the bottom of the 540 x 960 picture).
+    await game.tap(1 - 105 / 540, 1 - 48 / 960);
+    await game.until('the duel', (st) => st.startWar === true && st.attackButton === true, 60000);
+  });
+});
+
+describe('saves that survive', () => {
+  let game;
+  after(async () => game?.page.close());
+
+  test('?autoplay&levels=2 plays two levels to their end', async () => {
+    game = await GamePage.open(browser, server.url + '?autoplay&levels=2&trace');
+    const before = (await game.until('the first trace line', (st) => st.playCount !== undefined && st.playCount !== null)).playCount;
+    await game.until('two finished levels', (_, lines) => lines.some((l) => /^level 2: (win|loss) after \d+ frames$/.test(l.text)), 180000);
+    const levels = game.lines.filter((l) => /^level \d+: /.test(l.text)).map((l) => l.text);
+    assert.equal(levels.length, 2, levels.join('\n'));
+    const end = await game.until('the run to end', (_, lines) => lines.some((l) => l.text.startsWith('kelvarro: run over')));
+    assert.ok(end.playCount >= before + 2, `play count ${before} -> ${end.playCount}`);
+    game.playCount = end.playCount;
+  });
+
+  test('a reload shows the same play count', async () => {
+    await game.savedToStore();
+    const expected = game.playCount;
+    await game.goto(server.url + '?trace');
+    const s = await game.until('the saved play count', (st) => Number.isInteger(st.playCount));
+    assert.equal(s.playCount, expected);
+  });
+
+  test('a damaged save in the store gives a fresh profile', async () => {
+    await game.page.evaluate(() => {
+      Module.FS.writeFile('/data/save.dat', 'not a save file at all');
+      Module.kelvarroSync();
+    });
+    await game.savedToStore();
+    await game.goto(server.url + '?trace');
+    const s = await game.until('a fresh profile', (st) => Number.isInteger(st.playCount));
+    assert.equal(s.playCount, 0);
+    await game.until('the drawing phase', drawing);
+  });
+
+  test('the offline copy serves the page without a network', async () => {
+    await game.page.evaluate(async () => { await navigator.serviceWorker.ready; });
+    // Let the worker take this page (clients.claim) and keep the files once.
+    await game.goto(server.url + '?trace');
+    await game.until('the drawing phase', drawing);
+    await game.page.setOfflineMode(true);
+    try {
+      await game.goto(server.url + '?trace');
+      await game.until('the drawing phase offline', drawing);
+    } finally {
+      await game.page.setOfflineMode(false);
+    }
+  });
+});
+
+describe('the same game as the desktop', () => {
+  const desktop = desktopProgram();
+
+  test('node runs the program headless and prints the desktop\'s level lines', async () => {
+    const levelLines = (out) => out.split('\n').filter((l) => /^level \d+: /.test(l));
+    const args = ['--headless', '--autoplay', '--levels', '5', '--seed', '7'];
+    const dir = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-web-'));
+    try {
+      const web = levelLines(await run(process.execPath, ['--no-experimental-fetch', path.join(webDir, 'kelvarro.js'), ...args]));
+      assert.equal(web.length, 5, web.join('\n'));
+      if (!desktop) return;  // no desktop build beside this one: the web lines alone are checked
+      const native = levelLines(await run(desktop, [...args, '--data-dir', dir], { ALSOFT_DRIVERS: 'null', ASAN_OPTIONS: 'detect_leaks=0', KELVARRO_ASSETS: path.join(path.dirname(desktop), 'assets') }));
+      assert.deepEqual(web, native);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('the canvas matches the desktop\'s frame of the same fixed-step run', { skip: !desktop && 'no desktop build' }, async () => {
+    const frames = 360;
+    const dir = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-frame-'));
+    try {
+      const png = path.join(dir, 'desktop.png');
+      await run(desktop, ['--fixed-step', '--autoplay', '--frames', String(frames), '--data-dir', dir, '--screenshot', png],
+        { SDL_VIDEODRIVER: 'offscreen', ALSOFT_DRIVERS: 'null', ASAN_OPTIONS: 'detect_leaks=0', KELVARRO_ASSETS: path.join(path.dirname(desktop), 'assets') });
+      const page = await browser.newPage();
+      await page.setViewport({ width: 540, height: 960 });
+      const game = new GamePage(page);
+      await game.goto(server.url + `?fixed-step&autoplay&frames=${frames}`);
+      await game.until('the last frame', (_, lines) => lines.some((l) => l.text.startsWith('kelvarro: run over')), 120000);
+      const canvas = await page.$('canvas');
+      const shot = await canvas.screenshot({ type: 'png' });
+      const diff = await compare(page, readFileSync(png), shot);
+      await page.close();
+      // SwiftShader and llvmpipe rasterise edges and text a little differently; the scene,
+      // its colours and everything's place must be the same. Per channel, on 0..255: a mean
+      // difference of at most 2, and at most 1.5 % of the pixels off by more than 64.
+      assert.equal(diff.width, 540);
+      assert.equal(diff.height, 960);
+      assert.ok(diff.mean <= 2, `mean difference ${diff.mean.toFixed(2)}`);
+      assert.ok(diff.far <= 0.015, `${(diff.far * 100).toFixed(2)} % of the pixels differ by more than 64`);
+      console.log(`canvas against desktop: mean ${diff.mean.toFixed(2)}, ${(diff.far * 100).toFixed(2)} % far`);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('the known-answer crypto tests under Node', () => {
+  test('the browser build of the cipher tests passes', async () => {
+    const program = path.join(root, 'build/web-cmake/test_crypto_web.js');
+    const out = await run(process.execPath, ['--no-experimental-fetch', program]);
+    assert.match(out, /\[ {2}PASSED {2}\] \d+ tests?\./);
+    assert.doesNotMatch(out, /FAILED/);
+  });
+});
+
+// Decodes both pictures in the page and compares them pixel by pixel.
+async function compare(page, a, b) {
+  return page.evaluate(async (a64, b64) => {
+    const load = (b64s) => new Promise((resolve, reject) => {
+      const img = new Image();
+      img.onload = () => resolve(img);
+      img.onerror = reject;
+      img.src = 'data:image/png;base64,' + b64s;
+    });
+    const [ia, ib] = await Promise.all([load(a64), load(b64)]);
+    const pixels = (img) => {
+      const c = new OffscreenCanvas(img.width, img.height);
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, img.width, img.height).data;
+    };
+    if (ia.width !== ib.width || ia.height !== ib.height)
+      return { width: ib.width, height: ib.height, mean: 255, far: 1 };
+    const pa = pixels(ia), pb = pixels(ib);
+    let sum = 0, far = 0;
+    for (let i = 0; i < pa.length; i += 4) {
+      let worst = 0;
+      for (let k = 0; k < 3; k++) {
+        const d = Math.abs(pa[i + k] - pb[i + k]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 64) far++;
+    }
+    const n = pa.length / 4;
+    return { width: ia.width, height: ia.height, mean: sum / (3 * n), far: far / n };
+  }, a.toString('base64'), b.toString('base64'));
+}
