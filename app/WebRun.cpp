@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "app/FrameStep.h"
 #include "app/Game.h"
 #include "app/ServiceOverlays.h"
-#include "engine/Application.h"
 #include "engine/AtomicFile.h"
 #include "engine/Clock.h"
 #include "engine/ScreenCapture.h"
@@ -30,7 +30,6 @@ constexpr int DefaultVibrationMs = 400;
 struct WebRunState {
     WindowRunOptions options;
     std::vector<std::unique_ptr<FrameDriver>> drivers;
-    std::function<void(engine::World&)> afterFrame;
     SdlVideo video;
     SdlWindow window;
     GlRenderer renderer;
@@ -38,39 +37,17 @@ struct WebRunState {
     std::unique_ptr<Game> game;
     RenderSystem* render = nullptr;
     SdlInput input;
-    int64_t frame = 0;
-    int settleFrames = 0;
-
+    std::unique_ptr<FrameStep> step;
     bool over = false;
 
     // One frame of the page. Once the run is over the last picture is put on the canvas again
     // each frame: a page has no window to close, and a canvas left alone goes blank.
-    bool Frame() {
+    void Frame() {
         if (over) {
             render->Present();
-            return true;
+            return;
         }
-        ++frame;
-        engine::World& world = game->World();
-        ScreenMapping mapping = MappingOf(window);
-        bool open = input.Pump(world, mapping);
-        world.SetScreenSize(mapping.viewport.width, mapping.viewport.height);
-        if (open) {
-            for (auto& d : drivers) d->BeforeFrame(world, frame);
-            game->Step(1.0 / std::max(options.fps, 1));
-            for (auto& d : drivers) d->AfterFrame(world, frame);
-            if (afterFrame) afterFrame(world);
-            render->Present();
-        }
-        bool finished = !drivers.empty();
-        for (auto& d : drivers) finished = finished && d->Finished();
-        // As in the headless run, a few frames after the last level let what it set off (the
-        // played-game count and its save) land.
-        if (finished) finished = ++settleFrames > 3;
-        bool last = !open || finished || engine::Application::QuitRequested() ||
-                    (options.frames && frame >= *options.frames);
-        if (last) End();
-        return true;
+        if (!step->Step()) End();
     }
 
     void End() {
@@ -82,7 +59,8 @@ struct WebRunState {
         game->Quit();
         // What the last frames saved reaches the store before the page is left alone.
         platform::web::RequestDataSync();
-        std::printf("kelvarro: run over after %lld frames\n", static_cast<long long>(frame));
+        std::printf("kelvarro: run over after %lld frames\n",
+                    static_cast<long long>(step->Frames()));
         std::fflush(stdout);
     }
 };
@@ -94,14 +72,12 @@ void InstallWebPlatform() {
     sdk::java::DesktopJavaBridge::SetVibrator([] { platform::web::Vibrate(DefaultVibrationMs); });
 }
 
-int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers,
-           std::function<void(engine::World&)> afterFrame) {
+int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers) {
     static std::unique_ptr<WebRunState> state;
     state = std::make_unique<WebRunState>();
     WebRunState& s = *state;
     s.options = options;
     s.drivers = std::move(drivers);
-    s.afterFrame = std::move(afterFrame);
     std::string error;
     if (!s.video.Start(false, &error)) {
         std::fprintf(stderr, "kelvarro: %s\n", error.c_str());
@@ -125,8 +101,23 @@ int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDri
     s.render->SetOverlayPainter(DrawServiceOverlays);
     s.game->World().AddSystem(std::move(owned), typeid(RenderSystem));
     engine::ScreenCapture::SetCapturer(s.render);
-    platform::web::RunFrames([] { return state->Frame(); });
-    return 0;
+
+    FrameStepSettings settings;
+    settings.frames = options.frames;
+    settings.seconds = 1.0 / std::max(options.fps, 1);
+    settings.trace = options.trace;
+    s.step = std::make_unique<FrameStep>(*s.game, s.drivers, settings);
+    s.step->SetInput([&s](engine::World& w) {
+        ScreenMapping mapping = MappingOf(s.window);
+        if (!s.input.Pump(w, mapping)) return false;
+        w.SetScreenSize(mapping.viewport.width, mapping.viewport.height);
+        return true;
+    });
+    s.step->SetPresent([&s](engine::World&) { s.render->Present(); });
+    platform::web::RunFrames([] {
+        state->Frame();
+        return true;
+    });
 }
 
 }  // namespace Kelvarro

@@ -3,25 +3,20 @@
 // OpenAL on Web Audio), with each frame a callback of the page instead of a loop, the data
 // folder kept in IndexedDB, and the page's vibrator behind the device's default vibration.
 // Built only for the browser.
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/FrameDriver.h"
 #include "app/WindowRun.h"
 
-namespace engine {
-class World;
-}
-
 namespace Kelvarro {
 
 // Ties the game's storage and vibration to the page; call once before the game starts.
 void InstallWebPlatform();
 
-// Opens the canvas and hands the frames to the page. In a browser it does not come back: the
-// page runs the game from here on. Returns an exit code only when the canvas cannot start.
-int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers,
-           std::function<void(engine::World&)> afterFrame);
+// Opens the canvas and hands the frames to the page, each one the same FrameStep as the window's
+// and the headless loop's. It does not come back once the page runs the game; it returns an exit
+// code only when the canvas cannot start.
+int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers);
 
 }  // namespace Kelvarro

@@ -14,6 +14,8 @@ endforeach()
 # (engine/crypto has its own key derivation): the page needs no special headers and stays small.
 add_compile_definitions(KELVARRO_NO_THREADS KELVARRO_NO_OPENSSL)
 add_compile_options(-fexceptions)
+# clang 14 has coroutines only under std::experimental (engine/Coroutine.h) and warns about it.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 
 # Header-only libraries come from the machine's Debian packages; a folder of links to just those
