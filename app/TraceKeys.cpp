@@ -4,7 +4,6 @@
 #include "app/DuelTraceKeys.h"
 #include "app/OverlayTraceKeys.h"
 #include "app/Trace.h"
-#include "data/Profile.h"
 #include "engine/World.h"
 #include "scenes/SceneManager.h"
 
@@ -35,12 +34,6 @@ void AddTraceKeys() {
     Trace::AddKey("registered", [] {
         auto* m = Manager();
         return m ? nlohmann::json(m->RegisteredNames()) : nlohmann::json::array();
-    });
-    // The saved play count: a reload of the browser's page must find the same one.
-    Trace::AddKey("playCount", [] {
-        if (Profile::ShuttingDown()) return nlohmann::json();
-        auto* p = engine::World::Current().FindObjectOfType<Profile>();
-        return p ? nlohmann::json(p->PlayCount()) : nlohmann::json();
     });
     AddOverlayTraceKeys();
     AddDrawTraceKeys();

@@ -1,5 +1,6 @@
 #include "services/ServicesTrace.h"
 
+#include "data/Profile.h"
 #include "engine/World.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
@@ -49,6 +50,13 @@ std::vector<std::pair<std::string, TraceReader>> ServicesTraceKeys() {
          [] {
              Analytics* analytics = Existing<Analytics>();
              return nlohmann::json(analytics ? analytics->QueuedCount() : 0);
+         }},
+        // The saved play count (the interstitial rules read it): a reload of the browser's
+        // page must find the same one.
+        {"playCount",
+         [] {
+             Profile* profile = Existing<Profile>();
+             return profile ? nlohmann::json(profile->PlayCount()) : nlohmann::json();
          }},
     };
 }

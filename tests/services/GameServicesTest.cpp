@@ -1,4 +1,5 @@
 #include "AdsFixture.h"
+#include "data/Profile.h"
 #include "services/Config.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
@@ -133,9 +134,10 @@ TEST_F(GameServicesTest, TraceKeysReadTheManagersWithoutMakingThem) {
     Names names;
     for (auto& [name, read] : keys) names.push_back(name);
     EXPECT_EQ(names, (Names{"adsState", "interstitialState", "rewarded", "bannerShown",
-                            "configState", "analyticsQueued"}));
+                            "configState", "analyticsQueued", "playCount"}));
     for (auto& [name, read] : keys) read();
     EXPECT_EQ(world->World().FindObjectOfType<Ads>(), nullptr);
+    EXPECT_EQ(world->World().FindObjectOfType<Profile>(), nullptr);
 
     Boot();
     LoadConfiguration();
@@ -149,6 +151,7 @@ TEST_F(GameServicesTest, TraceKeysReadTheManagersWithoutMakingThem) {
     EXPECT_EQ(values["bannerShown"], false);
     EXPECT_EQ(values["configState"], "Initialized");
     EXPECT_EQ(values["analyticsQueued"], 1);  // ad_rw_clicked: the back end is not ready
+    EXPECT_EQ(values["playCount"], Profile::Instance()->PlayCount());
 }
 
 }  // namespace
