@@ -77,8 +77,14 @@ fetch_sources() {
   local opts=(-o "Dir::Etc::SourceList=$APT/sources.list" -o "Dir::Etc::SourceParts=$APT/parts"
     -o "Dir::State::Lists=$APT/lists" -o "Dir::Cache::Archives=$APT/archives" -o "APT::Sandbox::User=root")
   apt-get "${opts[@]}" -q update >"$APT/update.log" 2>&1 || { cat "$APT/update.log" >&2; exit 1; }
-  (cd "$src_dir" && apt-get "${opts[@]}" -q source --download-only "$@" >"$APT/source.log" 2>&1) ||
-    { cat "$APT/source.log" >&2; exit 1; }
+  # A mirror can list an update whose files it no longer has; the release's own version serves
+  # as well then.
+  local p
+  for p in "$@"; do
+    (cd "$src_dir" && apt-get "${opts[@]}" -q source --download-only "$p" >"$APT/source.log" 2>&1) ||
+      (cd "$src_dir" && apt-get "${opts[@]}" -q source --download-only "$p/$codename" >>"$APT/source.log" 2>&1) ||
+      { cat "$APT/source.log" >&2; exit 1; }
+  done
 }
 
 # unpack NAME PATTERN: unpacks the source package whose .dsc matches into src/NAME once.

@@ -49,7 +49,6 @@ void Sha1::Compress(const uint8_t* p) {
     _h[2] += c;
     _h[3] += d;
     _h[4] += e;
-    SecureZero(w, sizeof w);
 }
 
 void Sha1::Update(std::span<const uint8_t> data) {
