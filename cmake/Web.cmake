@@ -1,6 +1,7 @@
 # The browser build: WebAssembly and WebGL 2 through Emscripten, against the static libraries
-# that scripts/web-deps.sh builds from Debian's source packages. Included by the top-level
-# CMakeLists.txt under the Emscripten tool chain (`make web`).
+# that scripts/web-deps.sh builds from Debian's source packages. The top-level CMakeLists.txt
+# includes this under the Emscripten tool chain (`make web`) before it declares the layers, so
+# that these settings reach them, and calls kelvarro_web_program() after.
 set(KELVARRO_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH
   "Prefix of the WebAssembly libraries (scripts/web-deps.sh)")
 set(WEB_PREFIX ${KELVARRO_WEB_DEPS})
@@ -29,99 +30,91 @@ foreach(dir nlohmann CLI stb)
 endforeach()
 include_directories(SYSTEM ${WEB_SYSTEM_INCLUDE} ${WEB_PREFIX}/include)
 
-kelvarro_library(kelvarro_engine engine)
-target_include_directories(kelvarro_engine PRIVATE ${WEB_PREFIX}/include/bullet)
-target_link_libraries(kelvarro_engine PRIVATE ${WEB_PREFIX}/lib/libBulletDynamics.a
-  ${WEB_PREFIX}/lib/libBulletCollision.a ${WEB_PREFIX}/lib/libLinearMath.a)
+# The layers' browser libraries, the program, its assets and page, and the cipher's tests.
+macro(kelvarro_web_program)
+  target_include_directories(kelvarro_engine PRIVATE ${WEB_PREFIX}/include/bullet)
+  target_link_libraries(kelvarro_engine PRIVATE ${WEB_PREFIX}/lib/libBulletDynamics.a
+    ${WEB_PREFIX}/lib/libBulletCollision.a ${WEB_PREFIX}/lib/libLinearMath.a)
+  target_include_directories(kelvarro_sdl PRIVATE ${WEB_PREFIX}/include/SDL2)
+  target_link_libraries(kelvarro_sdl PUBLIC ${WEB_PREFIX}/lib/libSDL2_ttf.a
+    ${WEB_PREFIX}/lib/libfreetype.a ${WEB_PREFIX}/lib/libSDL2.a)
+  kelvarro_library(kelvarro_web platform/web)
+  target_include_directories(kelvarro_web PRIVATE ${WEB_PREFIX}/include/SDL2)
+  target_link_libraries(kelvarro_web PUBLIC kelvarro_engine)
 
-kelvarro_library(kelvarro_sdk sdk)
-target_link_libraries(kelvarro_sdk PUBLIC kelvarro_engine)
-kelvarro_library(kelvarro_game core scenes battle data services feedback util)
-target_link_libraries(kelvarro_game PUBLIC kelvarro_engine kelvarro_sdk)
-kelvarro_library(kelvarro_content content)
-target_link_libraries(kelvarro_content PUBLIC kelvarro_game)
-kelvarro_library(kelvarro_headless platform/headless)
-target_link_libraries(kelvarro_headless PUBLIC kelvarro_engine)
-kelvarro_library(kelvarro_sdl platform/sdl)
-target_include_directories(kelvarro_sdl PRIVATE ${WEB_PREFIX}/include/SDL2)
-target_link_libraries(kelvarro_sdl PUBLIC kelvarro_engine ${WEB_PREFIX}/lib/libSDL2_ttf.a
-  ${WEB_PREFIX}/lib/libfreetype.a ${WEB_PREFIX}/lib/libSDL2.a)
-kelvarro_library(kelvarro_web platform/web)
-target_include_directories(kelvarro_web PRIVATE ${WEB_PREFIX}/include/SDL2)
-target_link_libraries(kelvarro_web PUBLIC kelvarro_engine)
+  file(GLOB_RECURSE APP_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp)
+  list(FILTER APP_SRCS EXCLUDE REGEX ".*/main\\.cpp$")
+  add_library(kelvarro_app STATIC ${APP_SRCS})
+  target_include_directories(kelvarro_app PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(kelvarro_app PRIVATE ${WEB_PREFIX}/include/SDL2)
+  target_link_libraries(kelvarro_app PUBLIC kelvarro_content kelvarro_headless kelvarro_sdl kelvarro_web)
 
-file(GLOB_RECURSE APP_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp)
-list(FILTER APP_SRCS EXCLUDE REGEX ".*/main\\.cpp$")
-add_library(kelvarro_app STATIC ${APP_SRCS})
-target_include_directories(kelvarro_app PUBLIC ${CMAKE_SOURCE_DIR})
-target_include_directories(kelvarro_app PRIVATE ${WEB_PREFIX}/include/SDL2)
-target_link_libraries(kelvarro_app PUBLIC kelvarro_content kelvarro_headless kelvarro_sdl kelvarro_web)
+  # What the page loads besides the program: the authored data files, the synthesised sounds and
+  # the two fonts, at the paths the game opens them by.
+  set(WEB_ASSETS ${CMAKE_BINARY_DIR}/assets)
+  find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/soundgen-host
+    COMMAND ${HOST_CXX} -std=c++20 -O1 ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
+      -o ${CMAKE_BINARY_DIR}/soundgen-host
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
+    COMMENT "Building the sound generator for this machine")
+  file(GLOB_RECURSE AUTHORED_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+  add_custom_command(OUTPUT ${WEB_ASSETS}/.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_ASSETS}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${WEB_ASSETS}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${WEB_ASSETS}/README.md
+    COMMAND ${CMAKE_BINARY_DIR}/soundgen-host ${WEB_ASSETS}/Sounds
+    COMMAND ${CMAKE_COMMAND} -E touch ${WEB_ASSETS}/.stamp
+    DEPENDS ${CMAKE_BINARY_DIR}/soundgen-host ${AUTHORED_ASSETS}
+    COMMENT "Gathering the page's assets")
+  add_custom_target(kelvarro_assets DEPENDS ${WEB_ASSETS}/.stamp)
+  set(FONT_DIR /usr/share/fonts/truetype/dejavu)
+  foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
+    if(NOT EXISTS ${FONT_DIR}/${font})
+      message(FATAL_ERROR "${FONT_DIR}/${font} is missing: apt-get install fonts-dejavu-core")
+    endif()
+  endforeach()
 
-# What the page loads besides the program: the authored data files, the synthesised sounds and
-# the two fonts, at the paths the game opens them by.
-set(WEB_ASSETS ${CMAKE_BINARY_DIR}/assets)
-find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/soundgen-host
-  COMMAND ${HOST_CXX} -std=c++20 -O1 ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
-    -o ${CMAKE_BINARY_DIR}/soundgen-host
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
-  COMMENT "Building the sound generator for this machine")
-file(GLOB_RECURSE AUTHORED_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-add_custom_command(OUTPUT ${WEB_ASSETS}/.stamp
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_ASSETS}
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${WEB_ASSETS}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${WEB_ASSETS}/README.md
-  COMMAND ${CMAKE_BINARY_DIR}/soundgen-host ${WEB_ASSETS}/Sounds
-  COMMAND ${CMAKE_COMMAND} -E touch ${WEB_ASSETS}/.stamp
-  DEPENDS ${CMAKE_BINARY_DIR}/soundgen-host ${AUTHORED_ASSETS}
-  COMMENT "Gathering the page's assets")
-add_custom_target(kelvarro_assets DEPENDS ${WEB_ASSETS}/.stamp)
-set(FONT_DIR /usr/share/fonts/truetype/dejavu)
-foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
-  if(NOT EXISTS ${FONT_DIR}/${font})
-    message(FATAL_ERROR "${FONT_DIR}/${font} is missing: apt-get install fonts-dejavu-core")
+  set(WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Folder of the finished page")
+  add_executable(kelvarro ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  set_target_properties(kelvarro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT} SUFFIX ".js")
+  add_dependencies(kelvarro kelvarro_assets)
+  target_link_libraries(kelvarro PRIVATE kelvarro_app)
+  target_link_options(kelvarro PRIVATE
+    -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -lopenal -lidbfs.js
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1
+    -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web,node
+    "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
+    "SHELL:--preload-file ${WEB_ASSETS}@/assets"
+    "SHELL:--preload-file ${FONT_DIR}/DejaVuSans.ttf@${FONT_DIR}/DejaVuSans.ttf"
+    "SHELL:--preload-file ${FONT_DIR}/DejaVuSans-Bold.ttf@${FONT_DIR}/DejaVuSans-Bold.ttf"
+    "SHELL:--exclude-file ${WEB_ASSETS}/.stamp"
+    "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js")
+  set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS ${WEB_ASSETS}/.stamp
+    ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js)
+
+  # The page around the program: its HTML, manifest, icon and offline service worker.
+  file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page/*)
+  add_custom_command(TARGET kelvarro POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${WEB_OUT}/
+    COMMENT "Copying the page")
+
+  # The cipher's known-answer tests, run under Node (the host's files through NODERAWFS).
+  find_path(GTEST_SOURCE NAMES googletest/src/gtest-all.cc PATHS /usr/src/googletest NO_DEFAULT_PATH
+    NO_CMAKE_FIND_ROOT_PATH)
+  if(GTEST_SOURCE)
+    add_library(web_gtest STATIC ${GTEST_SOURCE}/googletest/src/gtest-all.cc
+      ${GTEST_SOURCE}/googletest/src/gtest_main.cc)
+    target_include_directories(web_gtest PUBLIC ${GTEST_SOURCE}/googletest/include
+      PRIVATE ${GTEST_SOURCE}/googletest)
+    target_compile_definitions(web_gtest PUBLIC GTEST_HAS_PTHREAD=0)
+    file(GLOB CRYPTO_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/crypto/*.cpp)
+    add_executable(test_crypto_web ${CRYPTO_TESTS})
+    set_target_properties(test_crypto_web PROPERTIES SUFFIX ".js")
+    target_link_libraries(test_crypto_web PRIVATE kelvarro_engine web_gtest)
+    target_compile_definitions(test_crypto_web PRIVATE
+      KELVARRO_SHARED_DIR="${CMAKE_SOURCE_DIR}/tests/shared")
+    target_link_options(test_crypto_web PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+      -sALLOW_MEMORY_GROWTH=1)
   endif()
-endforeach()
-
-set(WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Folder of the finished page")
-add_executable(kelvarro ${CMAKE_SOURCE_DIR}/app/main.cpp)
-set_target_properties(kelvarro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT} SUFFIX ".js")
-add_dependencies(kelvarro kelvarro_assets)
-target_link_libraries(kelvarro PRIVATE kelvarro_app)
-target_link_options(kelvarro PRIVATE
-  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -lopenal -lidbfs.js
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1
-  -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web,node
-  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
-  "SHELL:--preload-file ${WEB_ASSETS}@/assets"
-  "SHELL:--preload-file ${FONT_DIR}/DejaVuSans.ttf@${FONT_DIR}/DejaVuSans.ttf"
-  "SHELL:--preload-file ${FONT_DIR}/DejaVuSans-Bold.ttf@${FONT_DIR}/DejaVuSans-Bold.ttf"
-  "SHELL:--exclude-file ${WEB_ASSETS}/.stamp"
-  "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js")
-set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS ${WEB_ASSETS}/.stamp
-  ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js)
-
-# The page around the program: its HTML, manifest, icon and offline service worker.
-file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page/*)
-add_custom_command(TARGET kelvarro POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${WEB_OUT}/
-  COMMENT "Copying the page")
-
-# The cipher's known-answer tests, run under Node (the host's files through NODERAWFS).
-find_path(GTEST_SOURCE NAMES googletest/src/gtest-all.cc PATHS /usr/src/googletest NO_DEFAULT_PATH
-  NO_CMAKE_FIND_ROOT_PATH)
-if(GTEST_SOURCE)
-  add_library(web_gtest STATIC ${GTEST_SOURCE}/googletest/src/gtest-all.cc
-    ${GTEST_SOURCE}/googletest/src/gtest_main.cc)
-  target_include_directories(web_gtest PUBLIC ${GTEST_SOURCE}/googletest/include
-    PRIVATE ${GTEST_SOURCE}/googletest)
-  target_compile_definitions(web_gtest PUBLIC GTEST_HAS_PTHREAD=0)
-  file(GLOB CRYPTO_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/crypto/*.cpp)
-  add_executable(test_crypto_web ${CRYPTO_TESTS})
-  set_target_properties(test_crypto_web PROPERTIES SUFFIX ".js")
-  target_link_libraries(test_crypto_web PRIVATE kelvarro_engine web_gtest)
-  target_compile_definitions(test_crypto_web PRIVATE
-    KELVARRO_SHARED_DIR="${CMAKE_SOURCE_DIR}/tests/shared")
-  target_link_options(test_crypto_web PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-    -sALLOW_MEMORY_GROWTH=1)
-endif()
+endmacro()

@@ -105,7 +105,11 @@ for p in "${need[@]}"; do ls "$src_dir"/${p}_*.dsc >/dev/null 2>&1 || todo+=("$p
 [ ${#todo[@]} -eq 0 ] || fetch_sources "${todo[@]}"
 
 stamp() { echo "$(date +%T) $*" >&2; }
-cmake_lib() {  # cmake_lib SRC BUILD ARGS...: configure, build and install a CMake project
+build_install() {  # build_install BUILD: build and install a configured CMake project
+  cmake --build "$1" -j "$JOBS" >>"$1.log" 2>&1 || { tail -40 "$1.log" >&2; exit 1; }
+  cmake --install "$1" >/dev/null
+}
+cmake_lib() {  # cmake_lib SRC BUILD ARGS...: configure a CMake project
   local src=$1 bld=$2
   shift 2
   emcmake cmake -S "$src" -B "$bld" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
@@ -149,8 +153,7 @@ endforeach()
 install(TARGETS SDL2 SDL2main ARCHIVE DESTINATION lib)
 EOF
   cmake_lib "$B" "$B/out"
-  cmake --build "$B/out" -j "$JOBS" >>"$B/out.log" 2>&1 || { tail -40 "$B/out.log" >&2; exit 1; }
-  cmake --install "$B/out" >/dev/null
+  build_install "$B/out"
   mkdir -p "$PREFIX/include/SDL2"
   cp "$S"/include/*.h "$PREFIX/include/SDL2/"
   # A version file so that SDL2_ttf's CMake finds this SDL the usual way.
@@ -190,8 +193,7 @@ if [ ! -f "$PREFIX/lib/libfreetype.a" ]; then
   mkdir -p "$B"
   cmake_lib "$src_dir/freetype" "$B" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-  cmake --build "$B" -j "$JOBS" >>"$B.log" 2>&1 || { tail -40 "$B.log" >&2; exit 1; }
-  cmake --install "$B" >/dev/null
+  build_install "$B"
 fi
 
 # --- SDL2_ttf ----------------------------------------------------------------------------------
@@ -202,8 +204,7 @@ if [ ! -f "$PREFIX/lib/libSDL2_ttf.a" ]; then
   mkdir -p "$B"
   cmake_lib "$src_dir/sdl2-ttf" "$B" -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF \
     -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
-  cmake --build "$B" -j "$JOBS" >>"$B.log" 2>&1 || { tail -40 "$B.log" >&2; exit 1; }
-  cmake --install "$B" >/dev/null
+  build_install "$B"
 fi
 
 # --- Bullet ------------------------------------------------------------------------------------
