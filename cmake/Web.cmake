@@ -95,9 +95,15 @@ macro(kelvarro_web_program)
 
   # The page around the program: its HTML, manifest, icon and offline service worker.
   file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page/*)
-  add_custom_command(TARGET kelvarro POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${PAGE_FILES} ${WEB_OUT}/
-    COMMENT "Copying the page")
+  set(PAGE_OUTPUTS)
+  foreach(f ${PAGE_FILES})
+    get_filename_component(name ${f} NAME)
+    add_custom_command(OUTPUT ${WEB_OUT}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${f} ${WEB_OUT}/${name} DEPENDS ${f})
+    list(APPEND PAGE_OUTPUTS ${WEB_OUT}/${name})
+  endforeach()
+  add_custom_target(kelvarro_page ALL DEPENDS ${PAGE_OUTPUTS})
+  add_dependencies(kelvarro kelvarro_page)
 
   # The cipher's known-answer tests, run under Node (the host's files through NODERAWFS).
   find_path(GTEST_SOURCE NAMES googletest/src/gtest-all.cc PATHS /usr/src/googletest NO_DEFAULT_PATH

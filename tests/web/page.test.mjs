@@ -40,6 +40,30 @@ describe('a level in the page, by touch', () => {
     assert.deepEqual(game.errors, []);
   });
 
+  test('sound waits for the first touch', async () => {
+    const states = await game.page.evaluate(() => Module.kelvarroAudioStates());
+    assert.ok(states.length >= 1, 'the game made an audio context');
+    assert.ok(states.every((st) => st === 'suspended'), `before any touch: ${states}`);
+    // A tap above the drawing area, where nothing reacts to it.
+    await game.tap(0.5, 0.2);
+    await game.page.waitForFunction(() => Module.kelvarroAudioStates().every((st) => st === 'running'),
+      { timeout: 10000 });
+  });
+
+  test('the back gesture stays in the game and reaches it as the back key', async () => {
+    await game.page.evaluate(() => {
+      const back = Module._kelvarro_back;
+      window.backKeys = 0;
+      Module._kelvarro_back = () => { window.backKeys++; back(); };
+    });
+    const url = game.page.url();
+    const frame = game.state().frame;
+    await game.page.goBack();
+    await game.page.waitForFunction(() => window.backKeys === 1, { timeout: 10000 });
+    assert.equal(game.page.url(), url);
+    await game.until('frames after the back key', (st) => st.frame > frame);
+  });
+
   test('a touch stroke draws and spends ink', async () => {
     await game.stroke([[0.5, 0.62], [0.5, 0.55], [0.5, 0.48], [0.5, 0.41], [0.55, 0.38]]);
     const s = await game.until('ink spent by the stroke', (st) => st.ink < 1 && st.strokes >= 1);
