@@ -53,9 +53,12 @@ export class GamePage {
     return game;
   }
 
+  // Leaves the current page first, so that none of its last lines is taken for the new one's.
   async goto(url) {
+    if (this.page.url() !== 'about:blank') await this.page.goto('about:blank');
     this.lines = [];
     this.traces = [];
+    this.errors = [];
     this.start = Date.now();
     await this.page.goto(url, { waitUntil: 'load' });
   }
