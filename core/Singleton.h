@@ -38,9 +38,15 @@ class Singleton : public engine::Component {
         return m_Instance.Get();
     }
 
-    // The two moments that end a manager type's life; managers do not replace them.
-    void OnApplicationQuit() final { m_ShuttingDown = true; }
+    // The two moments that end a manager type's life; managers do not replace them. A type
+    // that nobody asked for (an authored manager) is registered here, so that the next game's
+    // reset lets it be found again.
+    void OnApplicationQuit() final {
+        Register();
+        m_ShuttingDown = true;
+    }
     void OnDestroy() final {
+        Register();
         m_ShuttingDown = true;
         OnManagerDestroyed();
     }
