@@ -35,6 +35,9 @@ class Player : public Warrior {
     float m_TimeAttack = 0;
     float m_TimeThrow = 0;
     float m_TimeResetCombo = 0;
+    // Usable when the other action began, it comes back once that action's moment is over.
+    bool _attackHeldBack = false;
+    bool _throwHeldBack = false;
 };
 
 }  // namespace Kelvarro

@@ -406,7 +406,7 @@ TEST_F(DuelLevel, TheEnemyPushedIntoADeadRegionWinsTheLevel) {
     CalmEnemy();
     OpenDuel();
     Gameplay& g = Battle();
-    Foe().ChangePosition(-5);  // away from the player, off the right end
+    Foe().ChangePosition(-5.5f);  // away from the player, past the floor's right end
     ASSERT_TRUE(FrameUntil([&] { return !g.m_Played; }, 120));
     EXPECT_TRUE(Foe().IsDead());
     EXPECT_EQ(LastSfx(), "dead02");
