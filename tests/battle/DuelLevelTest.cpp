@@ -294,11 +294,13 @@ TEST_F(DuelLevel, AThrownWeaponHitsItsTargetOnce) {
     ASSERT_NE(Hero().fighter->InHand(), nullptr) << "a new one is in the hand at once";
     EXPECT_NE(Hero().fighter->InHand(), inHand);
 
-    auto* collider = flying->GetComponent<engine::Collider>();
-    ASSERT_TRUE(FrameUntil([&] { return !collider->Enabled(); }, 120)) << "it never hit";
-    EXPECT_EQ(LastSfx(), "melee_hit3");
+    ASSERT_TRUE(FrameUntil([&] { return !flying; }, 120)) << "it never came down";
+    EXPECT_EQ(LastSfx(), "melee_hit3") << "it hit, rather than falling into a region";
     EXPECT_EQ(Pose(Foe()), State::Hit);
     EXPECT_NE(Pose(Hero()), State::Hit) << "leaving the thrower's hand is no hit";
+    // Spent, it neither stays in the body nor flies on through it: the weapons left are the
+    // two in the hands.
+    EXPECT_EQ(World().FindObjectsOfType<ThrowObject>().size(), 2u);
     Frame(90);
     EXPECT_NEAR(Foe().GetTransform().Position().x, start + 0.5f * Foe().xForward, 1e-4f)
         << "one hit, half a step";
