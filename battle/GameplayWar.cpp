@@ -86,7 +86,7 @@ void Gameplay::Win() {
     m_Played = false;
     if (engine::Button* next = Need(nextButton, "nextButton"))
         next->GetGameObject().SetActive(true);
-    if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Compelete!";
+    if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Complete!";
     if (CameraController* cameras = Need(cameraController, "cameraController"))
         cameras->ActiveZoomCamera();
 }

@@ -424,7 +424,7 @@ TEST_F(DuelLevel, TheEnemyPushedIntoADeadRegionWinsTheLevel) {
     EXPECT_FALSE(g.throwButton->GetGameObject().ActiveSelf());
     EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
     EXPECT_FALSE(g.replayButton->GetGameObject().ActiveSelf());
-    EXPECT_EQ(g.resultText->text, "Level Compelete!");
+    EXPECT_EQ(g.resultText->text, "Level Complete!");
     EXPECT_EQ(Priority(g.GetCameraController()->zoomCamera), 10);
 
     // The level stands still; the fallen body goes down.
@@ -469,7 +469,7 @@ TEST_F(DuelLevel, ALevelEndsOnceTheFirstDeathDecides) {
     Hero().ChangePosition(-5);
     ASSERT_TRUE(FrameUntil([&] { return Hero().IsDead(); }, 120));
     EXPECT_EQ(SfxCount(), sounds + 1) << "the second warrior still falls";
-    EXPECT_EQ(g.resultText->text, "Level Compelete!");
+    EXPECT_EQ(g.resultText->text, "Level Complete!");
     EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
     EXPECT_FALSE(g.replayButton->GetGameObject().ActiveSelf());
     EXPECT_EQ(Priority(g.GetCameraController()->zoomCamera), 10);
