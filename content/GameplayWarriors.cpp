@@ -1,6 +1,7 @@
 // The duel's authored content: the warriors on their nodes, their bodies, hands, weapons and
-// hit effects, the dead regions at both ends of the arena, the ground the fallen land on, and
-// the player's shape quad with its appear effect.
+// hit effects, the dead regions at both ends of the arena, the ground the fallen land on, the
+// player's shape quad with its appear effect, and what a won level does to the player's
+// progress.
 #include <string>
 
 #include "battle/AnimationAttackEvent.h"
@@ -15,6 +16,7 @@
 #include "content/Clips.h"
 #include "content/GameplayScene.h"
 #include "content/Weapons.h"
+#include "data/Profile.h"
 #include "engine/GameObject.h"
 #include "engine/animation/Animator.h"
 #include "engine/physics/Collider.h"
@@ -205,6 +207,11 @@ void AuthorDuel(const GameplayNodes& nodes) {
     MakeWarrior(*enemy, *player, {0.85f, 0.2f, 0.2f}, weapons);
     gameplay.player = player;
     gameplay.enemy = enemy;
+    // A won level takes the player's progress one level on; a lost one leaves it.
+    gameplay.onLevelEnd.push_back([](bool won) {
+        if (!won) return;
+        if (Profile* profile = Profile::Instance()) profile->AdvanceLevel();
+    });
 
     // The captured drawing waits above the arena until it flies into the player's body.
     GameObject* quad =

@@ -1,6 +1,7 @@
 #include "data/Profile.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "BuildSettings.h"
 #include "core/EventManager.h"
@@ -127,6 +128,12 @@ void Profile::SetLevel(int32_t value) {
     if (!_data) return;
     _data->level = std::max<int32_t>(value, 1);
     RequestSave();
+}
+
+void Profile::AdvanceLevel() {
+    if (!_data || _data->level == std::numeric_limits<int32_t>::max()) return;
+    SetLevel(_data->level + 1);
+    AnnounceEvent(EventType::LevelPregressChanged);
 }
 
 int32_t Profile::PlayCount() const {
