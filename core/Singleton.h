@@ -38,9 +38,9 @@ class Singleton : public engine::Component {
         return m_Instance.Get();
     }
 
-    // The two moments that end a manager type's life; managers do not replace them. A type
-    // that nobody asked for (an authored manager) is registered here, so that the next game's
-    // reset lets it be found again.
+    // The two moments that end a manager type's life; managers do not replace them.
+    // A manager that nobody asked for by Instance still ends its type here, so it must also be
+    // known to the reset that gives the next world a fresh start.
     void OnApplicationQuit() final {
         Register();
         m_ShuttingDown = true;
