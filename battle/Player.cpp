@@ -11,23 +11,22 @@
 
 namespace Kelvarro {
 
-namespace {
-bool Usable(const engine::Ref<engine::Button>& button) {
-    return button && button->IsInteractable();
-}
-}  // namespace
-
 // While one action is under way the other button, if it was usable, is held back until the
 // action's moment (the blow, the release) has passed, so that neither cuts the other short
 // with its cooldown spent. The per-frame step gives it back.
+void Player::HoldBack(Gameplay& gameplay, bool attackButton) {
+    engine::Button* button = (attackButton ? gameplay.attackButton : gameplay.throwButton).Get();
+    if (!button || !button->IsInteractable()) return;
+    (gameplay.*
+     (attackButton ? &Gameplay::IsActiveAttackButton : &Gameplay::IsActiveThrowButton))(false);
+    (attackButton ? _attackHeldBack : _throwHeldBack) = true;
+}
+
 void Player::Attack() {
     if (fighter->ActionUnderWay()) return;
     Gameplay* gameplay = Gameplay::Instance();
     gameplay->IsActiveAttackButton(false);
-    if (Usable(gameplay->throwButton)) {
-        gameplay->IsActiveThrowButton(false);
-        _throwHeldBack = true;
-    }
+    HoldBack(*gameplay, false);
     m_TimeAttack = 0;
     m_TimeResetCombo = 0;
     ChangePosition(xForward);
@@ -38,10 +37,7 @@ void Player::Throw() {
     if (fighter->ActionUnderWay()) return;
     Gameplay* gameplay = Gameplay::Instance();
     gameplay->IsActiveThrowButton(false);
-    if (Usable(gameplay->attackButton)) {
-        gameplay->IsActiveAttackButton(false);
-        _attackHeldBack = true;
-    }
+    HoldBack(*gameplay, true);
     m_TimeThrow = 0;
     fighter->DoThrow();
 }

@@ -8,6 +8,8 @@
 
 namespace Kelvarro {
 
+class Gameplay;
+
 class Player : public Warrior {
   public:
     // Authored.
@@ -32,6 +34,8 @@ class Player : public Warrior {
     float TimeResetCombo() const { return m_TimeResetCombo; }
 
   private:
+    void HoldBack(Gameplay& gameplay, bool attackButton);
+
     float m_TimeAttack = 0;
     float m_TimeThrow = 0;
     float m_TimeResetCombo = 0;

@@ -23,14 +23,7 @@ float X(Warrior& w) {
     return w.GetTransform().Position().x;
 }
 
-class DuelActions : public DuelFixture {
-  protected:
-    ThrowObject* Flying() {
-        for (ThrowObject* t : World().FindObjectsOfType<ThrowObject>())
-            if (t->GetWarrior()) return t;
-        return nullptr;
-    }
-};
+using DuelActions = DuelFixture;
 
 // ---- the opening ------------------------------------------------------------------------
 

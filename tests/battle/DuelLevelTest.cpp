@@ -44,11 +44,6 @@ int Priority(engine::Ref<engine::VirtualCamera>& camera) {
 
 class DuelLevel : public DuelFixture {
   protected:
-    ThrowObject* Flying() {
-        for (ThrowObject* t : World().FindObjectsOfType<ThrowObject>())
-            if (t->GetWarrior()) return t;
-        return nullptr;
-    }
     // A stroke through the drawing camera, one point a frame.
     void DrawStroke() {
         engine::Camera& camera = *Battle().m_Camera;

@@ -120,14 +120,8 @@ TEST_F(HitFeedback, ABlowThatLandsFlashesBurstsAndShakesAndAMissDoesNot) {
 TEST_F(HitFeedback, AThrownWeaponBurstsWhereItTouches) {
     const Colors own = ColorsOf(Foe());
     Click(Battle().throwButton.Get());
-    engine::Ref<ThrowObject> flying;
-    ASSERT_TRUE(FrameUntil(
-        [&] {
-            for (ThrowObject* t : World().FindObjectsOfType<ThrowObject>())
-                if (t->GetWarrior()) flying = t;
-            return flying.Get() != nullptr;
-        },
-        60));
+    ASSERT_TRUE(FrameUntil([&] { return Flying() != nullptr; }, 60));
+    engine::Ref<ThrowObject> flying = Flying();
     engine::Vector3 last = flying->GetTransform().Position();
     ASSERT_TRUE(FrameUntil(
         [&] {
