@@ -1,17 +1,23 @@
 #pragma once
 // One background thread that runs posted tasks in order. The local stand-ins of the outside
-// services answer from it, the way their real counterparts answer from their own threads.
+// services answer from it, the way their real counterparts answer from their own threads. A
+// task that throws is logged as failed, with the worker's name, and the next task runs.
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "sdk/common/Guarded.h"
 
 namespace sdk {
 
 class SerialWorker {
   public:
-    SerialWorker() = default;
+    // `name` says whose tasks these are in the log line of a task that fails.
+    explicit SerialWorker(std::string name = "a service's worker")
+        : _what(std::move(name) + " task") {}
     // Runs what is still queued, then stops: a service going away still answers its callers.
     ~SerialWorker() {
         {
@@ -45,11 +51,13 @@ class SerialWorker {
             auto task = std::move(_tasks.front());
             _tasks.pop_front();
             lock.unlock();
-            if (task) task();
+            if (task) Guarded(_what, task);
+            task = nullptr;  // what the task held goes before the next one runs
             lock.lock();
         }
     }
 
+    const std::string _what;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<std::function<void()>> _tasks;

@@ -97,12 +97,15 @@ TEST_F(ProfileCommandTest, ShowReportsBadFilesInOneLineAndChangesNothing) {
 
 TEST_F(ProfileCommandTest, ResetSaysWhatItRemovesThenRemovesIt) {
     std::ofstream(save) << "anything";
-    std::ofstream(engine::TemporaryPathFor(save)) << "left by a crash";
+    const std::string leftover = save + ".tmp-a1b2c3d4e5";  // a save killed mid-write
+    std::ofstream(leftover) << "left by a crash";
+    std::ofstream(save + ".damaged") << "kept for the player";
     const CommandRun r = Command("reset", dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "kelvarro: removing " + save + "\nkelvarro: removing " + save + ".tmp\n");
+    EXPECT_EQ(r.out, "kelvarro: removing " + save + "\nkelvarro: removing " + leftover + "\n");
     EXPECT_FALSE(fs::exists(save));
-    EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(save)));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(save + ".damaged"));
 
     const CommandRun again = Command("reset", dir);
     EXPECT_EQ(again.status, 0);
