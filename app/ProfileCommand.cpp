@@ -63,7 +63,8 @@ int Show(const std::string& path) {
         for (const std::string& member : parsed.repaired)
             names += (names.empty() ? "" : ", ") + member;
         Say(stderr, "save file " + path + " holds " + names +
-                        " of the wrong type; shown repaired to the default, as the game loads it");
+                        " of the wrong type; shown as missing (the game repairs it to its default "
+                        "when it loads the file)");
     }
     const std::string json = parsed.record.ToJson() + "\n";
     std::fwrite(json.data(), 1, json.size(), stdout);

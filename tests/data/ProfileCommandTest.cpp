@@ -95,6 +95,23 @@ TEST_F(ProfileCommandTest, ShowReportsBadFilesInOneLineAndChangesNothing) {
     }
 }
 
+// A member of the wrong type: shown repaired, as the game loads it, with one line saying which.
+TEST_F(ProfileCommandTest, ShowRepairsAMemberOfTheWrongTypeAsTheGameDoes) {
+    const std::string file = Security::Encrypt(R"({"nCoins":"250","playCount":40,"skins":["Boy"]})",
+                                               Profile::Passphase())
+                                 .text;
+    std::ofstream(save, std::ios::binary) << file;
+    const CommandRun r = Command("show", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(
+        r.out,
+        R"({"nCoins":0,"level":0,"playCount":40,"nTablets":0,"firstTime":"","skins":["Boy"],"currentSkin":0})"
+        "\n");
+    EXPECT_EQ(Lines(r.err), 1);
+    EXPECT_NE(r.err.find("nCoins of the wrong type"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(save), file);  // shown, not changed
+}
+
 TEST_F(ProfileCommandTest, ResetSaysWhatItRemovesThenRemovesIt) {
     std::ofstream(save) << "anything";
     const std::string leftover = save + ".tmp-a1b2c3d4e5";  // a save killed mid-write
