@@ -35,7 +35,16 @@ class SerialWorker {
         {
             std::lock_guard lock(_mutex);
             _tasks.push_back(std::move(task));
-            if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
+            // No thread to be had (the system is out of them): the task is not kept, and the
+            // caller hears of it.
+            if (!_thread.joinable()) {
+                try {
+                    _thread = std::thread([this] { Run(); });
+                } catch (...) {
+                    _tasks.pop_back();
+                    throw;
+                }
+            }
         }
         _wake.notify_one();
     }
