@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,19 +108,14 @@ TEST_F(OneGamePerFolder, ASecondGameIsRefusedBeforeItWritesAnything) {
     EXPECT_EQ(Faults::FileBytes(save), before) << "reset took the profile from a running game";
 }
 
-// Two real games. The first one holds the folder while it waits for its script, which the test
-// hands over through a FIFO once the second one has been refused.
-TEST_F(OneGamePerFolder, TheFirstGamePlaysOnAndTheFolderIsFreeAfterIt) {
-    const std::string script = (outputs.Path() / "script").string();
-    ASSERT_EQ(::mkfifo(script.c_str(), 0600), 0);
-    const Child first =
-        Start({"--headless", "--frames", "30", "--script", script, "--data-dir", folder},
-              outputs.Path(), "first");
+// Two real games. The first one has started once its telemetry begins, which comes after it
+// took the folder; it is ended by a signal, as a crash would end it, and the system lets the
+// folder go with it.
+TEST_F(OneGamePerFolder, TheFolderIsFreeOnceTheFirstGameEndsHoweverItEnds) {
+    const Child first = Start({"--headless", "--frames", "100000000", "--data-dir", folder},
+                              outputs.Path(), "first");
     ASSERT_GT(first.pid, 0);
-    // The FIFO opens once the first game reads its script, after it has taken the folder.
-    int fd = -1;
-    while ((fd = ::open(script.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
-        ASSERT_EQ(errno, ENXIO);
+    while (!fs::exists(dir.Path() / "analytics" / "design.jsonl")) {
         int status = 0;
         ASSERT_EQ(::waitpid(first.pid, &status, WNOHANG), 0)
             << "the first game ended early: " << Faults::FileBytes(first.err);
@@ -130,14 +125,11 @@ TEST_F(OneGamePerFolder, TheFirstGamePlaysOnAndTheFolderIsFreeAfterIt) {
         Start({"--headless", "--frames", "1", "--data-dir", folder}, outputs.Path(), "second");
     EXPECT_EQ(Wait(second), 2) << Faults::FileBytes(second.err);
     const Child show = Start({"profile", "show", "--data-dir", folder}, outputs.Path(), "show");
-    EXPECT_EQ(Wait(show), 0);
+    EXPECT_EQ(Wait(show), 0) << Faults::FileBytes(show.err);
 
-    const std::string input = "1 key space\n";
-    ASSERT_EQ(::write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    ::close(fd);
-    EXPECT_EQ(Wait(first), 0) << Faults::FileBytes(first.err);
+    ::kill(first.pid, SIGKILL);
+    EXPECT_EQ(Wait(first), 128 + SIGKILL);
     EXPECT_EQ(Faults::ReadSave(save)->playCount, 40);
-
     const Child after =
         Start({"--headless", "--frames", "1", "--data-dir", folder}, outputs.Path(), "after");
     EXPECT_EQ(Wait(after), 0) << Faults::FileBytes(after.err);
