@@ -26,6 +26,10 @@ struct Case {
     Planted kind;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.file << " as " << Testing::NameOf(c.kind);
+}
+
 class FileKinds : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FileKinds, TheGamePlaysOnAndWritesNothingThroughALink) {
