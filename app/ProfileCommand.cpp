@@ -58,14 +58,10 @@ int Show(const std::string& path) {
         Say(stderr, "save file " + path + " is damaged (no readable profile inside)");
         return 1;
     }
-    if (!parsed.repaired.empty()) {
-        std::string names;
-        for (const std::string& member : parsed.repaired)
-            names += (names.empty() ? "" : ", ") + member;
-        Say(stderr, "save file " + path + " holds " + names +
+    if (!parsed.repaired.empty())
+        Say(stderr, "save file " + path + " holds " + parsed.RepairedList() +
                         " of the wrong type; shown as missing (the game repairs it to its default "
                         "when it loads the file)");
-    }
     const std::string json = parsed.record.ToJson() + "\n";
     std::fwrite(json.data(), 1, json.size(), stdout);
     std::fflush(stdout);

@@ -52,7 +52,7 @@ void Profile::Load() {
             opened = parsed.status != UserDataParse::Status::Invalid;
             if (parsed.status == UserDataParse::Status::Ok) {
                 _data = std::move(parsed.record);
-                if (!parsed.repaired.empty()) ReportRepairs(parsed.repaired);
+                if (!parsed.repaired.empty()) ReportRepairs(parsed.RepairedList());
             } else if (parsed.status == UserDataParse::Status::Empty) {
                 _data.reset();
             }
@@ -93,10 +93,8 @@ void Profile::Update() {
     Save();
 }
 
-void Profile::ReportRepairs(const std::vector<std::string>& members) {
-    std::string names;
-    for (const std::string& member : members) names += (names.empty() ? "" : ", ") + member;
-    engine::Log::Warning("Profile: " + SavePath() + " held " + names +
+void Profile::ReportRepairs(const std::string& members) {
+    engine::Log::Warning("Profile: " + SavePath() + " held " + members +
                          " of the wrong type; repaired to the default, the rest of the "
                          "profile is kept");
     RequestSave();

@@ -65,7 +65,7 @@ class Profile : public Singleton<Profile> {
     void Load();
     bool Save();
     // Logs the members of the wrong type that the load repaired, and has the result saved.
-    void ReportRepairs(const std::vector<std::string>& members);
+    void ReportRepairs(const std::string& members);
     // save.dat that could not be read goes to save.dat.damaged (or, when that is taken,
     // save.dat.damaged-<yyyyMMdd-HHmmss>), with one log line; false when it cannot be moved.
     bool MoveDamagedSaveAside();

@@ -99,4 +99,10 @@ UserDataParse UserData::FromJson(std::string_view text) {
     return result;
 }
 
+std::string UserDataParse::RepairedList() const {
+    std::string names;
+    for (const std::string& member : repaired) names += (names.empty() ? "" : ", ") + member;
+    return names;
+}
+
 }  // namespace Kelvarro
