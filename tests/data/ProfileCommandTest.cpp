@@ -10,6 +10,7 @@
 #include "data/Profile.h"
 #include "data/Security.h"
 #include "engine/AtomicFile.h"
+#include "tests/support/PlantedFiles.h"
 #include "tests/support/TestWorld.h"
 
 using namespace Kelvarro;
@@ -92,6 +93,20 @@ TEST_F(ProfileCommandTest, ShowReportsBadFilesInOneLineAndChangesNothing) {
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
                   c.present ? 1 : 0);
+    }
+}
+
+// Not a file at all: one line at once, never a wait on a FIFO.
+TEST_F(ProfileCommandTest, ShowOfAFolderOrAFifoSaysItCannotRead) {
+    for (Testing::Planted kind : {Testing::Planted::Folder, Testing::Planted::Fifo}) {
+        SCOPED_TRACE(Testing::NameOf(kind));
+        fs::remove(save);
+        Testing::Plant(kind, save);
+        const CommandRun r = Command("show", dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), 1);
+        EXPECT_NE(r.err.find("cannot read save file " + save), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }
 
