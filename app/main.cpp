@@ -20,6 +20,7 @@
 #include "app/WebRun.h"
 #endif
 #include "engine/Application.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Random.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
     InstallWebPlatform();
 #endif
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
+    if (dataLock.Busy()) {
+        std::fprintf(stderr, "kelvarro: %s\n", dataLock.Describe().c_str());
+        return 2;
+    }
     if (options.seed) engine::Random::InitState(*options.seed);
     engine::Application::SetHeadless(options.headless);
 
