@@ -2,7 +2,7 @@
 // make web and make release): the gzipped download, the time from page load to the first
 // drawing-phase frame, the frame rate of an autoplayed duel under SwiftShader beside the desktop
 // program's on llvmpipe, and the pictures of the page at a phone's size for docs/.
-import { readFileSync, mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { readFileSync, mkdtempSync, rmSync, existsSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -65,7 +65,9 @@ try {
     await context.close();
   }
 
-  const desktop = ['build/release/kelvarro', 'build/debug/kelvarro'].map((p) => path.join(root, p)).find(existsSync);
+  // The newest desktop build, as in the page tests.
+  const desktop = ['build/release/kelvarro', 'build/debug/kelvarro'].map((p) => path.join(root, p))
+    .filter((p) => existsSync(p)).sort((a, b) => statSync(b).mtimeMs - statSync(a).mtimeMs)[0];
   if (desktop) {
     const dir = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-measure-'));
     const env = { SDL_VIDEODRIVER: 'offscreen', ALSOFT_DRIVERS: 'null', ASAN_OPTIONS: 'detect_leaks=0',

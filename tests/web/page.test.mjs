@@ -1,7 +1,7 @@
 // The browser build as a player meets it: the page in headless Chromium (SwiftShader's WebGL 2),
 // touched through puppeteer, followed through the trace the game prints to the console.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -17,12 +17,13 @@ after(async () => {
   server?.stop();
 });
 
-// The desktop program of the same source, for the runs that must agree.
+// The desktop program for the runs that must agree: the newest of the two builds (make test
+// leaves the debug one), which should be of the same source.
 function desktopProgram() {
-  for (const p of ['build/release/kelvarro', 'build/debug/kelvarro']) {
-    if (existsSync(path.join(root, p))) return path.join(root, p);
-  }
-  return null;
+  const found = ['build/release/kelvarro', 'build/debug/kelvarro'].map((p) => path.join(root, p))
+    .filter((p) => existsSync(p));
+  found.sort((a, b) => statSync(b).mtimeMs - statSync(a).mtimeMs);
+  return found[0] ?? null;
 }
 
 const drawing = (s) => s.splash && s.splash.active === false && s.ink === 1 && s.startWar === false;
