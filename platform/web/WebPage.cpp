@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <utility>
 
@@ -12,10 +11,6 @@ namespace {
 
 // clang-format off
 // (The bodies are JavaScript, passed through the preprocessor: no strict equality there.)
-EM_JS(int, PageIsBrowser, (), {
-    return typeof window != 'undefined' && typeof document != 'undefined' ? 1 : 0;
-});
-
 // The page (index.html) defines kelvarroSync, which runs FS.syncfs over the mounted store.
 EM_JS(void, PageRequestSync, (), {
     if (typeof Module != 'undefined' && Module.kelvarroSync) Module.kelvarroSync();
@@ -39,10 +34,6 @@ void OneFrame() {
 }
 
 }  // namespace
-
-bool InBrowser() {
-    return PageIsBrowser() != 0;
-}
 
 void RequestDataSync() {
     PageRequestSync();

@@ -1,13 +1,10 @@
 #pragma once
 // What the game needs from the page around it in a browser: lasting storage for the data
-// folder, the back gesture, the vibrator and the page's own per-frame callback. Outside a
-// browser (Node) each call does nothing, or says so.
+// folder, the back gesture, the vibrator and the page's own per-frame callback. Under Node the
+// storage and vibrator calls do nothing.
 #include <functional>
 
 namespace platform::web {
-
-// True when running in a page (not under Node).
-bool InBrowser();
 
 // Asks the page to copy the data folder to IndexedDB soon. Calls made while a copy runs are
 // gathered into one more copy after it.
