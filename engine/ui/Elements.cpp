@@ -1,4 +1,5 @@
 // Copies of UI components for Instantiate, and the small behaviours they carry.
+#include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
@@ -66,7 +67,8 @@ std::unique_ptr<Component> Text::Clone() const {
 
 void Button::Click() {
     if (!interactable || !IsActiveAndEnabled() || IsDestroyPending()) return;
-    onClick.Invoke();
+    // A listener that throws ends this click; the button takes the next one as usual.
+    ErrorBoundary::Guard(this, Callback::Click, [this] { onClick.Invoke(); });
 }
 
 void Button::Awake() {
