@@ -20,6 +20,7 @@
 #include "app/TraceKeys.h"
 #include "app/WindowRun.h"
 #include "engine/Application.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Random.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
@@ -65,6 +66,11 @@ int Run(int argc, char** argv) {
 
     // From here on the game may write into its data folder.
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
+    if (dataLock.Busy()) {
+        std::fprintf(stderr, "kelvarro: %s\n", dataLock.Describe().c_str());
+        return 2;
+    }
     if (options.seed) engine::Random::InitState(*options.seed);
     engine::Application::SetHeadless(options.headless);
 

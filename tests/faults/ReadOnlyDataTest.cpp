@@ -30,9 +30,9 @@ constexpr const char* ProfileLine = "Profile: cannot write";
 // Counts the profile's write attempts and lets them through to the real file system.
 class CountingWriter : public engine::FileWriter {
   public:
-    bool WriteAndSync(const std::string& path, std::string_view content) override {
+    Created CreateAndSync(const std::string& path, std::string_view content) override {
         ++attempts;
-        return engine::FileWriter::WriteAndSync(path, content);
+        return engine::FileWriter::CreateAndSync(path, content);
     }
     int attempts = 0;
 };
