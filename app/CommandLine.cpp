@@ -104,42 +104,51 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     cli.allow_extras();
     cli.set_version_flag("--version", VersionLine(), "Print the version and the commit, then exit");
     cli.add_flag("--headless", options.headless, "Run without a window, on a manual clock");
-    cli.add_option("--frames", frames, "Stop after N frames and exit 0 (at most a day of play)");
-    cli.add_option("--fps", fps, "Frames per second of the headless clock, 1..1000 (default 60)");
+    cli.add_option("--frames", frames,
+                   "Stop after N frames and exit 0; 1 to a day of play (86400 x fps)")
+        ->type_name("N");
+    cli.add_option("--fps", fps, "Frames per second of the headless clock, 1..1000 (default 60)")
+        ->type_name("N");
     cli.add_flag("--trace", options.trace,
                  "Print one JSON line per frame on which the game's state changed");
     cli.add_option("--data-dir", dataDir,
                    "Folder for the save file, options and analytics (default "
-                   "$XDG_DATA_HOME/kelvarro or ~/.local/share/kelvarro)");
-    cli.add_option("--seed", seed, "Seed of the game's random numbers, 0..2^64-1");
+                   "$XDG_DATA_HOME/kelvarro or ~/.local/share/kelvarro)")
+        ->type_name("DIR");
+    cli.add_option("--seed", seed, "Seed of the game's random numbers, 0..2^64-1")->type_name("N");
     cli.add_flag(
         "--random-play", options.randomPlay,
         "Random presses, drags, releases and back keys (seeded by --seed); checks invariants");
     cli.add_option("--script", options.script,
                    "Replay timed input from FILE, one event a line: '<frame> down|move|up <x> <y>' "
                    "(fractions of the screen from the top-left), '<frame> key <name>', "
-                   "'<frame> click <button>'; '#' starts a comment");
+                   "'<frame> click <button>'; '#' starts a comment")
+        ->type_name("FILE");
     cli.add_flag(
         "--autoplay", options.autoplay,
         "A built-in player draws, fights and presses next or replay; prints one line per level");
-    cli.add_option("--levels", levels, "With --autoplay: stop after N finished levels");
+    cli.add_option("--levels", levels, "With --autoplay: stop after N finished levels, 1..1000000")
+        ->type_name("N");
     cli.add_option("--ad-fill", adFill,
-                   "Chance that an ad load finds an advertisement, 0..1 (default 1)");
+                   "Chance that an ad load finds an advertisement, 0..1 (default 1)")
+        ->type_name("F");
     cli.add_flag("--ads-demo", options.adsDemo,
                  "Ask for one rewarded video (place \"debug\") 5 s after ads start");
     cli.add_option("--window", options.window,
-                   "Window size WxH (default 540x960); the game keeps 9:16 inside");
+                   "Window size WxH (default 540x960); the game keeps 9:16 inside")
+        ->type_name("WxH");
     cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
     cli.add_flag("--fixed-step", options.fixedStep,
                  "Window runs: step the clock by 1/fps a frame without pacing, so the same frames "
                  "come every run (screenshots)");
     cli.add_option("--screenshot", options.screenshot,
                    "Write the last rendered frame as a PNG when the run ends (window runs; with "
-                   "--frames or --autoplay --levels)");
+                   "--frames or --autoplay --levels)")
+        ->type_name("FILE");
     CLI::App* profile = cli.add_subcommand(
         "profile", "Look at or remove the save file: profile show | profile reset");
-    profile->add_option("verb", options.profileVerb, "show or reset")->required();
-    profile->add_option("--data-dir", profileDataDir, "Folder of the save file");
+    profile->add_option("verb", options.profileVerb, "show or reset")->required()->type_name("");
+    profile->add_option("--data-dir", profileDataDir, "Folder of the save file")->type_name("DIR");
     cli.footer(
         "Assets: the game reads weapons.json and Sounds/ from the folder 'assets' beside the "
         "program, else from the install's share/kelvarro (../share/kelvarro from the program's "
