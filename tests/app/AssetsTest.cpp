@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "app/Assets.h"
 #include "app/Game.h"
@@ -59,6 +60,11 @@ struct Broken {
     const char* text;  // null: the file is removed
     const char* says;
 };
+
+// Test lists and failures show the case's name, not its bytes.
+void PrintTo(const Broken& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const Broken BrokenAssets[] = {
     {"MissingSound", "Sounds/melee_hit3.wav", nullptr, "Sounds/melee_hit3.wav is missing"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "app/CommandLine.h"
@@ -16,6 +17,11 @@ struct Refused {
     std::vector<std::string> arguments;
     const char* says;  // part of the line
 };
+
+// Test lists and failures show the case's name, not its bytes.
+void PrintTo(const Refused& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::string Long(400, '9');
 

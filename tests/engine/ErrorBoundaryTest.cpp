@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -65,6 +66,11 @@ struct Case {
     std::function<void(GameObject& thrower, World& world)> arrange;
     const char* line;  // the start of the error line
 };
+
+// Test lists and failures show the case's name, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 Thrower* Add(GameObject& go, Callback at) {
     return go.AddComponent<Thrower>(at);
