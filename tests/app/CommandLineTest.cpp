@@ -2,12 +2,11 @@
 // exit status 2.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <ostream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Script.h"
 
 namespace Kelvarro {
 namespace {
