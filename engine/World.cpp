@@ -188,11 +188,13 @@ Scene* World::LoadSceneNow(const std::string& name) {
         ErrorBoundary::Report(nullptr, Callback::SceneBuild, name);
         built = false;
     }
+    // Half a scene is no scene: what the builder made never wakes, goes at the end of the
+    // frame, and nobody hears of it as loaded.
+    if (!built)
+        for (auto& root : raw->_roots) Destroy(root.get());
     EndBuild();
     _activeScene = previousActive ? previousActive : raw;
     if (!built) {
-        // Half a scene is no scene: what the builder made goes at the end of the frame, and
-        // nobody hears of it as loaded.
         UnloadSceneAsync(raw);
         return nullptr;
     }

@@ -142,7 +142,8 @@ const Case Cases[] = {
      [](GameObject& go, World& world) {
          Add(go, Callback::Count);
          world.RegisterScene("Broken", [](Scene&) {
-             GameObject::Create("half");
+             // Half built: it must never wake, or its Awake would be a second line.
+             GameObject::Create("half")->AddComponent<Thrower>(Callback::Awake);
              throw std::runtime_error("broken");
          });
          world.LoadSceneAsync("Broken");
