@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "BuildSettings.h"
 #include "core/EventManager.h"
@@ -178,6 +179,12 @@ void Profile::SetLevel(int32_t value) {
     if (!_data) return;
     _data->level = std::max<int32_t>(value, 1);
     RequestSave();
+}
+
+void Profile::AdvanceLevel() {
+    if (!_data || _data->level == std::numeric_limits<int32_t>::max()) return;
+    SetLevel(_data->level + 1);
+    AnnounceEvent(EventType::LevelPregressChanged);
 }
 
 int32_t Profile::PlayCount() const {

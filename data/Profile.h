@@ -37,6 +37,9 @@ class Profile : public Singleton<Profile> {
     void SetCoinAmount(int32_t value);
     int32_t Level() const;
     void SetLevel(int32_t value);
+    // One level on, after a won level, announced as LevelPregressChanged; a level already at
+    // the top stays there and announces nothing.
+    void AdvanceLevel();
     int32_t PlayCount() const;
     void SetPlayCount(int32_t value);
     int32_t TabletAmount() const;

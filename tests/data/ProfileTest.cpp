@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -544,4 +545,25 @@ TEST(UserDataTest, MutatedRecordsNeverCrashTheReader) {
         }()) << text;
     }
     EXPECT_GT(accepted, 25);
+}
+
+TEST_F(ProfileTest, AdvancingTheLevelSavesAndAnnouncesItAndStopsAtTheTop) {
+    Profile* profile = Profile::Instance();
+    EventManager* bus = EventManager::Instance();
+    world.Frame();
+    const size_t start = bus->PendingCount();
+    profile->AdvanceLevel();
+    EXPECT_EQ(profile->Level(), 2);
+    EXPECT_TRUE(profile->SaveDue());
+    EXPECT_EQ(bus->PendingCount(), start + 1);
+    world.Frame();
+    EXPECT_NE(SavedJson().find("\"level\":2,"), std::string::npos);
+
+    profile->SetLevel(std::numeric_limits<int32_t>::max());
+    world.Frame();
+    const size_t atTop = bus->PendingCount();
+    profile->AdvanceLevel();
+    EXPECT_EQ(profile->Level(), std::numeric_limits<int32_t>::max()) << "no wrap to a negative";
+    EXPECT_FALSE(profile->SaveDue());
+    EXPECT_EQ(bus->PendingCount(), atTop) << "nothing changed, nothing said";
 }
