@@ -14,6 +14,7 @@
 #include "battle/Layers.h"
 #include "content/Content.h"
 #include "content/GameplaySceneHud.h"
+#include "content/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
@@ -77,17 +78,6 @@ GameObject* SafeArea(GameObject& canvas) {
     engine::ui::Place(*go).Stretch();
     go->AddComponent<engine::SafeArea>();
     return go;
-}
-
-engine::Text* Label(GameObject& parent, const std::string& text, float size, Color color) {
-    GameObject* go = Node("Text", parent, Layers::UI);
-    engine::ui::Place(*go).Stretch();
-    auto* label = go->AddComponent<engine::Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->color = color;
-    label->bold = true;
-    return label;
 }
 
 // A rounded coloured button with a label; its object bears the field's name.

@@ -3,6 +3,7 @@
 // close button. It is kept when closed and shown again as it was.
 #include "content/Content.h"
 #include "content/Overlays.h"
+#include "content/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -33,22 +34,9 @@ GameObject* Element(const char* name, GameObject& parent, Vector2 anchor, Vector
     return go;
 }
 
-engine::Text* Words(GameObject& parent, const char* text, float size, Color color,
-                    engine::Text::Alignment alignment = engine::Text::Alignment::Center) {
-    GameObject* go = GameObject::Create("Text", &parent.GetTransform());
-    engine::ui::Place(*go).Stretch();
-    auto* label = go->AddComponent<engine::Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->color = color;
-    label->bold = true;
-    label->alignment = alignment;
-    return label;
-}
-
 // One row: what the switch is for on the left, the switch on the right.
 engine::Toggle* SwitchRow(GameObject& card, const char* name, const char* what, float y) {
-    Words(*Element("Label", card, {0, 1}, {250, 56}, {165, y}), what, 30, Ink,
+    Label(*Element("Label", card, {0, 1}, {250, 56}, {165, y}), what, 30, Ink,
           engine::Text::Alignment::Left);
     GameObject* go = Element(name, card, {1, 1}, {104, 52}, {-92, y});
     auto* track = go->AddComponent<engine::Image>();
@@ -84,7 +72,7 @@ void BuildSettingsScene() {
     popping->popup = popup;
     popup->animation = popping;
 
-    Words(*Element("Title", *card, {0.5f, 1}, {400, 60}, {0, -52}), "Settings", 40, Ink);
+    Label(*Element("Title", *card, {0.5f, 1}, {400, 60}, {0, -52}), "Settings", 40, Ink);
     popup->sfxToggle = SwitchRow(*card, "sfxToggle", "Sound effects", -136);
     popup->musicToggle = SwitchRow(*card, "musicToggle", "Music", -222);
     popup->vibrationToggle = SwitchRow(*card, "vibrationToggle", "Vibration", -308);
@@ -92,7 +80,7 @@ void BuildSettingsScene() {
     GameObject* close = Element("closeButton", *card, {0.5f, 0}, {220, 72}, {0, 62});
     close->AddComponent<engine::Image>()->color = CloseBlue;
     popup->closeButton = close->AddComponent<engine::Button>();
-    Words(*close, "Close", 30, Color::White());
+    Label(*close, "Close", 30, Color::White());
 }
 
 }  // namespace Kelvarro::Content

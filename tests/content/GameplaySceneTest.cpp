@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "app/Autoplay.h"
 #include "app/Game.h"
 #include "battle/Fighter.h"
 #include "battle/Gameplay.h"
@@ -19,6 +18,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
@@ -83,15 +83,8 @@ TEST_F(GameplaySceneTest, TheHintStaysAboveTheSheetWhateverTakesTheScreensEdges)
 }
 
 TEST_F(GameplaySceneTest, TheCooldownSweepFollowsTheWeaponsCooldown) {
-    Autoplay player(std::nullopt, nullptr);
-    int64_t frame = 0;
-    while (!(Gameplay::Instance() && Gameplay::Instance()->IsReadyForWar()) && frame < 900) {
-        player.BeforeFrame(World(), ++frame);
-        game->Step();
-        player.AfterFrame(World(), frame);
-    }
+    ASSERT_TRUE(PlayIntoTheDuel(*game));
     Gameplay& level = *Gameplay::Instance();
-    ASSERT_TRUE(level.IsReadyForWar());
     game->StepFrames(10);
     engine::Button& attack = *level.attackButton;
     auto* sweep = attack.GetGameObject().GetComponentInChildren<Content::CooldownSweep>();

@@ -31,6 +31,7 @@
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
 
 using engine::Color;
@@ -104,13 +105,7 @@ class PlayScreen : public ::testing::Test {
     engine::UiRect RectOf(const engine::Component& c) {
         return engine::UiSystem::Of(World()).ScreenRect(World(), c.GetGameObject());
     }
-    void Tap(const engine::Component& c) {
-        engine::Vector2 at = RectOf(c).Center();
-        World().GetInput().PushFinger(engine::FingerPhase::Down, at);
-        Frames(1);
-        World().GetInput().PushFinger(engine::FingerPhase::Up, at);
-        Frames(1);
-    }
+    void Tap(const engine::Component& c) { Kelvarro::Testing::Tap(*game, c); }
     // The rows from the bottom up to which the two pictures differ anywhere (-1: nowhere), and
     // the highest row at which they do.
     static std::pair<int, int> DifferingRows(const Picture& a, const Picture& b) {
@@ -186,9 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PlayScreenAtSize,
 
 TEST_F(PlayScreen, ADuelButtonThatTakesNoPressesIsDrawnDimmed) {
     Start();
-    autoplay = std::make_unique<Kelvarro::Autoplay>(std::nullopt, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return Level().IsReadyForWar(); }, 900));
-    autoplay.reset();
+    ASSERT_TRUE(Kelvarro::Testing::PlayIntoTheDuel(*game));
     Frames(60);
     engine::Button& attack = *Level().attackButton;
     ASSERT_TRUE(attack.TakesPresses());
@@ -224,9 +217,7 @@ TEST_F(PlayScreen, ADuelButtonThatTakesNoPressesIsDrawnDimmed) {
 
 TEST_F(PlayScreen, TheCooldownSweepsOverTheAttackButtonAndRunsOut) {
     Start();
-    autoplay = std::make_unique<Kelvarro::Autoplay>(std::nullopt, nullptr);
-    ASSERT_TRUE(FramesUntil([&] { return Level().IsReadyForWar(); }, 900));
-    autoplay.reset();
+    ASSERT_TRUE(Kelvarro::Testing::PlayIntoTheDuel(*game));
     Frames(10);
     engine::Button& attack = *Level().attackButton;
     Tap(attack);

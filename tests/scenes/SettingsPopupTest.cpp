@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "app/Autoplay.h"
 #include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "battle/Player.h"
@@ -18,6 +17,7 @@
 #include "engine/ui/UiSystem.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SettingsPopup.h"
+#include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
@@ -35,14 +35,7 @@ struct SettingsPopupTest : ::testing::Test {
     engine::World& World() { return game->World(); }
     static Gameplay* Level() { return Gameplay::Instance(); }
     static SceneManager& Scenes() { return *SceneManager::Instance(); }
-    void Tap(const engine::Component& c) {
-        engine::Vector2 at =
-            engine::UiSystem::Of(World()).ScreenRect(World(), c.GetGameObject()).Center();
-        World().GetInput().PushFinger(engine::FingerPhase::Down, at);
-        game->Step();
-        World().GetInput().PushFinger(engine::FingerPhase::Up, at);
-        game->Step();
-    }
+    void Tap(const engine::Component& c) { Testing::Tap(*game, c); }
     // Opens the settings with their button and waits until they have popped in.
     SettingsPopup* Open() {
         Tap(*Level()->settingButton);
@@ -87,14 +80,7 @@ TEST_F(SettingsPopupTest, InTheDrawingPhaseThePopupTakesThePressesMeantForTheShe
 }
 
 TEST_F(SettingsPopupTest, TheDuelStandsStillWhileTheSettingsAreOpen) {
-    Autoplay player(std::nullopt, nullptr);
-    int64_t frame = 0;
-    while (!Level()->IsReadyForWar() && frame < 900) {
-        player.BeforeFrame(World(), ++frame);
-        game->Step();
-        player.AfterFrame(World(), frame);
-    }
-    ASSERT_TRUE(Level()->IsReadyForWar());
+    ASSERT_TRUE(PlayIntoTheDuel(*game));
     ASSERT_TRUE(Level()->settingButton->GetGameObject().ActiveInHierarchy())
         << "the settings button stays for the duel";
     SettingsPopup* popup = Open();

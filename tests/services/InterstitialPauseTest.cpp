@@ -20,6 +20,7 @@
 #include "sdk/ads/AdSimulator.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
+#include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
@@ -62,15 +63,7 @@ struct InterstitialPause : ::testing::Test {
         for (int i = 0; i < limit && !done(); ++i) game->Step();
         return done();
     }
-    // A player's tap on a button: down this frame, up the next.
-    void Tap(engine::Button& button) {
-        engine::Vector2 at =
-            engine::UiSystem::Of(World()).ScreenRect(World(), button.GetGameObject()).Center();
-        World().GetInput().PushFinger(engine::FingerPhase::Down, at);
-        game->Step();
-        World().GetInput().PushFinger(engine::FingerPhase::Up, at);
-        game->Step();
-    }
+    void Tap(engine::Button& button) { Testing::Tap(*game, button); }
     void Drag(engine::Vector2 from, engine::Vector2 to) {
         World().GetInput().PushFinger(engine::FingerPhase::Down, from);
         game->Step();
