@@ -20,7 +20,9 @@
 #include "engine/Log.h"
 #include "engine/OptionStore.h"
 #include "engine/Random.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
@@ -137,6 +139,10 @@ class PlayScreen : public ::testing::Test {
             EXPECT_LE(r.yMax, with.height) << b->GetGameObject().Name();
             EXPECT_GE(r.xMin, 0) << b->GetGameObject().Name();
             EXPECT_LE(r.xMax, with.width) << b->GetGameObject().Name();
+            // Pressable: nothing lies over its middle.
+            engine::Graphic* top = engine::UiSystem::Of(World()).Raycast(World(), r.Center());
+            EXPECT_TRUE(top && &top->GetGameObject() == &b->GetGameObject())
+                << b->GetGameObject().Name();
         }
     }
 
@@ -154,6 +160,11 @@ TEST_P(PlayScreenAtSize, NoButtonOfAnyPhaseLiesUnderTheBanner) {
     Start(GetParam());
     ShowBanner();
     Gameplay& drawing = Level();
+    // The sheet and the ink gauge stay above the banner too.
+    EXPECT_GE(drawing.m_Camera->WorldToScreenPoint({0, -Gameplay::DrawHalfHeight, 0}).y,
+              BannerTop());
+    EXPECT_GE(RectOf(*drawing.inkFillImage).yMin, BannerTop());
+    EXPECT_LE(RectOf(*drawing.inkFillImage).yMax, World().ScreenHeight());
     ExpectClearOfTheBanner({drawing.refreshButton.Get(), drawing.eraseButton.Get(),
                             drawing.fightButton.Get(), drawing.settingButton.Get()},
                            "banner_drawing");
