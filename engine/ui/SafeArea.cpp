@@ -1,5 +1,8 @@
 #include "engine/ui/SafeArea.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
@@ -10,6 +13,7 @@ namespace engine {
 void SafeAreaCamera::Awake() {
     Camera* camera = GetComponent<Camera>();
     if (!camera) return;
+    _ui = &UiSystem::Of(World::Current());
     _size = camera->orthographicSize;
     _position = GetTransform().LocalPosition();
     _known = true;
@@ -18,11 +22,14 @@ void SafeAreaCamera::Awake() {
 void SafeAreaCamera::Fit() {
     Camera* camera = GetComponent<Camera>();
     World& world = World::Current();
-    if (!_known || !camera || !camera->orthographic || camera->targetTexture) return;
+    if (!_known || !_ui || !camera || !camera->orthographic || camera->targetTexture) return;
     float width = static_cast<float>(world.ScreenWidth());
     float height = static_cast<float>(world.ScreenHeight());
     if (width <= 0 || height <= 0) return;
-    UiRect safe = UiSystem::Of(world).SafeArea(world);
+    UiRect safe = _ui->SafeArea(world);
+    const float key[6] = {width, height, safe.xMin, safe.yMin, safe.xMax, safe.yMax};
+    if (std::equal(std::begin(key), std::end(key), std::begin(_fittedFor))) return;
+    std::copy(std::begin(key), std::end(key), std::begin(_fittedFor));
     // The authored height of the picture spans the safe area's height, so the picture grows by
     // the share of the screen the safe area leaves out ...
     float size = _size * height / safe.Height();

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class UiSystem;
+
 // Lays its element out inside the safe area, clipped to its parent's rectangle, instead of
 // the parent's rectangle; its own anchors and offsets then apply within that. Put it on a
 // child of a full-screen canvas and hang the controls under it.
@@ -36,9 +38,12 @@ class SafeAreaCamera : public Component {
     std::unique_ptr<Component> Clone() const override;
 
   private:
+    UiSystem* _ui = nullptr;  // the world's, which outlives its components
     float _size = 0;
     Vector3 _position;
     bool _known = false;
+    // What the last fit was for; most frames nothing changes and nothing is done.
+    float _fittedFor[6] = {-1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace engine
