@@ -37,6 +37,9 @@ class Profile : public Singleton<Profile> {
     void SetCoinAmount(int32_t value);
     int32_t Level() const;
     void SetLevel(int32_t value);
+    // One level on, after a won level, announced as LevelPregressChanged; a level already at
+    // the top stays there and announces nothing.
+    void AdvanceLevel();
     int32_t PlayCount() const;
     void SetPlayCount(int32_t value);
     int32_t TabletAmount() const;
@@ -64,12 +67,18 @@ class Profile : public Singleton<Profile> {
   private:
     void Load();
     bool Save();
+    // Logs the members of the wrong type that the load repaired, and has the result saved.
+    void ReportRepairs(const std::string& members);
+    // save.dat that could not be read goes to save.dat.damaged (or, when that is taken,
+    // save.dat.damaged-<yyyyMMdd-HHmmss>), with one log line; false when it cannot be moved.
+    bool MoveDamagedSaveAside();
     void AnnounceEvent(EventType type);
 
     std::optional<UserData> _data;
     bool _vip = false;
     bool _modifed = false;
-    bool _saveFailing = false;  // the last save failed; its log line is out
+    bool _saveFailing = false;         // the last save failed; its log line is out
+    bool _damagedSaveInPlace = false;  // an unread save that could not be moved aside
 
     static inline engine::FileWriter* s_writer = nullptr;
 };
