@@ -2,6 +2,7 @@
 // whatever takes the screen's edges, and the cooldown sweeps that follow the weapon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -92,16 +93,26 @@ TEST_F(GameplaySceneTest, TheCooldownSweepFollowsTheWeaponsCooldown) {
     ASSERT_TRUE(attack.TakesPresses());
     EXPECT_FALSE(sweep->sweep->Enabled()) << "nothing over a ready button";
 
-    const float cooldown = level.player->fighter->CurrentWeapon()->timePerAttack;
+    const Player& hero = *level.player;
+    const float cooldown = hero.fighter->CurrentWeapon()->timePerAttack;
     attack.Click();
     game->Step();
     EXPECT_NEAR(sweep->Remaining(), 1, 0.05f);
     EXPECT_TRUE(sweep->sweep->Enabled());
-    game->StepFrames(static_cast<int>(cooldown * 60 / 2));
-    EXPECT_NEAR(sweep->Remaining(), 0.5f, 0.05f);
-    EXPECT_NEAR(sweep->sweep->fillAmount, sweep->Remaining(), 0.05f);
-    game->StepFrames(static_cast<int>(cooldown * 60 / 2) + 2);
+    // It shows what is left of the cooldown by the player's own timer (which stands still
+    // while the player is hit), and it runs out as the button comes back.
+    float last = sweep->Remaining();
+    int frames = 0;
+    for (; frames < 600 && !attack.TakesPresses(); ++frames) {
+        EXPECT_NEAR(sweep->Remaining(), std::max(0.0f, 1 - hero.TimeAttack() / cooldown), 1e-4f);
+        EXPECT_NEAR(sweep->sweep->fillAmount, sweep->Remaining(), 0.05f);
+        EXPECT_LE(sweep->Remaining(), last);
+        last = sweep->Remaining();
+        game->Step();
+    }
+    EXPECT_GE(frames, static_cast<int>(cooldown * 60) - 1) << "the button came back early";
     EXPECT_TRUE(attack.TakesPresses());
+    game->Step();
     EXPECT_FALSE(sweep->sweep->Enabled());
 }
 
