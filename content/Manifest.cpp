@@ -9,9 +9,11 @@ const std::vector<std::string>& SoundKeys() {
 }
 
 const std::vector<std::string>& ButtonNames() {
-    static const std::vector<std::string> names{"settingButton", "refreshButton", "eraseButton",
-                                                "fightButton",   "throwButton",   "attackButton",
-                                                "nextButton",    "replayButton"};
+    static const std::vector<std::string> names{
+        "settingButton", "refreshButton", "eraseButton", "fightButton", "throwButton",
+        "attackButton", "nextButton", "replayButton",
+        // the settings popup
+        "sfxToggle", "musicToggle", "vibrationToggle", "closeButton"};
     return names;
 }
 

@@ -62,7 +62,7 @@ void World::Tick() {
     _lastTime = now;
     float unscaled = static_cast<float>(std::min<double>(dt, _time.maximumDeltaTime));
     _time.unscaledDeltaTime = unscaled;
-    _time.deltaTime = unscaled * _time.timeScale;
+    _time.deltaTime = _time.clockHeld ? 0.0f : unscaled * _time.timeScale;
     _time.time += _time.deltaTime;
     _time.realtimeSinceStartup = static_cast<float>(now - _startTime);
     // A running average that starts at the first frame's own duration.

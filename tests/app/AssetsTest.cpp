@@ -13,6 +13,8 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
+#include "scenes/SceneManager.h"
+#include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro {
@@ -105,6 +107,12 @@ TEST(Manifest, NamesEveryButtonOfTheGame) {
     Game game;
     for (int i = 0; i < 10 && !Gameplay::Instance(); ++i) game.Step();
     ASSERT_TRUE(Gameplay::Instance());
+    // The settings popup's buttons count too: open it.
+    game.StepFrames(20);
+    Testing::Tap(game, *Gameplay::Instance()->settingButton);
+    for (int i = 0; i < 120 && SceneManager::Instance()->VisiblePopupNames().empty(); ++i)
+        game.Step();
+    ASSERT_FALSE(SceneManager::Instance()->VisiblePopupNames().empty());
     std::vector<std::string> found;
     auto collect = [&](auto& self, engine::GameObject& object) -> void {
         if (object.GetComponent<engine::Button>()) found.push_back(object.Name());
