@@ -44,8 +44,9 @@ macro(kelvarro_web_program)
 
   file(GLOB_RECURSE APP_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp)
   list(FILTER APP_SRCS EXCLUDE REGEX ".*/main\\.cpp$")
-  add_library(kelvarro_app STATIC ${APP_SRCS})
-  target_include_directories(kelvarro_app PUBLIC ${CMAKE_SOURCE_DIR})
+  add_library(kelvarro_app STATIC ${APP_SRCS} ${KELVARRO_COMMIT_FILE})
+  add_dependencies(kelvarro_app kelvarro_commit)
+  target_include_directories(kelvarro_app PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_include_directories(kelvarro_app PRIVATE ${WEB_PREFIX}/include/SDL2)
   target_link_libraries(kelvarro_app PUBLIC kelvarro_content kelvarro_headless kelvarro_sdl kelvarro_web)
 

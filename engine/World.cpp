@@ -26,7 +26,13 @@ World::World(Clock* clock) : _previousCurrent(g_current) {
 
 World::~World() {
     _shuttingDown = true;
-    for (auto& s : _systems) s->OnWorldShutdown(*this);
+    for (auto& s : _systems) {
+        try {
+            s->OnWorldShutdown(*this);
+        } catch (...) {
+            ErrorBoundary::ReportSystem(*s, "shutdown");
+        }
+    }
     // By index: a last OnDestroy may still make an object (a manager asked for on the way out).
     for (size_t s = 0; s < _scenes.size(); ++s) {
         auto& roots = _scenes[s]->_roots;
@@ -56,7 +62,7 @@ void World::Tick() {
     _lastTime = now;
     float unscaled = static_cast<float>(std::min<double>(dt, _time.maximumDeltaTime));
     _time.unscaledDeltaTime = unscaled;
-    _time.deltaTime = unscaled * _time.timeScale;
+    _time.deltaTime = _time.clockHeld ? 0.0f : unscaled * _time.timeScale;
     _time.time += _time.deltaTime;
     _time.realtimeSinceStartup = static_cast<float>(now - _startTime);
     // A running average that starts at the first frame's own duration.
@@ -70,28 +76,63 @@ void World::Tick() {
     FinishLoads();
     RunStarts();
     RunFixedSteps();
-    StepComponents(&Component::Update, Component::IdleUpdate);
+    StepComponents(&Component::Update, Component::IdleUpdate, Callback::Update);
     RunStage(Stage::Sequences);
     RunStage(Stage::Tweens);
     RunStage(Stage::Animation);
-    StepComponents(&Component::LateUpdate, Component::IdleLateUpdate);
+    StepComponents(&Component::LateUpdate, Component::IdleLateUpdate, Callback::LateUpdate);
     RunStage(Stage::CameraRig);
     RunStage(Stage::Render);
     RunStage(Stage::EndOfFrame);
     RunDestruction();
 }
 
-void World::StepComponents(void (Component::*step)(), uint8_t idle) {
+void World::StepComponents(void (Component::*step)(), uint8_t idle, Callback callback) {
     // By index: a step may create components, which start (and step) from the next frame.
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
-        if (!(c->_idleSteps & idle) && c->_enabledState && c->_started && !c->_destroyPending)
-            (c->*step)();
+        if (!(c->_idleSteps & idle) && c->_enabledState && c->_started && !c->_destroyPending) {
+            try {
+                (c->*step)();
+            } catch (...) {
+                ErrorBoundary::Report(c, callback);
+            }
+        }
     }
 }
 
+namespace {
+const char* StageName(Stage stage) {
+    switch (stage) {
+        case Stage::FixedStep:
+            return "fixed step";
+        case Stage::Sequences:
+            return "sequences";
+        case Stage::Tweens:
+            return "tweens";
+        case Stage::Animation:
+            return "animation";
+        case Stage::CameraRig:
+            return "camera rig";
+        case Stage::Render:
+            return "render";
+        case Stage::EndOfFrame:
+            return "end of frame";
+        case Stage::Count:
+            break;
+    }
+    return "stage";
+}
+}  // namespace
+
 void World::RunStage(Stage stage) {
-    for (size_t i = 0; i < _systems.size(); ++i) _systems[i]->OnStage(stage, *this);
+    for (size_t i = 0; i < _systems.size(); ++i) {
+        try {
+            _systems[i]->OnStage(stage, *this);
+        } catch (...) {
+            ErrorBoundary::ReportSystem(*_systems[i], StageName(stage));
+        }
+    }
 }
 
 void World::AddSystem(std::unique_ptr<System> system, std::type_index type) {
@@ -140,9 +181,23 @@ Scene* World::LoadSceneNow(const std::string& name) {
     Scene* previousActive = _activeScene;
     _activeScene = raw;  // objects the builder creates land in this scene
     BeginBuild();
-    it->second(*raw);
+    bool built = true;
+    try {
+        it->second(*raw);
+    } catch (...) {
+        ErrorBoundary::Report(nullptr, Callback::SceneBuild, name);
+        built = false;
+    }
+    // Half a scene is no scene: what the builder made never wakes, goes at the end of the
+    // frame, and nobody hears of it as loaded.
+    if (!built)
+        for (auto& root : raw->_roots) Destroy(root.get());
     EndBuild();
     _activeScene = previousActive ? previousActive : raw;
+    if (!built) {
+        UnloadSceneAsync(raw);
+        return nullptr;
+    }
     return raw;
 }
 
@@ -153,8 +208,13 @@ void World::FinishLoads() {
     for (auto& name : loads) {
         Scene* scene = LoadSceneNow(name);
         if (!scene) continue;
-        for (size_t i = 0; i < _sceneLoaded.size(); ++i)
-            _sceneLoaded[i](*scene, LoadSceneMode::Additive);
+        for (size_t i = 0; i < _sceneLoaded.size(); ++i) {
+            try {
+                _sceneLoaded[i](*scene, LoadSceneMode::Additive);
+            } catch (...) {
+                ErrorBoundary::Report(nullptr, Callback::SceneLoaded, name);
+            }
+        }
     }
 }
 
@@ -227,12 +287,12 @@ void World::ActivateComponent(Component* c) {
     if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     if (!c->_awoken) {
         c->_awoken = true;
-        c->Awake();
+        Call(c, Callback::Awake, [c] { c->Awake(); });
         if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     }
     if (c->_enabled && !c->_enabledState) {
         c->_enabledState = true;
-        c->OnEnable();
+        Call(c, Callback::OnEnable, [c] { c->OnEnable(); });
     }
     if (c->_enabled && !c->_started && !c->_startQueued) {
         c->_startQueued = true;
@@ -243,7 +303,7 @@ void World::ActivateComponent(Component* c) {
 void World::DeactivateComponent(Component* c) {
     if (c->_enabledState) {
         c->_enabledState = false;
-        c->OnDisable();
+        Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
     }
 }
 
@@ -266,7 +326,7 @@ void World::RunStarts() {
             if (c->_started || c->_destroyPending) continue;
             if (!c->_enabledState) continue;  // starts when it is first enabled
             c->_started = true;
-            c->Start();
+            Call(c, Callback::Start, [c] { c->Start(); });
         }
     }
 }
@@ -281,11 +341,21 @@ void World::RunFixedSteps() {
         for (size_t i = 0; i < _components.size(); ++i) {
             Component* c = _components[i];
             if (!(c->_idleSteps & Component::IdleFixedUpdate) && c->_enabledState && c->_started &&
-                !c->_destroyPending)
-                c->FixedUpdate();
+                !c->_destroyPending) {
+                try {
+                    c->FixedUpdate();
+                } catch (...) {
+                    ErrorBoundary::Report(c, Callback::FixedUpdate);
+                }
+            }
         }
-        for (size_t i = 0; i < _systems.size(); ++i)
-            _systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
+        for (size_t i = 0; i < _systems.size(); ++i) {
+            try {
+                _systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
+            } catch (...) {
+                ErrorBoundary::ReportSystem(*_systems[i], "fixed step");
+            }
+        }
         _time.inFixedStep = false;
     }
     if (_fixedAccumulator < 0) _fixedAccumulator = 0;
@@ -352,11 +422,11 @@ void World::CallOnDestroy(GameObject& object) {
         Component* c = object._components[i].get();
         if (c->_enabledState) {
             c->_enabledState = false;
-            c->OnDisable();
+            Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
         }
         if (c->_awoken) {
             c->_awoken = false;
-            c->OnDestroy();
+            Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
         }
     }
     for (size_t i = 0; i < object._transform._children.size(); ++i)
@@ -412,11 +482,11 @@ void World::RunDestruction() {
             if (c->GetGameObject()._destroyPending) continue;
             if (c->_enabledState) {
                 c->_enabledState = false;
-                c->OnDisable();
+                Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
             }
             if (c->_awoken) {
                 c->_awoken = false;
-                c->OnDestroy();
+                Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
             }
             doomedComponents.push_back(c);
         }
@@ -462,7 +532,7 @@ void World::NotifyQuit() {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            c->OnApplicationQuit();
+            Call(c, Callback::OnApplicationQuit, [c] { c->OnApplicationQuit(); });
     }
 }
 
@@ -470,7 +540,7 @@ void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            c->OnApplicationPause(paused);
+            Call(c, Callback::OnApplicationPause, [c, paused] { c->OnApplicationPause(paused); });
     }
 }
 

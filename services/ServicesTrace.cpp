@@ -1,6 +1,7 @@
 #include "services/ServicesTrace.h"
 
 #include "data/Profile.h"
+#include "engine/GamePause.h"
 #include "engine/World.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
@@ -50,6 +51,12 @@ std::vector<std::pair<std::string, TraceReader>> ServicesTraceKeys() {
          [] {
              Analytics* analytics = Existing<Analytics>();
              return nlohmann::json(analytics ? analytics->QueuedCount() : 0);
+         }},
+        {"paused",
+         [] {
+             engine::World* world = engine::World::CurrentOrNull();
+             auto* pause = world ? world->FindSystem<engine::GamePause>() : nullptr;
+             return pause ? nlohmann::json(pause->Reasons()) : nlohmann::json::array();
          }},
         // The saved play count (the interstitial rules read it): a reload of the browser's
         // page must find the same one.

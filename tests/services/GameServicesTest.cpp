@@ -134,7 +134,7 @@ TEST_F(GameServicesTest, TraceKeysReadTheManagersWithoutMakingThem) {
     Names names;
     for (auto& [name, read] : keys) names.push_back(name);
     EXPECT_EQ(names, (Names{"adsState", "interstitialState", "rewarded", "bannerShown",
-                            "configState", "analyticsQueued", "playCount"}));
+                            "configState", "analyticsQueued", "paused", "playCount"}));
     for (auto& [name, read] : keys) read();
     EXPECT_EQ(world->World().FindObjectOfType<Ads>(), nullptr);
     EXPECT_EQ(world->World().FindObjectOfType<Profile>(), nullptr);

@@ -105,6 +105,38 @@ export class GamePage {
     return { x: box.x + (box.w - w) / 2 + fx * w, y: box.y + (box.h - h) / 2 + fy * h };
   }
 
+  // The centre, as fractions of the picture, of what the canvas shows in `colour` (r, g, b,
+  // each within `tolerance`) inside `region` ([x0, y0, x1, y1] in fractions): a button found
+  // as a player finds it, wherever the layout puts it. Null when nothing there has the colour.
+  async find(colour, region, tolerance = 24) {
+    const png = await (await this.page.$('canvas')).screenshot({ type: 'png', encoding: 'base64' });
+    const box = await this.page.evaluate(async (b64, colour, region, tolerance) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + b64;
+      await img.decode();
+      const c = new OffscreenCanvas(img.width, img.height);
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const px = g.getImageData(0, 0, img.width, img.height).data;
+      // The 9:16 picture inside the canvas.
+      const w = Math.min(img.width, img.height * 9 / 16), h = w * 16 / 9;
+      const ox = (img.width - w) / 2, oy = (img.height - h) / 2;
+      let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+      for (let y = Math.floor(oy + region[1] * h); y < oy + region[3] * h; y++) {
+        for (let x = Math.floor(ox + region[0] * w); x < ox + region[2] * w; x++) {
+          const i = 4 * (y * img.width + x);
+          if (Math.abs(px[i] - colour[0]) <= tolerance && Math.abs(px[i + 1] - colour[1]) <= tolerance &&
+              Math.abs(px[i + 2] - colour[2]) <= tolerance) {
+            x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+          }
+        }
+      }
+      if (x1 < 0) return null;
+      return [((x0 + x1) / 2 - ox) / w, ((y0 + y1) / 2 - oy) / h];
+    }, png, colour, region, tolerance);
+    return box;
+  }
+
   async tap(fx, fy) {
     const p = await this.toPage(fx, fy);
     await this.page.touchscreen.tap(p.x, p.y);

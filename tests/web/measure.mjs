@@ -94,7 +94,7 @@ try {
   await game.stroke([[0.5, 0.61], [0.5, 0.66]], 25);
   await new Promise((r) => setTimeout(r, 300));
   await page.screenshot({ path: path.join(root, 'docs/web-phone-drawing.png') });
-  await game.tap(1 - 105 / 540, 1 - 48 / 960);
+  await game.tap(...(await game.find([228, 95, 85], [0.5, 0.6, 1, 1])));
   await game.until('the duel', (st) => st.startWar === true && st.attackButton === true, 60000);
   await new Promise((r) => setTimeout(r, 1500));
   await page.screenshot({ path: path.join(root, 'docs/web-phone-duel.png') });

@@ -26,6 +26,9 @@ function desktopProgram() {
   return found[0] ?? null;
 }
 
+// The FIGHT! button's red.
+const FightRed = [228, 95, 85];
+
 const drawing = (s) => s.splash && s.splash.active === false && s.ink === 1 && s.startWar === false;
 
 describe('a level in the page, by touch', () => {
@@ -73,9 +76,9 @@ describe('a level in the page, by touch', () => {
   });
 
   test('FIGHT! leads to the duel', async () => {
-    // The fight button sits at the bottom right of the picture (180 x 72, its centre 105 and 48
-    // game pixels from the right and the bottom of the 540 x 960 picture).
-    await game.tap(1 - 105 / 540, 1 - 48 / 960);
+    const fight = await game.find(FightRed, [0.5, 0.6, 1, 1]);
+    assert.ok(fight, 'the red FIGHT! button is on the canvas, bottom right');
+    await game.tap(...fight);
     await game.until('the duel', (st) => st.startWar === true && st.attackButton === true, 60000);
   });
 });
