@@ -59,15 +59,37 @@ ROWS = [
     ("battle scene reload, request to drawing phase", "bench_reload", r"^BattleSceneReload", "time"),
     ("process start to first drawing frame, first start", "bench_startup", r"^ProcessStartToDrawingPhase/0", "time"),
     ("process start to first drawing frame, returning player", "bench_startup", r"^ProcessStartToDrawingPhase/1", "time"),
+    # Frame-time distributions: a counter (in µs) as the figure; the largest frame's row names
+    # what the largest frames were doing.
+    ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p50_us"),
+    ("20 levels headless: p99 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p99_us"),
+    ("20 levels headless: largest frame", "bench_frames", r"^TwentyLevelsHeadless", "largest"),
+    ("20 levels rendered: p50 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p50_us"),
+    ("20 levels rendered: p99 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p99_us"),
+    ("20 levels rendered: largest frame", "bench_frames", r"^TwentyLevelsRendered", "largest"),
 ]
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
-def show_time(b):
-    seconds = b["real_time"] * SCALE.get(b.get("time_unit", "ns"), 1e-9)
+def show_seconds(seconds):
     for unit, factor in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
         if seconds >= factor or unit == "ns":
             return "%.3g %s" % (seconds / factor, unit)
+
+def show_time(b):
+    return show_seconds(b["real_time"] * SCALE.get(b.get("time_unit", "ns"), 1e-9))
+
+def distribution_notes(b):
+    # Frames from the first drawing frame on, then the largest of each kind, then the label.
+    parts = ["frames %d of %d levels" % (b.get("frames", 0), b.get("levels", 0))]
+    for key, what in (("startup_max_us", "startup"), ("reload_max_us", "reload"),
+                      ("save_max_us", "save"), ("level_end_max_us", "level end"),
+                      ("shape_capture_max_us", "shape capture"), ("play_max_us", "other play")):
+        if key in b:
+            parts.append("%s %s" % (what, show_seconds(b[key] * 1e-6)))
+    if b.get("label"):
+        parts.append(b["label"])
+    return ", ".join(parts)
 
 def notes(b):
     parts = []
@@ -95,6 +117,14 @@ for what, program, pattern, kind in ROWS:
     b = found[0]
     if b.get("error_occurred"):
         table.append((what, "—", "error: %s" % b.get("error_message", "")))
+        continue
+    if kind.startswith("counter:"):
+        key = kind.split(":", 1)[1]
+        table.append((what, show_seconds(b.get(key, 0) * 1e-6),
+                      "frames %d of %d levels" % (b.get("frames", 0), b.get("levels", 0))))
+        continue
+    if kind == "largest":
+        table.append((what, show_seconds(b.get("max_us", 0) * 1e-6), distribution_notes(b)))
         continue
     value = show_time(b)
     if kind == "throughput" and "bytes_per_second" in b:
