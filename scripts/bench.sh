@@ -51,6 +51,7 @@ ROWS = [
     ("duel frame (step only)", "bench_duel", r"^DuelFrame", "time"),
     ("rendered duel frame: step and draw, 540x960 offscreen", "bench_render", r"^DuelFrameSteppedAndRendered", "time"),
     ("rendered duel frame: draw only", "bench_render", r"^DuelFrameRendered", "time"),
+    ("rendered duel frame: draw only, unbatched", "bench_render", r"^DuelFrameRendered", "counter:unbatched_us"),
     ("save (encrypt + durable write)", "bench_save", r"^BM_ProfileSave$", "time"),
     ("load (read + decrypt)", "bench_save", r"^BM_ProfileLoad$", "time"),
     ("two bare PBKDF2-HMAC-SHA1 derivations (1000 it.)", "bench_save", r"^BM_TwoKeyDerivations", "time"),
@@ -95,7 +96,8 @@ def notes(b):
     parts = []
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
-            "label", "bytes_per_second", "items_per_second", "error_occurred", "error_message"}
+            "label", "bytes_per_second", "items_per_second", "error_occurred", "error_message",
+            "unbatched_us"}
     for k, v in b.items():
         if k in skip or not isinstance(v, (int, float)):
             continue
@@ -120,8 +122,11 @@ for what, program, pattern, kind in ROWS:
         continue
     if kind.startswith("counter:"):
         key = kind.split(":", 1)[1]
-        table.append((what, show_seconds(b.get(key, 0) * 1e-6),
-                      "frames %d of %d levels" % (b.get("frames", 0), b.get("levels", 0))))
+        if "levels" in b:
+            detail = "frames %d of %d levels" % (b.get("frames", 0), b.get("levels", 0))
+        else:
+            detail = "same run as the row above"
+        table.append((what, show_seconds(b.get(key, 0) * 1e-6), detail))
         continue
     if kind == "largest":
         table.append((what, show_seconds(b.get("max_us", 0) * 1e-6), distribution_notes(b)))
