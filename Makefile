@@ -1,5 +1,7 @@
 # The two commands: `make run` plays the game, `make test` builds with sanitizers and runs every test.
 JOBS ?= $(shell nproc)
+# The build prints progress and failures, not the directories its sub-makes enter and leave.
+MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
 .PHONY: deps run test release debug bench clean

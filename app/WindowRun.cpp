@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/FrameStep.h"
 #include "app/Game.h"
 #include "app/ServiceOverlays.h"
 #include "engine/Application.h"
@@ -31,8 +32,7 @@ bool ParseWindowSize(const std::string& text, int* width, int* height) {
     return true;
 }
 
-int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers,
-              const std::function<void(engine::World&)>& afterFrame) {
+int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers) {
     SdlVideo video;
     std::string error;
     if (!video.Start(true, &error)) {
@@ -72,23 +72,20 @@ int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<Frame
         SdlInput input;
         FramePacer pacer;
         pacer.Configure(window.HasVsync(), window.RefreshRate());
-        const double step = 1.0 / std::max(options.fps, 1);
-        for (int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
+        FrameStepSettings settings;
+        settings.frames = options.frames;
+        settings.seconds = 1.0 / std::max(options.fps, 1);
+        settings.trace = options.trace;
+        FrameStep step(game, drivers, settings);
+        step.SetInput([&](engine::World& w) {
             ScreenMapping mapping = MappingOf(window);
-            if (!input.Pump(world, mapping)) break;
-            world.SetScreenSize(mapping.viewport.width, mapping.viewport.height);
-
-            for (auto& d : drivers) d->BeforeFrame(world, frame);
-            game.Step(step);
-            for (auto& d : drivers) d->AfterFrame(world, frame);
-            if (afterFrame) afterFrame(world);
-            render->Present();
-
-            bool finished = !drivers.empty();
-            for (auto& d : drivers) finished = finished && d->Finished();
-            if (finished || engine::Application::QuitRequested()) break;
+            if (!input.Pump(w, mapping)) return false;
+            w.SetScreenSize(mapping.viewport.width, mapping.viewport.height);
+            return true;
+        });
+        step.SetPresent([render](engine::World&) { render->Present(); });
+        while (step.Step())
             if (!options.fixedStep) pacer.Pace(engine::Application::TargetFrameRate());
-        }
         if (!options.screenshotPath.empty()) {
             std::error_code ec;
             auto folder = std::filesystem::path(options.screenshotPath).parent_path();

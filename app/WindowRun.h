@@ -2,7 +2,6 @@
 // The game in a window: SDL2, OpenGL ES 3.0 and OpenAL, the mouse or a touch screen as the
 // finger, frames paced at the game's target rate.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,16 +26,16 @@ struct WindowRunOptions {
     // for screenshots and recordings. Off, the game runs on the real clock.
     bool fixedStep = false;
     int fps = 60;
+    bool trace = false;  // the trace line of each frame that changed, on standard output
 };
 
 // Reads "WxH" (for example "540x960"); false for anything else or a side under 64.
 bool ParseWindowSize(const std::string& text, int* width, int* height);
 
 // Opens the window and plays until the player closes it, the game quits, `frames` have run or
-// every driver is finished. `afterFrame` runs after each frame's tick (trace lines).
+// every driver is finished (and a few frames more, see FrameStepSettings).
 // Returns the exit code: 0; 2 when there is no display (one line on stderr says how to run
 // headless); 1 when the window or its renderer cannot start.
-int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers,
-              const std::function<void(engine::World&)>& afterFrame = {});
+int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers);
 
 }  // namespace Kelvarro

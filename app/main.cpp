@@ -8,6 +8,7 @@
 #include "app/Autoplay.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
+#include "app/HeadlessRun.h"
 #include "app/Options.h"
 #include "app/ProfileCommand.h"
 #include "app/RandomPlay.h"
@@ -17,48 +18,10 @@
 #include "app/WindowRun.h"
 #include "engine/Application.h"
 #include "engine/Random.h"
-#include "platform/sdl/audio/OpenAlAudio.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
 
 using namespace Kelvarro;
-
-namespace {
-
-// This frame's trace line, when anything the trace follows changed.
-void PrintTrace(engine::World& world) {
-    const engine::TimeState& t = world.GetTime();
-    if (auto line = Trace::Sample(t.frameCount, t.time, t.realtimeSinceStartup)) {
-        std::fwrite(line->data(), 1, line->size(), stdout);
-        std::fputc('\n', stdout);
-    }
-}
-
-int RunHeadless(const Options& options, std::vector<std::unique_ptr<FrameDriver>>& drivers) {
-    // Headless runs still sound when a device is there (or write to OpenAL's wave driver).
-    platform::sdl::UseOpenAlAudio();
-    Game game;
-    engine::World& world = game.World();
-    const double step = 1.0 / options.fps;
-    int settleFrames = 0;
-    for (int64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
-        for (auto& d : drivers) d->BeforeFrame(world, frame);
-        game.Step(step);
-        for (auto& d : drivers) d->AfterFrame(world, frame);
-        if (options.trace) PrintTrace(world);
-        bool finished = !drivers.empty();
-        for (auto& d : drivers) finished = finished && d->Finished();
-        if (engine::Application::QuitRequested()) break;
-        // A few more frames after the last level, so what it set off (the played-game count
-        // and the save that follows it) lands before the run ends.
-        if (finished && ++settleFrames > 3) break;
-    }
-    game.Quit();
-    std::fflush(stdout);
-    return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
@@ -139,7 +102,11 @@ int main(int argc, char** argv) {
     if (options.autoplay) drivers.push_back(std::make_unique<Autoplay>(options.levels));
     int status = 0;
     if (options.headless) {
-        status = RunHeadless(options, drivers);
+        FrameStepSettings settings;
+        settings.frames = options.frames;
+        settings.seconds = 1.0 / options.fps;
+        settings.trace = options.trace;
+        status = RunHeadless(settings, drivers);
     } else {
         WindowRunOptions window;
         if (!ParseWindowSize(options.window, &window.width, &window.height)) {
@@ -151,9 +118,8 @@ int main(int argc, char** argv) {
         window.screenshotPath = options.screenshot;
         window.fps = options.fps;
         window.fixedStep = options.fixedStep;
-        status = RunWindow(window, drivers, [&](engine::World& world) {
-            if (options.trace) PrintTrace(world);
-        });
+        window.trace = options.trace;
+        status = RunWindow(window, drivers);
     }
     if (monkey) {
         std::printf(

@@ -39,8 +39,14 @@ class Singleton : public engine::Component {
     }
 
     // The two moments that end a manager type's life; managers do not replace them.
-    void OnApplicationQuit() final { m_ShuttingDown = true; }
+    // A manager that nobody asked for by Instance still ends its type here, so it must also be
+    // known to the reset that gives the next world a fresh start.
+    void OnApplicationQuit() final {
+        Register();
+        m_ShuttingDown = true;
+    }
     void OnDestroy() final {
+        Register();
         m_ShuttingDown = true;
         OnManagerDestroyed();
     }

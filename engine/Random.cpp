@@ -25,8 +25,23 @@ float Range(float min, float max) {
 
 int Range(int min, int max) {
     if (max <= min) return min;
-    std::uniform_int_distribution<int> d(min, max - 1);
-    return d(Gen());
+    uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+    return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(Below(Gen(), span)));
+}
+
+uint64_t Below(std::mt19937_64& gen, uint64_t n) {
+    if (n == 0) return 0;
+    // Draws at or above the largest multiple of n are thrown away, so every remainder is
+    // equally likely; fewer than half are thrown away even in the worst case.
+    uint64_t limit = UINT64_MAX - UINT64_MAX % n;
+    uint64_t x;
+    do x = gen();
+    while (x >= limit);
+    return x % n;
+}
+
+double Unit(std::mt19937_64& gen) {
+    return static_cast<double>(gen() >> 11) * 0x1.0p-53;
 }
 
 float Value() {

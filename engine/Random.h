@@ -13,6 +13,14 @@ float Range(float min, float max);
 int Range(int min, int max);
 float Value();  // 0..1 inclusive
 std::mt19937_64& Generator();
+
+// Uniform draws from any 64-bit engine, computed here rather than by the standard
+// distributions, whose algorithms differ between standard libraries: a seed must play the same
+// levels on every platform.
+// 0 <= result < n, by rejection (no modulo bias); 0 when n is 0.
+uint64_t Below(std::mt19937_64& gen, uint64_t n);
+// 0 <= result < 1 on an even grid of 2^53 steps.
+double Unit(std::mt19937_64& gen);
 // 32 lowercase hex digits in the usual 8-4-4-4-12 grouping, from the secure source.
 std::string NewIdentifier();
 

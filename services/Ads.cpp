@@ -1,11 +1,11 @@
 #include "services/Ads.h"
 
-#include <charconv>
 #include <exception>
 
 #include "data/Profile.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/NumberText.h"
 #include "engine/Time.h"
 #include "scenes/SceneManager.h"
 #include "sdk/Services.h"
@@ -46,9 +46,7 @@ sdk::AdMediation* Ads::Sdk() {
 
 std::string Ads::InterstitialPlacement(float cappingTime) {
     // The shortest text that reads back as the same float: 45 gives "FS45", 30.5 "FS30.5".
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, cappingTime);
-    return "FS" + (ec == std::errc() ? std::string(buf, end) : std::string("0"));
+    return "FS" + engine::ShortestText(cappingTime);
 }
 
 // --- Start-up -------------------------------------------------------------------------------

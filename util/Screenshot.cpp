@@ -1,14 +1,11 @@
 #include "util/Screenshot.h"
 
-#include <charconv>
-
+#include "engine/NumberText.h"
 #include "engine/ScreenCapture.h"
 #include "engine/Time.h"
 
 std::string Screenshot::TimeText(float seconds) {
-    char buf[32];
-    auto result = std::to_chars(buf, buf + sizeof buf, seconds);
-    std::string text(buf, result.ptr);
+    std::string text = engine::ShortestText(seconds);
     for (char& c : text)
         if (c == 'e') c = 'E';
     return text;

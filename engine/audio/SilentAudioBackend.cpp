@@ -110,7 +110,8 @@ bool SilentAudioBackend::IsPlaying(VoiceId voice) {
 
 void SilentAudioBackend::Update() {
     double now = Audio::Now();
-    for (auto& [id, v] : _voices) {
+    for (auto& entry : _voices) {
+        Voice& v = entry.second;
         std::erase_if(v.oneShots, [&](const Track& t) { return !t.SoundsAt(now, v.pitch); });
     }
 }

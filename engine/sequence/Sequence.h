@@ -14,9 +14,10 @@
 // never resumes in the frame it started waiting. Destroying the component that started it
 // stops it, and so does StopSequence; a stopped sequence's locals are destroyed, it never
 // resumes.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
+
+#include "engine/Coroutine.h"
 
 namespace engine {
 
@@ -33,12 +34,12 @@ class Sequence {
         std::exception_ptr error;
 
         Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = co::coroutine_handle<promise_type>;
 
     Sequence() = default;
     Sequence(Sequence&& o) noexcept : _handle(o._handle) { o._handle = nullptr; }

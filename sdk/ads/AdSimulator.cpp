@@ -5,6 +5,7 @@
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/World.h"
 #include "sdk/ads/AdEventsReceiver.h"
 #include "sdk/common/JsonLines.h"
@@ -191,7 +192,7 @@ void AdSimulator::StartRewardedLoad(float delay) {
 
 bool AdSimulator::Fill() {
     // One draw per load whatever the rate, so a seed gives the same run at every rate.
-    double draw = std::uniform_real_distribution<double>(0.0, 1.0)(_random);
+    double draw = engine::Random::Unit(_random);
     return draw < std::clamp(_settings.fillRate, 0.0, 1.0);
 }
 

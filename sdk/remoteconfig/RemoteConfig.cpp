@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <type_traits>
 
 #include "engine/Application.h"
+#include "engine/NumberText.h"
 #include "sdk/common/SerialWorker.h"
 
 namespace sdk {
@@ -24,12 +26,7 @@ std::string Trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-template <class Number>
-std::string ShortestText(Number v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
-}
+using engine::ShortestText;
 }  // namespace
 
 namespace {
@@ -43,10 +40,16 @@ Number ParseNumber(const std::string& data) {
     if (t.size() > 1 && t[0] == '+' &&
         (std::isdigit(static_cast<unsigned char>(t[1])) || t[1] == '.'))
         ++first;
-    Number v = 0;
-    auto [end, ec] = std::from_chars(first, last, v);
-    if (t.empty() || ec != std::errc() || end != last) return 0;
-    return v;
+    if (t.empty()) return 0;
+    if constexpr (std::is_floating_point_v<Number>) {
+        return engine::ParseDouble(std::string_view(first, static_cast<size_t>(last - first)))
+            .value_or(0);
+    } else {
+        Number v = 0;
+        auto [end, ec] = std::from_chars(first, last, v);
+        if (ec != std::errc() || end != last) return 0;
+        return v;
+    }
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 namespace Kelvarro {
 class ProbeManager : public Singleton<ProbeManager> {};
 class OtherManager : public Singleton<OtherManager> {};
+class UnaskedManager : public Singleton<UnaskedManager> {};
 }  // namespace Kelvarro
 
 using namespace Kelvarro;
@@ -66,6 +67,18 @@ TEST(Singleton, DestroyingTheInstanceEndsTheTypeEvenWithAnotherAround) {
     engine::LogCapture log;
     EXPECT_EQ(ProbeManager::Instance(), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1);
+}
+
+TEST(Singleton, AManagerNobodyAskedForStillStartsFreshInTheNextWorld) {
+    {
+        TestWorld t;
+        engine::GameObject::Create("holder")->AddComponent<UnaskedManager>();
+        t.World().NotifyQuit();  // its type shuts down though Instance was never called
+    }
+    TestWorld next;
+    engine::LogCapture log;
+    EXPECT_NE(UnaskedManager::Instance(), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
 }
 
 struct Boot : ::testing::Test {

@@ -1,0 +1,53 @@
+#include "app/FrameStep.h"
+
+#include <cstdio>
+
+#include "app/Game.h"
+#include "app/Trace.h"
+#include "engine/Application.h"
+#include "engine/World.h"
+
+namespace Kelvarro {
+
+namespace {
+
+// This frame's trace line, when anything the trace follows changed.
+void PrintTrace(engine::World& world) {
+    const engine::TimeState& t = world.GetTime();
+    if (auto line = Trace::Sample(t.frameCount, t.time, t.realtimeSinceStartup)) {
+        std::fwrite(line->data(), 1, line->size(), stdout);
+        std::fputc('\n', stdout);
+    }
+}
+
+}  // namespace
+
+FrameStep::FrameStep(Game& game, std::vector<std::unique_ptr<FrameDriver>>& drivers,
+                     FrameStepSettings settings)
+    : _game(game), _drivers(drivers), _settings(settings) {
+    if (_settings.frames && *_settings.frames <= 0) _over = true;
+}
+
+bool FrameStep::Step() {
+    if (_over) return false;
+    engine::World& world = _game.World();
+    if (_input && !_input(world)) {
+        _over = true;
+        return false;
+    }
+    const int64_t frame = ++_frame;
+    for (auto& d : _drivers) d->BeforeFrame(world, frame);
+    _game.Step(_settings.seconds);
+    for (auto& d : _drivers) d->AfterFrame(world, frame);
+    if (_settings.trace) PrintTrace(world);
+    if (_present) _present(world);
+
+    bool finished = !_drivers.empty();
+    for (auto& d : _drivers) finished = finished && d->Finished();
+    if (finished && _settled++ >= _settings.settleFrames) _over = true;
+    if (_settings.frames && frame >= *_settings.frames) _over = true;
+    if (engine::Application::QuitRequested()) _over = true;
+    return !_over;
+}
+
+}  // namespace Kelvarro
