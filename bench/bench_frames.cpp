@@ -1,8 +1,9 @@
 // What a player feels is the worst frame, not the mean. The built-in player plays 20 levels as
 // `kelvarro --headless --autoplay --levels 20` does (services and their save at every level's
 // end included), once headless and once drawn on SDL's offscreen driver, and every frame's wall
-// time on the main thread is recorded: the game's step, and in the drawn run the render stage
-// with the rasteriser's finish of the picture (what a swap would wait for). The figures count
+// time on the main thread is recorded: the program's frame step (the built-in player and the
+// game's step), and in the drawn run the render stage with the rasteriser's finish of the
+// picture (what a swap would wait for). The figures count
 // from the first frame of the first level's drawing phase on (the boot frames before it stand
 // apart as `startup_max_us`): p50, p99, the largest frame, the largest frame of each kind, and
 // the five largest frames named by what they were doing. Each frame also carries its own thread
@@ -16,12 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/FrameStep.h"
 #include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "bench/OffscreenRenderer.h"
@@ -110,32 +113,34 @@ int LevelsToPlay() {
     return 20;
 }
 
-// Plays the levels and returns every frame; `finishFrame` runs inside each frame's timing.
-template <class FinishFrame>
-std::vector<Frame> PlayLevels(Kelvarro::Game& game, int levels, FinishFrame finishFrame) {
+// Plays the levels through the program's own frame step and returns every frame; `present`
+// runs inside each frame's timing, where a window would put the picture on screen.
+std::vector<Frame> PlayLevels(Kelvarro::Game& game, int levels,
+                              std::function<void(engine::World&)> present) {
     engine::World& world = game.World();
-    Kelvarro::Autoplay player(levels, nullptr);
+    std::vector<std::unique_ptr<Kelvarro::FrameDriver>> drivers;
+    drivers.push_back(std::make_unique<Kelvarro::Autoplay>(levels, nullptr));
+    Kelvarro::FrameStepSettings settings;
+    settings.frames = int64_t{levels} * 3000;  // a stuck level ends the run
+    Kelvarro::FrameStep step(game, drivers, settings);
+    if (present) step.SetPresent(std::move(present));
     std::vector<Frame> frames;
     frames.reserve(static_cast<size_t>(levels) * 1200);
     bool hadBattle = false;
-    int settle = 0;
-    for (int64_t index = 1; index <= int64_t{levels} * 3000; ++index) {
-        player.BeforeFrame(world, index);
+    for (bool running = true; running;) {
         const Snapshot before = Snapshot::Take(world);
         const double cpu0 = ThreadCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
-        game.Step(1.0 / 60);
-        finishFrame();
+        running = step.Step();
         const auto wall1 = std::chrono::steady_clock::now();
         const double cpu1 = ThreadCpuSeconds();
         const Snapshot after = Snapshot::Take(world);
-        player.AfterFrame(world, index);
 
         Frame f;
-        f.index = index;
+        f.index = step.Frames();
         f.wall = std::chrono::duration<double>(wall1 - wall0).count();
         f.cpu = cpu1 - cpu0;
-        if (index == 1) f.tags |= FirstFrame;
+        if (f.index == 1) f.tags |= FirstFrame;
         if (before.loadPending || before.battle != after.battle || before.started != after.started)
             f.tags |= hadBattle ? Reload : SceneLoad;
         if (!before.result && after.result) f.tags |= LevelEnd;
@@ -144,8 +149,6 @@ std::vector<Frame> PlayLevels(Kelvarro::Game& game, int levels, FinishFrame fini
         if (!before.war && after.war) f.tags |= DuelStart;
         if (after.started && !before.started && after.battle) hadBattle = true;
         frames.push_back(f);
-        // A few frames after the last level, so its played-game count and save land.
-        if (player.Finished() && ++settle > 3) break;
     }
     return frames;
 }
@@ -253,7 +256,7 @@ void TwentyLevelsHeadless(benchmark::State& state) {
     engine::LogCapture quiet;
     for (auto _ : state) {
         FreshGame fresh;
-        std::vector<Frame> frames = PlayLevels(*fresh.game, LevelsToPlay(), [] {});
+        std::vector<Frame> frames = PlayLevels(*fresh.game, LevelsToPlay(), {});
         Report(state, frames, LevelsFinished());
     }
 }
@@ -275,7 +278,8 @@ void TwentyLevelsRendered(benchmark::State& state) {
         auto owned = std::make_unique<platform::sdl::RenderSystem>(gl->renderer, nullptr);
         platform::sdl::RenderSystem* render = owned.get();
         fresh.game->World().AddSystem(std::move(owned), typeid(platform::sdl::RenderSystem));
-        std::vector<Frame> frames = PlayLevels(*fresh.game, LevelsToPlay(), [] { glFinish(); });
+        std::vector<Frame> frames =
+            PlayLevels(*fresh.game, LevelsToPlay(), [](engine::World&) { glFinish(); });
         Report(state, frames, LevelsFinished());
         state.counters["frames_rendered"] = static_cast<double>(render->FramesRendered());
     }

@@ -1,10 +1,13 @@
-// The profile: first start, repairs, the property rules, one write per frame, damaged files and
-// the atomic replace of save.dat.
+// The profile: first start, repairs, the property rules, one write per frame, saves on the
+// background writer, damaged files and the atomic replace of save.dat.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "data/Security.h"
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/Log.h"
 #include "engine/crypto/Base64.h"
 #include "engine/crypto/Pbkdf2.h"
@@ -40,18 +44,51 @@ void WriteFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
-// Counts the writes that reach the disk; can be told to stop half-way through the next one.
+// Counts the writes that reach the disk; can be told to stop half-way through the next one, or
+// to hold the next one until the test lets it go. Saves run on the background writer: the test
+// reads the count once that thread is held or idle.
 class CountingWriter : public engine::FileWriter {
   public:
-    int writes = 0;
+    std::atomic<int> writes = 0;
     bool failHalfWay = false;
+
+    void Hold() {
+        std::lock_guard lock(_mutex);
+        _hold = true;
+    }
+    void WaitUntilHeld() {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return _holding; });
+    }
+    void Release() {
+        {
+            std::lock_guard lock(_mutex);
+            _hold = false;
+        }
+        _changed.notify_all();
+    }
+
     bool WriteAndSync(const std::string& path, std::string_view content) override {
         ++writes;
+        {
+            std::unique_lock lock(_mutex);
+            if (_hold) {
+                _holding = true;
+                _changed.notify_all();
+                _changed.wait(lock, [this] { return !_hold; });
+                _holding = false;
+            }
+        }
         if (!failHalfWay) return FileWriter::WriteAndSync(path, content);
         // The disk fills up after half of the bytes: they are on disk, the call fails.
         FileWriter::WriteAndSync(path, content.substr(0, content.size() / 2));
         return false;
     }
+
+  private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _hold = false, _holding = false;
 };
 
 class ProfileTest : public ::testing::Test {
@@ -71,6 +108,11 @@ class ProfileTest : public ::testing::Test {
             Security::Decrypt(ReadFile(Profile::SavePath()), Profile::Passphase());
         EXPECT_TRUE(r) << ToString(r.error);
         return r.text;
+    }
+    // Frames, then the background writer's saves: the file on disk is what those frames saved.
+    void Frame(int count = 1) {
+        world.Frame(count);
+        Profile::WaitForSaves();
     }
     void WriteRecord(const std::string& json) {
         WriteFile(Profile::SavePath(), Security::Encrypt(json, Profile::Passphase()).text);
@@ -101,11 +143,11 @@ TEST_F(ProfileTest, FirstStartMakesTheDefaultRecordAndWritesItNextFrame) {
     EXPECT_EQ(profile->FirstOpenTime(), kStart);
     EXPECT_FALSE(fs::exists(Profile::SavePath()));  // marked, not written yet
 
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 1);
     EXPECT_EQ(SavedJson(), kFirstStartJson);
     EXPECT_EQ(log.Entries().size(), 0u);  // nothing logged, nothing shown
-    world.Frame(3);
+    Frame(3);
     EXPECT_EQ(writer.writes, 1);  // nothing changed since
 }
 
@@ -113,7 +155,7 @@ TEST_F(ProfileTest, FirstStartMakesTheDefaultRecordAndWritesItNextFrame) {
 // alone, one step at a time.
 TEST_F(ProfileTest, TheWrittenFileOpensWithThePrimitivesStepByStep) {
     Profile::Instance();
-    world.Frame();
+    Frame();
     const std::string text = ReadFile(Profile::SavePath());
     EXPECT_EQ(
         text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
@@ -149,7 +191,7 @@ TEST_F(ProfileTest, LoadsTheSaveFileWrittenByAnotherImplementation) {
     EXPECT_EQ(*profile->Skins(), (std::vector<std::string>{"Humanoid", "Boy", "Girl", "Ninja"}));
     EXPECT_EQ(profile->CurrentSkin(), "Ninja");
     EXPECT_EQ(profile->FirstOpenTime(), (LocalDateTime{2026, 1, 2, 3, 4, 5}));
-    world.Frame(2);
+    Frame(2);
     EXPECT_EQ(writer.writes, 0);  // a valid record needs no repair, so no write
 }
 
@@ -162,7 +204,7 @@ TEST_F(ProfileTest, RepairsEmptySkinsAndLevelAndTabletsAtZero) {
     EXPECT_EQ(profile->TabletAmount(), 1);
     EXPECT_EQ(*profile->Skins(), (std::vector<std::string>{"Humanoid", "Boy", "Girl"}));
     EXPECT_EQ(profile->CurrentSkinIndex(), 1);
-    world.Frame();
+    Frame();
     EXPECT_EQ(
         SavedJson(),
         R"({"nCoins":5,"level":1,"playCount":2,"nTablets":1,"firstTime":"","skins":["Humanoid","Boy","Girl"],"currentSkin":1})");
@@ -187,13 +229,13 @@ TEST_F(ProfileTest, MissingMembersReadAsZeroAndAreRepaired) {
 TEST_F(ProfileTest, InitializeKeepsTheRecordWhenTheFileCannotBeRead) {
     Profile* profile = Profile::Instance();
     profile->SetCoinAmount(42);
-    world.Frame();
+    Frame();
     WriteFile(Profile::SavePath(), "damaged");
     profile->Initialize();
     EXPECT_EQ(profile->CoinAmount(), 42);
     // The damaged file is written over with the record at the next frame.
     EXPECT_TRUE(profile->SaveDue());
-    world.Frame();
+    Frame();
     EXPECT_FALSE(profile->SaveDue());
 
     fs::remove(Profile::SavePath());
@@ -211,7 +253,7 @@ TEST_F(ProfileTest, AnOutOfRangeSkinIndexStaysAndReadsAsNoSkin) {
     Profile* profile = Profile::Instance();
     EXPECT_EQ(profile->CurrentSkinIndex(), 4);
     EXPECT_EQ(profile->CurrentSkin(), "");
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 0);
 }
 
@@ -256,6 +298,7 @@ TEST_F(ProfileTest, BadSaveFilesGiveANewProfileReplacedNextFrame) {
         EXPECT_EQ(profile->CurrentSkin(), "Boy");
         EXPECT_TRUE(profile->SaveDue());
         caseWorld.Frame();
+        Profile::WaitForSaves();
         EXPECT_EQ(SavedJson(), kFirstStartJson);
         EXPECT_EQ(log.Entries().size(), 0u);
     }
@@ -270,7 +313,7 @@ TEST_F(ProfileTest, InvalidUtf8InsideASkinNameIsReplacedNotRejected) {
 
 TEST_F(ProfileTest, PropertyRules) {
     Profile* profile = Profile::Instance();
-    world.Frame();
+    Frame();
     const int before = writer.writes;
 
     profile->SetLevel(0);
@@ -285,7 +328,7 @@ TEST_F(ProfileTest, PropertyRules) {
     EXPECT_EQ(profile->CoinAmount(), -40);  // stored as given
     profile->SetPlayCount(3);
     EXPECT_EQ(profile->PlayCount(), 3);
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, before + 1);
 
     // Out-of-range selections change nothing and schedule nothing.
@@ -299,13 +342,13 @@ TEST_F(ProfileTest, PropertyRules) {
     profile->SetCurrentSkinIndex(0);
     EXPECT_EQ(profile->CurrentSkin(), "Humanoid");
     EXPECT_TRUE(profile->SaveDue());
-    world.Frame();
+    Frame();
 
     // Unlocking selects the new skin; an unlocked or empty name changes nothing.
     profile->UnlockSkin("Ninja");
     EXPECT_EQ(profile->CurrentSkin(), "Ninja");
     EXPECT_EQ(profile->CurrentSkinIndex(), 3);
-    world.Frame();
+    Frame();
     for (const char* again : {"Boy", "Ninja", ""}) profile->UnlockSkin(again);
     EXPECT_EQ(profile->Skins()->size(), 4u);
     EXPECT_EQ(profile->CurrentSkin(), "Ninja");
@@ -315,7 +358,7 @@ TEST_F(ProfileTest, PropertyRules) {
     profile->Skins()->push_back("Pirate");
     EXPECT_FALSE(profile->SaveDue());
     profile->RequestSave();
-    world.Frame();
+    Frame();
     EXPECT_NE(SavedJson().find("\"Pirate\""), std::string::npos);
 
     // The reload reads back what was written, and raises the tablets to 1.
@@ -342,7 +385,7 @@ TEST_F(ProfileTest, OnlyVipAndCoinsAnnounceOnTheBus) {
     profile->SetVip(true);
     EXPECT_TRUE(profile->Vip());
     EXPECT_EQ(bus->PendingCount(), start + 1);
-    world.Frame();
+    Frame();
     EXPECT_FALSE(profile->SaveDue());
     profile->SetVip(false);
     EXPECT_FALSE(profile->SaveDue());  // the flag is never saved
@@ -357,14 +400,14 @@ TEST_F(ProfileTest, OnlyVipAndCoinsAnnounceOnTheBus) {
 
 TEST_F(ProfileTest, SeveralChangesInOneFrameWriteOnce) {
     Profile* profile = Profile::Instance();
-    world.Frame();
+    Frame();
     const int before = writer.writes;
     profile->SetCoinAmount(10);
     profile->SetLevel(2);
     profile->UnlockSkin("Ninja");
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, before + 1);
-    world.Frame(2);
+    Frame(2);
     EXPECT_EQ(writer.writes, before + 1);
     EXPECT_EQ(
         SavedJson(),
@@ -372,8 +415,56 @@ TEST_F(ProfileTest, SeveralChangesInOneFrameWriteOnce) {
     // Two saves of the same record are different files.
     const std::string first = ReadFile(Profile::SavePath());
     profile->RequestSave();
-    world.Frame();
+    Frame();
     EXPECT_NE(ReadFile(Profile::SavePath()), first);
+}
+
+// The main thread only hands the record over: while one save is being written, the frames go
+// on, the file keeps the old save, and the saves asked for meanwhile become one later write of
+// the newest record.
+TEST_F(ProfileTest, SavesAskedForDuringAWriteBecomeOneWriteOfTheNewest) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    const std::string old = ReadFile(Profile::SavePath());
+    const int before = writer.writes;
+    writer.Hold();
+    profile->SetCoinAmount(1);
+    world.Frame();
+    writer.WaitUntilHeld();
+    for (int coins : {2, 3, 4}) {
+        profile->SetCoinAmount(coins);
+        world.Frame();
+        EXPECT_FALSE(profile->SaveDue());
+    }
+    EXPECT_EQ(writer.writes, before + 1);
+    EXPECT_EQ(ReadFile(Profile::SavePath()), old);
+    writer.Release();
+    Profile::WaitForSaves();
+    EXPECT_EQ(writer.writes, before + 2);
+    EXPECT_NE(SavedJson().find("\"nCoins\":4,"), std::string::npos);
+}
+
+// On a phone the pause may be the last moment the game sees: it, and quitting, save what is due
+// and return only once the writer is done.
+TEST_F(ProfileTest, PauseAndQuitSaveWhatIsDueAndWaitForTheWriter) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    const int before = writer.writes;
+    profile->SetCoinAmount(7);
+    world.World().NotifyPause(true);
+    EXPECT_FALSE(profile->SaveDue());
+    EXPECT_EQ(engine::BackgroundWriter::Shared().Pending(), 0u);
+    EXPECT_EQ(writer.writes, before + 1);
+    EXPECT_NE(SavedJson().find("\"nCoins\":7,"), std::string::npos);
+    world.World().NotifyPause(false);
+    world.World().NotifyPause(true);  // nothing due: nothing written
+    EXPECT_EQ(writer.writes, before + 1);
+
+    profile->SetCoinAmount(8);
+    world.World().NotifyQuit();
+    EXPECT_EQ(engine::BackgroundWriter::Shared().Pending(), 0u);
+    EXPECT_EQ(writer.writes, before + 2);
+    EXPECT_NE(SavedJson().find("\"nCoins\":8,"), std::string::npos);
 }
 
 // The file on disk is always the old save or the new one: a write that dies half-way leaves the
@@ -381,23 +472,23 @@ TEST_F(ProfileTest, SeveralChangesInOneFrameWriteOnce) {
 TEST_F(ProfileTest, AWriteThatFailsHalfWayLeavesTheOldSave) {
     Profile* profile = Profile::Instance();
     profile->SetCoinAmount(5);
-    world.Frame();
+    Frame();
     const std::string old = ReadFile(Profile::SavePath());
     ASSERT_FALSE(old.empty());
 
     writer.failHalfWay = true;
     profile->SetCoinAmount(6);
-    world.Frame();
+    Frame();
     EXPECT_EQ(ReadFile(Profile::SavePath()), old);
     EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(Profile::SavePath())));
     EXPECT_EQ(profile->CoinAmount(), 6);  // memory stays current
     const int writes = writer.writes;
-    world.Frame(2);
+    Frame(2);
     EXPECT_EQ(writer.writes, writes);
 
     writer.failHalfWay = false;
     profile->SetLevel(3);
-    world.Frame();
+    Frame();
     EXPECT_NE(SavedJson().find("\"nCoins\":6,\"level\":3"), std::string::npos);
 }
 
@@ -408,14 +499,14 @@ TEST_F(ProfileTest, AnUnwritableFolderGetsOneLogLine) {
     engine::LogCapture log;
     Profile* profile = Profile::Instance();
     profile->SetCoinAmount(3);
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 1);
     EXPECT_FALSE(fs::exists(Profile::SavePath()));
     EXPECT_EQ(profile->CoinAmount(), 3);
     EXPECT_FALSE(profile->SaveDue());
     // The next change tries again, quietly: one line while saving keeps failing.
     profile->SetCoinAmount(4);
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 2);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].level, engine::LogLevel::Error);
@@ -427,7 +518,7 @@ TEST_F(ProfileTest, AnUnwritableFolderGetsOneLogLine) {
 TEST_F(ProfileTest, AStaleTemporaryFileIsOverwritten) {
     WriteFile(engine::TemporaryPathFor(Profile::SavePath()), "half a save from a crash");
     Profile::Instance();
-    world.Frame();
+    Frame();
     EXPECT_EQ(SavedJson(), kFirstStartJson);
     EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(Profile::SavePath())));
 }
