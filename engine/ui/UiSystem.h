@@ -48,6 +48,7 @@ class UiSystem : public System {
     // Pixels per canvas unit of the top-level canvases at the current screen size.
     static float CanvasScale(Vector2 referenceResolution, int screenWidth, int screenHeight);
 
+    unsigned Stages() const override { return StageBit(Stage::Sequences); }
     void OnStage(Stage stage, World& world) override;
     void OnWorldShutdown(World& world) override;
 
