@@ -52,7 +52,7 @@ ROWS = [
     ("rendered duel frame: step and draw, 540x960 offscreen", "bench_render", r"^DuelFrameSteppedAndRendered", "time"),
     ("rendered duel frame: draw only", "bench_render", r"^DuelFrameRendered", "time"),
     ("rendered duel frame: draw only, unbatched", "bench_render", r"^DuelFrameRendered", "counter:unbatched_us"),
-    ("save: main thread's part (record text, hand-over)", "bench_save", r"^BM_ProfileSaveMainThread$", "time"),
+    ("save: main thread's part (record text, hand-over)", "bench_save", r"^BM_ProfileSaveMainThread", "time"),
     ("save (encrypt + durable write, background)", "bench_save", r"^BM_ProfileSave$", "time"),
     ("load (read + decrypt)", "bench_save", r"^BM_ProfileLoad$", "time"),
     ("two bare PBKDF2-HMAC-SHA1 derivations (1000 it.)", "bench_save", r"^BM_TwoKeyDerivations", "time"),
