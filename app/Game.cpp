@@ -28,6 +28,8 @@ void Game::SetStartHook(std::function<void(Game&)> hook) {
 
 Game::~Game() {
     Quit();
+    // The services' workers are joined before the world and the managers they report to go.
+    sdk::Services::Clear();
     _world.reset();
     SingletonRegistry::ResetAll();
 }

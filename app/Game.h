@@ -14,6 +14,7 @@ class Game {
   public:
     // With no clock the world runs on its own manual clock (headless).
     explicit Game(engine::Clock* clock = nullptr);
+    // Quits, stops every service (see sdk::Services), then takes the world down.
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;

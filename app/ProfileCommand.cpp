@@ -1,14 +1,17 @@
 #include "app/ProfileCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "data/Profile.h"
 #include "data/Security.h"
 #include "data/UserData.h"
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
+#include "engine/DataFolderLock.h"
 
 namespace Kelvarro::App {
 
@@ -55,6 +58,10 @@ int Show(const std::string& path) {
         Say(stderr, "save file " + path + " is damaged (no readable profile inside)");
         return 1;
     }
+    if (!parsed.repaired.empty())
+        Say(stderr, "save file " + path + " holds " + parsed.RepairedList() +
+                        " of the wrong type; shown as missing (the game repairs it to its default "
+                        "when it loads the file)");
     const std::string json = parsed.record.ToJson() + "\n";
     std::fwrite(json.data(), 1, json.size(), stdout);
     std::fflush(stdout);
@@ -64,8 +71,22 @@ int Show(const std::string& path) {
 int Reset(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    std::vector<std::string> files = engine::LeftoverTemporariesOf(path);
+    files.insert(files.begin(), path);
+    if (std::none_of(files.begin(), files.end(),
+                     [&](const std::string& file) { return fs::is_regular_file(file, ec); })) {
+        Say(stdout, "no save file at " + path + "; nothing removed");
+        return 0;
+    }
+    // A running game would write its profile straight back.
+    const engine::DataFolderLock lock(fs::path(path).parent_path().string());
+    if (lock.Busy()) {
+        Say(stderr, "a game is running on the data folder " + lock.Folder() +
+                        "; close it before resetting its profile");
+        return 1;
+    }
     int removed = 0;
-    for (const std::string& file : {path, engine::TemporaryPathFor(path)}) {
+    for (const std::string& file : files) {
         if (!fs::is_regular_file(file, ec)) continue;
         Say(stdout, "removing " + file);
         std::fflush(stdout);

@@ -17,6 +17,7 @@
 #include "app/TraceKeys.h"
 #include "app/WindowRun.h"
 #include "engine/Application.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Random.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
     if (profile->parsed()) return App::RunProfileCommand(options.profileVerb, options.dataDir);
 
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
+    if (dataLock.Busy()) {
+        std::fprintf(stderr, "kelvarro: %s\n", dataLock.Describe().c_str());
+        return 2;
+    }
     if (options.seed) engine::Random::InitState(*options.seed);
     engine::Application::SetHeadless(options.headless);
 

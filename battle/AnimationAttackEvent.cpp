@@ -1,11 +1,13 @@
 #include "battle/AnimationAttackEvent.h"
 
+#include "battle/Fighter.h"
 #include "battle/Warrior.h"
 #include "feedback/SoundManager.h"
 
 namespace Kelvarro {
 
 void AnimationAttackEvent::AttackEvent() {
+    if (self && self->fighter) self->fighter->ImpactPassed();
     if (target) target->Hit(false);  // lands only within the attacker's reach
     if (auto* sound = SoundManager::Instance()) sound->PlaySfx("slash01");
 }

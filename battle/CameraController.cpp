@@ -1,5 +1,7 @@
 #include "battle/CameraController.h"
 
+#include <cmath>
+
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -36,9 +38,10 @@ void CameraController::Effect(float fovChange) {
     }
     float from = camera->fieldOfView;
     engine::Ref<engine::VirtualCamera> target(camera);
-    // Each kick writes on its own; overlapping kicks do not cancel one another.
+    // Each kick writes on its own; overlapping kicks do not cancel one another. What it writes
+    // stays in range, so a kick from the edge holds the field of view there.
     engine::Tweens::To(from, from + fovChange, KickDuration, [target](float fov) {
-        if (target) target->fieldOfView = fov;
+        if (target) target->fieldOfView = engine::Mathf::Clamp(fov, LowestFov, HighestFov);
     })->SetTarget(*camera);
 }
 
@@ -46,12 +49,42 @@ void CameraController::DisableActionCamera() {
     if (engine::VirtualCamera* camera = actionCamera.Get()) camera->lookAt.Reset();
 }
 
+void CameraController::Shake() {
+    engine::VirtualCamera* camera = actionCamera.Get();
+    if (!camera) return;
+    if (!IsShaking()) {
+        _restFollowOffset = camera->followOffset;
+        _restLookAtOffset = camera->lookAtOffset;
+    }
+    _shakeLeft = ShakeDuration;
+}
+
+void CameraController::StepShake(engine::VirtualCamera& camera, float dt) {
+    _shakeLeft -= dt;
+    engine::Vector3 offset{};
+    if (_shakeLeft > 0) {
+        // Two sines of unrelated frequencies, fading out: the same shake every time.
+        float elapsed = ShakeDuration - _shakeLeft;
+        float fade = _shakeLeft / ShakeDuration;
+        offset = engine::Vector3{std::sin(elapsed * 71.0f), std::sin(elapsed * 53.0f + 1.3f), 0} *
+                 (ShakeAmplitude * fade);
+    } else {
+        _shakeLeft = 0;
+    }
+    // Follow point and aim point move together, so the picture shifts without turning.
+    camera.followOffset = _restFollowOffset + offset;
+    camera.lookAtOffset = _restLookAtOffset + offset;
+}
+
 void CameraController::Update() {
     engine::VirtualCamera* camera = actionCamera.Get();
     if (!camera) return;
-    float step = DriftSpeed * engine::Time::DeltaTime();
+    float dt = engine::Time::DeltaTime();
+    if (IsShaking()) StepShake(*camera, dt);
+    float step = DriftSpeed * dt;
     if (camera->fieldOfView < MinFov) camera->fieldOfView += step;
     if (camera->fieldOfView > MaxFov) camera->fieldOfView -= step;
+    camera->fieldOfView = engine::Mathf::Clamp(camera->fieldOfView, LowestFov, HighestFov);
 }
 
 }  // namespace Kelvarro

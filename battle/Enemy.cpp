@@ -15,7 +15,8 @@ void Enemy::Update() {
     Gameplay* gameplay = Gameplay::Instance();
     if (!gameplay || !gameplay->IsReadyForWar() || pauseCaculate) return;
     time += engine::Time::DeltaTime();
-    if (time > timeDelayAttack) {
+    // Like the player, it lets an attack's blow or a throw's release pass before acting again.
+    if (time > timeDelayAttack && !fighter->ActionUnderWay()) {
         time = 0;
         if (engine::Random::Range(0, 3) == 1)
             Throw();

@@ -57,13 +57,21 @@ void Fighter::DoAttack() {
     int n = static_cast<int>(sets.size());
     Body().SetController(sets[((OverrideAnimIndex % n) + n) % n]);
     stateController->ChangeState(State::Attack);
+    _underWay = State::Attack;
 }
 
 void Fighter::DoThrow() {
     stateController->ChangeState(State::Throw);
+    _underWay = State::Throw;
+}
+
+void Fighter::ImpactPassed() {
+    if (_underWay == State::Attack) _underWay = State::None;
 }
 
 void Fighter::ThrowObject(Warrior& target) {
+    // The release: whether or not anything leaves the hand, the throw's moment is over.
+    if (_underWay == State::Throw) _underWay = State::None;
     Kick(2);
     Kelvarro::ThrowObject* instance = m_ThrowObject.Get();
     auto* body = instance ? instance->GetComponent<engine::Rigidbody>() : nullptr;
@@ -85,20 +93,25 @@ void Fighter::ThrowObject(Warrior& target) {
     LoadWeapon(m_WeaponId);
 }
 
+// The other poses cut an attack or a throw short: its moment will not come.
 void Fighter::Show() {
+    _underWay = State::None;
     stateController->ChangeState(State::Show);
 }
 
 void Fighter::Hit() {
+    _underWay = State::None;
     stateController->ChangeState(State::Hit);
 }
 
 void Fighter::Win() {
+    _underWay = State::None;
     Body().SetController(baseAnimator);
     stateController->ChangeState(State::Win);
 }
 
 void Fighter::Dead() {
+    _underWay = State::None;
     stateController->ChangeState(State::Dead);
     if (auto* body = GetComponent<engine::Rigidbody>()) {
         body->SetKinematic(false);

@@ -3,6 +3,7 @@
 // of attack animation sets and the physics of throwing and dying.
 #include <vector>
 
+#include "battle/State.h"
 #include "battle/Weapon.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -37,6 +38,11 @@ class Fighter : public engine::Component {
     const std::shared_ptr<const engine::RuntimeAnimatorController>& BaseAnimator() const {
         return baseAnimator;
     }
+    // An attack before its blow, or a throw before its release. Starting the other action then
+    // would cut the clip before its moment, so the warriors wait for it to pass.
+    bool ActionUnderWay() const { return _underWay != State::None; }
+    // The attack clip's moment of impact has passed (the blow landed or missed).
+    void ImpactPassed();
 
     void Start() override;
     void LoadWeapon(int index);
@@ -55,6 +61,7 @@ class Fighter : public engine::Component {
     int m_WeaponId = 0;
     engine::Ref<Kelvarro::ThrowObject> m_ThrowObject;
     std::shared_ptr<const engine::RuntimeAnimatorController> baseAnimator;
+    State _underWay = State::None;  // Attack or Throw until its moment has passed
 };
 
 }  // namespace Kelvarro

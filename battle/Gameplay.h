@@ -2,6 +2,7 @@
 // The battle scene's root and the hub of one level: the drawing phase, the change to the duel,
 // the duel buttons, two measures the warriors use, and the result. The live one is reachable
 // through Instance(); warriors, fighters and thrown weapons find the battle that way.
+#include <functional>
 #include <vector>
 
 #include "battle/Need.h"
@@ -49,6 +50,9 @@ class Gameplay : public Scene {
     engine::Ref<engine::GameObject> midpoint;  // kept between the two warriors
     engine::Ref<engine::Button> nextButton;
     engine::Ref<engine::Button> replayButton;
+    // Told once, when the level ends, with true for a win. The battle keeps to itself; what a
+    // result changes elsewhere (the player's progress) is wired here by the scene.
+    std::vector<std::function<void(bool won)>> onLevelEnd;
 
     // Run-time state.
     engine::Ref<engine::LineRenderer> m_LineRenderer;  // the newest stroke
@@ -111,6 +115,7 @@ class Gameplay : public Scene {
     }
 
     void StartWithDraw();
+    void TellLevelEnd(bool won);
     void CreateLine();
     void UpdateLine(engine::Vector2 point);
     engine::Vector2 PointerWorldPoint() const;

@@ -86,9 +86,10 @@ void Gameplay::Win() {
     m_Played = false;
     if (engine::Button* next = Need(nextButton, "nextButton"))
         next->GetGameObject().SetActive(true);
-    if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Compelete!";
+    if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Complete!";
     if (CameraController* cameras = Need(cameraController, "cameraController"))
         cameras->ActiveZoomCamera();
+    TellLevelEnd(true);
 }
 
 void Gameplay::Lose() {
@@ -100,6 +101,14 @@ void Gameplay::Lose() {
     if (engine::Button* replay = Need(replayButton, "replayButton"))
         replay->GetGameObject().SetActive(true);
     if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Failed!";
+    TellLevelEnd(false);
+}
+
+void Gameplay::TellLevelEnd(bool won) {
+    // A listener may add or drop listeners; this result goes to those there when it came.
+    auto listeners = onLevelEnd;
+    for (const auto& listener : listeners)
+        if (listener) listener(won);
 }
 
 void Gameplay::DisableButton() {

@@ -7,12 +7,26 @@
 #include "engine/Time.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Button.h"
 
 namespace Kelvarro {
 
+// While one action is under way the other button, if it was usable, is held back until the
+// action's moment (the blow, the release) has passed, so that neither cuts the other short
+// with its cooldown spent. The per-frame step gives it back.
+void Player::HoldBack(Gameplay& gameplay, bool attackButton) {
+    engine::Button* button = (attackButton ? gameplay.attackButton : gameplay.throwButton).Get();
+    if (!button || !button->IsInteractable()) return;
+    (gameplay.*
+     (attackButton ? &Gameplay::IsActiveAttackButton : &Gameplay::IsActiveThrowButton))(false);
+    (attackButton ? _attackHeldBack : _throwHeldBack) = true;
+}
+
 void Player::Attack() {
+    if (fighter->ActionUnderWay()) return;
     Gameplay* gameplay = Gameplay::Instance();
     gameplay->IsActiveAttackButton(false);
+    HoldBack(*gameplay, false);
     m_TimeAttack = 0;
     m_TimeResetCombo = 0;
     ChangePosition(xForward);
@@ -20,7 +34,10 @@ void Player::Attack() {
 }
 
 void Player::Throw() {
-    Gameplay::Instance()->IsActiveThrowButton(false);
+    if (fighter->ActionUnderWay()) return;
+    Gameplay* gameplay = Gameplay::Instance();
+    gameplay->IsActiveThrowButton(false);
+    HoldBack(*gameplay, true);
     m_TimeThrow = 0;
     fighter->DoThrow();
 }
@@ -43,15 +60,27 @@ void Player::ShapeJoinBody(std::function<void()> callback) {
 
 void Player::Update() {
     Gameplay* gameplay = Gameplay::Instance();
-    if (!gameplay || !gameplay->IsReadyForWar() || pauseCaculate) return;
-    float dt = engine::Time::DeltaTime();
-    m_TimeAttack += dt;
-    m_TimeThrow += dt;
-    m_TimeResetCombo += dt;
+    if (!gameplay || !gameplay->IsReadyForWar()) return;
+    if (!pauseCaculate) {
+        float dt = engine::Time::DeltaTime();
+        m_TimeAttack += dt;
+        m_TimeThrow += dt;
+        m_TimeResetCombo += dt;
+    }
+    // Checked while paused too: paused timers answer as they did in the last unpaused frame, and
+    // a button held back by the other action comes back as soon as that action's moment is over.
     const Weapon* weapon = fighter->CurrentWeapon();
     if (!weapon) return;
-    if (m_TimeAttack > weapon->timePerAttack) gameplay->IsActiveAttackButton(true);
-    if (m_TimeThrow > weapon->timePerThrow) gameplay->IsActiveThrowButton(true);
+    if (!fighter->ActionUnderWay()) {
+        if (_attackHeldBack || m_TimeAttack > weapon->timePerAttack) {
+            gameplay->IsActiveAttackButton(true);
+            _attackHeldBack = false;
+        }
+        if (_throwHeldBack || m_TimeThrow > weapon->timePerThrow) {
+            gameplay->IsActiveThrowButton(true);
+            _throwHeldBack = false;
+        }
+    }
     if (m_TimeResetCombo > weapon->timeResetCombo) fighter->OverrideAnimIndex = -1;
 }
 

@@ -8,6 +8,8 @@
 
 namespace Kelvarro {
 
+class Gameplay;
+
 class Player : public Warrior {
   public:
     // Authored.
@@ -32,9 +34,14 @@ class Player : public Warrior {
     float TimeResetCombo() const { return m_TimeResetCombo; }
 
   private:
+    void HoldBack(Gameplay& gameplay, bool attackButton);
+
     float m_TimeAttack = 0;
     float m_TimeThrow = 0;
     float m_TimeResetCombo = 0;
+    // Usable when the other action began, it comes back once that action's moment is over.
+    bool _attackHeldBack = false;
+    bool _throwHeldBack = false;
 };
 
 }  // namespace Kelvarro

@@ -47,7 +47,11 @@ void ThrowObject::OnTriggerEnter(engine::Collider& other) {
     if (warrior && warrior == _warrior.Get()) {
         if (auto* sound = SoundManager::Instance()) sound->PlaySfx("melee_hit3");
         if (auto* own = GetComponent<engine::Collider>()) own->SetEnabled(false);
-        warrior->Hit(true);
+        warrior->Hit(true, GetTransform().Position());
+        // Spent: it would fly on through the body and fall for ever while the thrower already
+        // holds the next one. The burst at the contact takes its place.
+        engine::Destroy(&GetGameObject());
+        return;
     }
     if (region) engine::Destroy(&GetGameObject());
 }

@@ -2,8 +2,10 @@
 
 #include <typeinfo>
 
+#include "battle/CameraController.h"
 #include "battle/Fighter.h"
 #include "battle/Gameplay.h"
+#include "battle/HitFlash.h"
 #include "battle/Player.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -34,15 +36,21 @@ void Warrior::ChangePosition(float xChange) {
     });
 }
 
-void Warrior::Hit(bool isByThrow) {
+void Warrior::Hit(bool isByThrow, std::optional<engine::Vector3> contact) {
+    Gameplay* gameplay = Gameplay::Instance();
     if (!isByThrow) {
-        Gameplay* gameplay = Gameplay::Instance();
         if (!target || !gameplay) return;
         if (target->RangeAttack() < gameplay->DistancePlayerToEnemy()) return;  // out of reach
     }
     fighter->Hit();
     engine::ParticleSystem* fx = isByThrow ? hitFxByThrow.Get() : hitFxByAttack.Get();
-    if (fx) fx->Play();
+    if (fx) {
+        if (contact) fx->GetTransform().SetPosition(*contact);
+        fx->Play();
+    }
+    if (HitFlash* flash = hitFlash.Get()) flash->Flash();
+    if (CameraController* cameras = gameplay ? gameplay->GetCameraController() : nullptr)
+        cameras->Shake();
     pauseCaculate = true;
     ChangePosition(isByThrow ? -0.5f * xForward : -xForward);
 }

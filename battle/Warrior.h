@@ -3,7 +3,10 @@
 // line with the camera midpoint, the reaction to a hit with its push-back, the pause of the
 // warrior's own timers, death and victory. There are no hit points: a warrior pushed into a
 // dead region dies.
+#include <optional>
+
 #include "engine/Component.h"
+#include "engine/Math.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -13,6 +16,7 @@ class ParticleSystem;
 namespace Kelvarro {
 
 class Fighter;
+class HitFlash;
 
 class Warrior : public engine::Component {
   public:
@@ -22,6 +26,7 @@ class Warrior : public engine::Component {
     engine::Ref<Warrior> target;
     engine::Ref<engine::ParticleSystem> hitFxByAttack;  // may be absent
     engine::Ref<engine::ParticleSystem> hitFxByThrow;   // may be absent
+    engine::Ref<HitFlash> hitFlash;                     // may be absent
 
     Warrior* Target() const { return target.Get(); }
     // The reach of the current weapon.
@@ -31,7 +36,9 @@ class Warrior : public engine::Component {
     bool IsDead() const { return _dead; }
 
     void ChangePosition(float xChange);
-    void Hit(bool isByThrow);
+    // A landed hit flashes the body, bursts its effect (at `contact`, in the world, when given)
+    // and shakes the duel's camera, besides the hit pose and the push-back.
+    void Hit(bool isByThrow, std::optional<engine::Vector3> contact = std::nullopt);
     virtual void Dead();
     void Show();
     void Win();

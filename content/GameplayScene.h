@@ -30,10 +30,11 @@ struct GameplayNodes {
     std::shared_ptr<engine::RenderTexture> shapePicture;
 };
 
-// Placement of the arena, in world units.
+// Placement of the arena, in world units. The warriors start one sword's reach apart, so the
+// first lunge of a level lands (a lunge is still under way at the blow).
 struct ArenaLayout {
-    static constexpr float PlayerX = -2;
-    static constexpr float EnemyX = 2;
+    static constexpr float PlayerX = -1.5f;
+    static constexpr float EnemyX = 1.5f;
     static constexpr float FloorHalfLength = 7;
 };
 

@@ -1,6 +1,7 @@
 // The duel's authored content: the warriors on their nodes, their bodies, hands, weapons and
-// hit effects, the dead regions at both ends of the arena, the ground the fallen land on, and
-// the player's shape quad with its appear effect.
+// hit effects, the dead regions at both ends of the arena, the ground the fallen land on, the
+// player's shape quad with its appear effect, and what a won level does to the player's
+// progress.
 #include <string>
 
 #include "battle/AnimationAttackEvent.h"
@@ -9,11 +10,13 @@
 #include "battle/Enemy.h"
 #include "battle/Fighter.h"
 #include "battle/Gameplay.h"
+#include "battle/HitFlash.h"
 #include "battle/Layers.h"
 #include "battle/Player.h"
 #include "content/Clips.h"
 #include "content/GameplayScene.h"
 #include "content/Weapons.h"
+#include "data/Profile.h"
 #include "engine/GameObject.h"
 #include "engine/animation/Animator.h"
 #include "engine/physics/Collider.h"
@@ -49,11 +52,12 @@ GameObject* Shape(const char* name, GameObject& parent, engine::PrimitiveMesh me
 }
 
 engine::ParticleSystem* Burst(const char* name, GameObject& parent, Vector3 at, Color color,
-                              int count, uint32_t seed) {
+                              int count, uint32_t seed, float size = 0.15f, float speed = 3) {
     auto* fx = Node(name, parent, at)->AddComponent<engine::ParticleSystem>();
     fx->burstCount = count;
     fx->lifetime = 0.6f;
-    fx->startSpeed = 3;
+    fx->startSpeed = speed;
+    fx->startSize = size;
     fx->startColor = color;
     fx->endColor = {color.r, color.g, color.b, 0};
     fx->gravity = 4;
@@ -130,6 +134,7 @@ Fighter* BuildBody(Warrior& warrior, Warrior& opponent, Color color,
     rigidbody->SetConstraints(engine::FreezeAll);
     rigidbody->SetMass(1);
     body->AddComponent<engine::CapsuleCollider>(0.35f, 1.8f, 1, Vector3{0, 0.9f, 0});
+    warrior.hitFlash = body->AddComponent<HitFlash>();
     return fighter;
 }
 
@@ -141,8 +146,13 @@ void MakeWarrior(Warrior& warrior, Warrior& opponent, Color color,
     warrior.xForward = 1;
     warrior.target = &opponent;
     warrior.fighter = BuildBody(warrior, opponent, color, weapons);
-    warrior.hitFxByAttack = Burst("HitFxByAttack", node, {0, 1.2f, 0}, {1, 0.85f, 0.3f}, 24, 11);
-    warrior.hitFxByThrow = Burst("HitFxByThrow", node, {0, 1.0f, 0}, {1, 0.3f, 0.2f}, 32, 17);
+    // Sparks large enough to read at the duel camera's distance. A blow bursts on the chest's
+    // front, toward the opponent (the node faces it); a thrown weapon's burst is moved to where
+    // the weapon touches.
+    warrior.hitFxByAttack =
+        Burst("HitFxByAttack", node, {0, 1.2f, 0.4f}, {1, 0.85f, 0.3f}, 28, 11, 0.24f, 4);
+    warrior.hitFxByThrow =
+        Burst("HitFxByThrow", node, {0, 1.0f, 0.4f}, {1, 0.3f, 0.2f}, 32, 17, 0.24f, 4);
     auto* rigidbody = node.AddComponent<engine::Rigidbody>();
     rigidbody->SetKinematic(true);
     node.AddComponent<engine::CapsuleCollider>(0.4f, 2.0f, 1, Vector3{0, 1, 0})->SetTrigger(true);
@@ -197,6 +207,11 @@ void AuthorDuel(const GameplayNodes& nodes) {
     MakeWarrior(*enemy, *player, {0.85f, 0.2f, 0.2f}, weapons);
     gameplay.player = player;
     gameplay.enemy = enemy;
+    // A won level takes the player's progress one level on; a lost one leaves it.
+    gameplay.onLevelEnd.push_back([](bool won) {
+        if (!won) return;
+        if (Profile* profile = Profile::Instance()) profile->AdvanceLevel();
+    });
 
     // The captured drawing waits above the arena until it flies into the player's body.
     GameObject* quad =

@@ -1,6 +1,9 @@
 #include "data/Profile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
 
 #include "BuildSettings.h"
 #include "core/EventManager.h"
@@ -37,6 +40,11 @@ void Profile::WaitForSaves() {
 }
 
 void Profile::Awake() {
+    // Temporary files of saves that a killed game never finished; the one game on this folder
+    // (see engine::DataFolderLock) is the only writer, so none of them is still being written
+    // once this game's own writer is idle.
+    WaitForSaves();
+    engine::RemoveLeftoverTemporaries(SavePath());
     Load();
 }
 
@@ -56,15 +64,20 @@ void Profile::Load() {
         if (plain) {
             UserDataParse parsed = UserData::FromJson(plain.text);
             opened = parsed.status != UserDataParse::Status::Invalid;
-            if (parsed.status == UserDataParse::Status::Ok)
+            if (parsed.status == UserDataParse::Status::Ok) {
                 _data = std::move(parsed.record);
-            else if (parsed.status == UserDataParse::Status::Empty)
+                if (!parsed.repaired.empty()) ReportRepairs(parsed.RepairedList());
+            } else if (parsed.status == UserDataParse::Status::Empty) {
                 _data.reset();
+            }
         }
     }
+    const bool damaged = !opened && file.status != engine::ReadStatus::Missing;
     // A damaged file under a record in memory (a reload while the game runs) is written over
     // with that record at the next frame; left alone, the next start would find no save.
-    if (_data && !opened && file.status != engine::ReadStatus::Missing) RequestSave();
+    if (_data && damaged) RequestSave();
+    // A fresh profile is about to replace it: the file goes aside first, never lost.
+    if (!_data && damaged) MoveDamagedSaveAside();
 
     if (!_data) {
         _data = UserData::NewRecord();
@@ -113,8 +126,67 @@ void Profile::OnManagerDestroyed() {
     engine::BackgroundWriter::Shared().Stop();
 }
 
+void Profile::ReportRepairs(const std::string& members) {
+    engine::Log::Warning("Profile: " + SavePath() + " held " + members +
+                         " of the wrong type; repaired to the default, the rest of the "
+                         "profile is kept");
+    RequestSave();
+}
+
+bool Profile::MoveDamagedSaveAside() {
+    const std::string path = SavePath();
+    std::error_code gone;
+    if (std::filesystem::symlink_status(path, gone).type() ==
+        std::filesystem::file_type::not_found) {
+        _damagedSaveInPlace = false;  // removed meanwhile: nothing left to keep
+        return true;
+    }
+    std::string target = path + ".damaged";
+    bool moved = engine::RenameWithoutReplacing(path, target);
+    // An older damaged save is kept as well: the new one gets the time it was found.
+    const LocalDateTime now = LocalDateTime::Now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    for (int n = 1; !moved && n <= 100; ++n) {
+        target = path + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        moved = engine::RenameWithoutReplacing(path, target);
+    }
+    if (moved) {
+        _damagedSaveInPlace = false;
+        engine::Log::Warning("Profile: " + path + " could not be read; it was moved to " + target +
+                             " and a new profile begins");
+    } else if (!_damagedSaveInPlace) {
+        // It stays where it is, and no save replaces it until it can be moved.
+        _damagedSaveInPlace = true;
+        engine::Log::Error("Profile: " + path +
+                           " could not be read, nor moved aside; it is left as it is and the "
+                           "new profile is kept in memory");
+    }
+    return moved;
+}
+
+namespace {
+
+// One line when saving stops working (a read-only or full data folder), not one per change:
+// the record stays current in memory and the next change tries again.
+void NoteSaveResult(bool saved, const std::string& path, std::atomic<bool>& failing) {
+    if (!saved && !failing)
+        engine::Log::Error("Profile: cannot write " + path +
+                           "; progress is kept in memory until a save succeeds");
+    failing = !saved;
+}
+
+}  // namespace
+
 void Profile::Save() {
     if (!_data) return;
+    // An unread save that could not be moved aside is never written over. No save has been
+    // handed over since the load that found it, so nothing on the writer touches the file.
+    if (_damagedSaveInPlace && !MoveDamagedSaveAside()) {
+        NoteSaveResult(false, SavePath(), *_saveFailing);
+        return;
+    }
     // The record as it stands now goes to the writer as text; the rest is the writer's.
     std::string json = _data->ToJson();
     engine::BackgroundWriter::Shared().Submit(
@@ -124,12 +196,7 @@ void Profile::Save() {
             const bool saved = envelope && engine::ReplaceFileAtomically(
                                                path, envelope.text,
                                                writer ? *writer : engine::DefaultFileWriter());
-            // One line when saving stops working (a read-only or full data folder), not one per
-            // change: the record stays current in memory and the next change tries again.
-            if (!saved && !*failing)
-                engine::Log::Error("Profile: cannot write " + path +
-                                   "; progress is kept in memory until a save succeeds");
-            *failing = !saved;
+            NoteSaveResult(saved, path, *failing);
         });
 }
 
@@ -162,6 +229,12 @@ void Profile::SetLevel(int32_t value) {
     if (!_data) return;
     _data->level = std::max<int32_t>(value, 1);
     RequestSave();
+}
+
+void Profile::AdvanceLevel() {
+    if (!_data || _data->level == std::numeric_limits<int32_t>::max()) return;
+    SetLevel(_data->level + 1);
+    AnnounceEvent(EventType::LevelPregressChanged);
 }
 
 int32_t Profile::PlayCount() const {

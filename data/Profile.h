@@ -48,6 +48,9 @@ class Profile : public Singleton<Profile> {
     void SetCoinAmount(int32_t value);
     int32_t Level() const;
     void SetLevel(int32_t value);
+    // One level on, after a won level, announced as LevelPregressChanged; a level already at
+    // the top stays there and announces nothing.
+    void AdvanceLevel();
     int32_t PlayCount() const;
     void SetPlayCount(int32_t value);
     int32_t TabletAmount() const;
@@ -81,6 +84,11 @@ class Profile : public Singleton<Profile> {
     void Load();
     void Save();
     void SaveNowIfDue();
+    // Logs the members of the wrong type that the load repaired, and has the result saved.
+    void ReportRepairs(const std::string& members);
+    // save.dat that could not be read goes to save.dat.damaged (or, when that is taken,
+    // save.dat.damaged-<yyyyMMdd-HHmmss>), with one log line; false when it cannot be moved.
+    bool MoveDamagedSaveAside();
     void AnnounceEvent(EventType type);
 
     std::optional<UserData> _data;
@@ -89,6 +97,7 @@ class Profile : public Singleton<Profile> {
     // The last save failed and its log line is out. Shared with the saves on the writer, which
     // set it; they run one at a time.
     std::shared_ptr<std::atomic<bool>> _saveFailing = std::make_shared<std::atomic<bool>>(false);
+    bool _damagedSaveInPlace = false;  // an unread save that could not be moved aside
 
     static inline engine::FileWriter* s_writer = nullptr;
 };

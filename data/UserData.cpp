@@ -41,12 +41,13 @@ std::string UserData::ToJson() const {
 }
 
 // How members are read: a member of the record's own kind is taken; a member the record does
-// not have is ignored; a member missing from the text keeps zero, no text or no list; null for
-// the text or the list counts as missing. A member of any other kind (a number given as text,
-// a fraction or a number outside 32 bits for an integer, a list holding a non-text, an object
-// anywhere) makes the whole text unreadable, exactly like broken JSON: a profile built from
-// half a record would silently lose the player's progress piece by piece, while an unreadable
-// file is replaced by a fresh, valid one.
+// not have is ignored; a member missing from the text, or null, keeps zero, no text or no list.
+// A member of another kind (a number given as text, a fraction or a number beyond 32 bits for
+// an integer, a list that is not a list) is repaired: it reads as if it were missing, so the
+// load's repairs give it its default, and its name is reported; texts in the skin list are
+// kept and anything else in it is dropped. The rest of the record stays as it was, so one
+// hand-edited member never costs the player the whole profile. Text that is not a JSON object
+// is unreadable.
 UserDataParse UserData::FromJson(std::string_view text) {
     UserDataParse result;
     if (text.empty()) {
@@ -57,32 +58,51 @@ UserDataParse UserData::FromJson(std::string_view text) {
     if (!document.is_object()) return result;
 
     UserData d;
-    const auto readInt = [&](const char* name, int32_t& field) {
+    const auto present = [&](const char* name) -> const Json* {
         const auto it = document.find(name);
-        return it == document.end() || ReadInt32(*it, field);
+        return it == document.end() || it->is_null() ? nullptr : &*it;
     };
-    if (!readInt("nCoins", d.nCoins) || !readInt("level", d.level) ||
-        !readInt("playCount", d.playCount) || !readInt("nTablets", d.nTablets) ||
-        !readInt("currentSkin", d.currentSkin))
-        return result;
-
-    if (const auto it = document.find("firstTime"); it != document.end() && !it->is_null()) {
-        if (!it->is_string()) return result;
-        d.firstTime = it->get<std::string>();
+    const auto repaired = [&](const char* name) { result.repaired.emplace_back(name); };
+    const auto readInt = [&](const char* name, int32_t& field) {
+        if (const Json* value = present(name); value && !ReadInt32(*value, field)) repaired(name);
+    };
+    readInt("nCoins", d.nCoins);
+    readInt("level", d.level);
+    readInt("playCount", d.playCount);
+    readInt("nTablets", d.nTablets);
+    if (const Json* value = present("firstTime")) {
+        if (value->is_string())
+            d.firstTime = value->get<std::string>();
+        else
+            repaired("firstTime");
     }
-    if (const auto it = document.find("skins"); it != document.end() && !it->is_null()) {
-        if (!it->is_array()) return result;
-        std::vector<std::string> skins;
-        skins.reserve(it->size());
-        for (const Json& skin : *it) {
-            if (!skin.is_string()) return result;
-            skins.push_back(skin.get<std::string>());
+    if (const Json* value = present("skins")) {
+        if (value->is_array()) {
+            std::vector<std::string> skins;
+            skins.reserve(value->size());
+            bool dropped = false;
+            for (const Json& skin : *value) {
+                if (skin.is_string())
+                    skins.push_back(skin.get<std::string>());
+                else
+                    dropped = true;
+            }
+            if (dropped) repaired("skins");
+            d.skins = std::move(skins);
+        } else {
+            repaired("skins");
         }
-        d.skins = std::move(skins);
     }
+    readInt("currentSkin", d.currentSkin);
     result.status = UserDataParse::Status::Ok;
     result.record = std::move(d);
     return result;
+}
+
+std::string UserDataParse::RepairedList() const {
+    std::string names;
+    for (const std::string& member : repaired) names += (names.empty() ? "" : ", ") + member;
+    return names;
 }
 
 }  // namespace Kelvarro

@@ -36,6 +36,10 @@ struct UserDataParse {
     enum class Status { Ok, Empty, Invalid };
     Status status = Status::Invalid;
     UserData record;  // meaningful when Ok
+    // Members of the wrong type, in record order, that read as missing (see FromJson).
+    std::vector<std::string> repaired;
+    // Their names for a line of text: "nCoins, skins".
+    std::string RepairedList() const;
 };
 
 }  // namespace Kelvarro

@@ -1,20 +1,26 @@
 #pragma once
-// Whole-file reads with a size limit, and replacing a file so that a crash, a full disk or a
-// power cut in the middle leaves either the old content or the new one, never a mix: the new
-// content goes to a temporary file in the same folder, is flushed to the disk, then renamed
-// over the target.
+// The game's small files, handled so that nothing found in the data folder can hang, crash or
+// trick the game. Reads open without blocking, take regular files only and stop at a size
+// limit. A replace writes the new content to a temporary file of its own beside the target,
+// created exclusively (never through a link), flushes it to the disk and renames it over the
+// target, so that a crash, a full disk or a second writer leaves either the old content or the
+// new one, never a mix. Appends add whole lines or nothing and never follow a link.
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 // The file operations a replace is made of. Tests derive from it to make one step fail.
 class FileWriter {
   public:
+    enum class Created { Ok, NameTaken, Failed };
+
     virtual ~FileWriter() = default;
-    // Creates or truncates `path`, writes all of `content` and flushes it to the disk.
-    virtual bool WriteAndSync(const std::string& path, std::string_view content);
+    // Creates `path`, writes all of `content` and flushes it to the disk. Anything already at
+    // `path` (a link included, which is not followed) is left alone: NameTaken.
+    virtual Created CreateAndSync(const std::string& path, std::string_view content);
     // Renames `from` over `to` (atomic within one folder), then flushes the folder entry.
     virtual bool Rename(const std::string& from, const std::string& to);
     virtual void Remove(const std::string& path);
@@ -22,13 +28,22 @@ class FileWriter {
 
 FileWriter& DefaultFileWriter();
 
-// The temporary file that ReplaceFileAtomically writes beside `path`.
-std::string TemporaryPathFor(const std::string& path);
+// A fresh name for a temporary file beside `path`: the file's name, ".tmp-" and random letters.
+std::string NewTemporaryPathFor(const std::string& path);
+// The temporary files of `path` that a writer left behind when it was killed mid-save (and
+// the fixed "<name>.tmp" of older versions of the game), as paths.
+std::vector<std::string> LeftoverTemporariesOf(const std::string& path);
+// Removes them; for the one program that writes `path` (the game holding its data folder).
+void RemoveLeftoverTemporaries(const std::string& path);
 
-// False when any step failed; `path` then still holds what it held before, and the temporary
-// file is gone.
+// False when any step failed; `path` then still holds what it held before, and no temporary
+// file of this call is left.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content,
                            FileWriter& writer = DefaultFileWriter());
+
+// Renames `from` to `to` unless something is already at `to`: false then, and nothing moves.
+// Whatever `from` is (a file, a folder, a link) moves as it is; a link is not followed.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 enum class ReadStatus { Ok, Missing, TooLarge, Unreadable };
 
@@ -38,6 +53,14 @@ struct ReadResult {
 };
 
 // Reads a whole file of at most `maxBytes`; a larger one is TooLarge and is not read further.
+// Anything but a regular file (a folder, a FIFO, a socket, a device) is Unreadable, at once. A
+// link is followed to what it names. No file there, or no folder above it, is Missing.
 ReadResult ReadFileLimited(const std::string& path, size_t maxBytes);
+
+// Appends `line` and a newline to the regular file `path` (created when missing), all of it or
+// nothing: a write that the disk cuts short is taken back. When the file does not end in a
+// newline (a line cut short by a crash), one goes first, so the new line starts on its own.
+// False when nothing was appended; a link at `path` is never followed.
+bool AppendLine(const std::string& path, std::string_view line);
 
 }  // namespace engine

@@ -17,7 +17,11 @@ constexpr size_t kMaxFileBytes = 256 * 1024;
 OptionStore& OptionStore::Shared() {
     static std::unique_ptr<OptionStore> shared;
     const std::string path = Application::PersistentDataPath() + "/" + FileName;
-    if (!shared || shared->FilePath() != path) shared = std::make_unique<OptionStore>(path);
+    if (!shared || shared->FilePath() != path) {
+        // What a game killed mid-write left; the one game on its data folder is the only writer.
+        RemoveLeftoverTemporaries(path);
+        shared = std::make_unique<OptionStore>(path);
+    }
     return *shared;
 }
 

@@ -1,6 +1,7 @@
 #include "services/Ads.h"
 
 #include <exception>
+#include <string>
 
 #include "data/Profile.h"
 #include "engine/Application.h"
@@ -9,6 +10,7 @@
 #include "engine/Time.h"
 #include "scenes/SceneManager.h"
 #include "sdk/Services.h"
+#include "sdk/common/Guarded.h"
 #include "sdk/java/JavaBridge.h"
 #include "services/Analytics.h"
 #include "services/AttributionTracker.h"
@@ -56,7 +58,8 @@ void Ads::Init() {
     _state = State::Initializing;
     _nPlaysUntilLastAd = PlayCount();
     _lastInterstitialShowTime = Now();
-    if (sdk::AdMediation* sdk = Sdk()) Subscribe(*sdk);
+    if (sdk::AdMediation* sdk = Sdk())
+        sdk::Guarded("AdMediation: subscribing to its events", [&] { Subscribe(*sdk); });
     InitSDK();
 }
 
@@ -90,19 +93,24 @@ void Ads::Subscribe(sdk::AdMediation& sdk) {
 }
 
 void Ads::InitSDK() {
+    // Each SDK call that throws costs itself and one log line; the start-up goes on.
     if (sdk::AdMediation* sdk = Sdk()) {
-        std::string advertiserId = sdk->GetAdvertiserId();
-        sdk->SetUserId(advertiserId);
+        std::string advertiserId;
+        sdk::Guarded("AdMediation: GetAdvertiserId",
+                     [&] { advertiserId = sdk->GetAdvertiserId(); });
+        sdk::Guarded("AdMediation: SetUserId", [&] { sdk->SetUserId(advertiserId); });
         Analytics::SetUserId(advertiserId);
         Config* config = Config::Instance();
-        sdk->Init(config ? config->AdsAppKey() : Config::BuiltInAdsAppKey());
+        const std::string appKey = config ? config->AdsAppKey() : Config::BuiltInAdsAppKey();
+        sdk::Guarded("AdMediation: Init", [&] { sdk->Init(appKey); });
     }
     _loadDelay = engine::StartSequence(*this, LoadInterstitialWithDelay(InterstitialLoadDelayTime));
     _state = State::Initialized;  // the SDK's own start-up is not awaited
 }
 
 void Ads::OnApplicationPause(bool paused) {
-    if (sdk::AdMediation* sdk = Sdk()) sdk->OnApplicationPause(paused);
+    if (sdk::AdMediation* sdk = Sdk())
+        sdk::Guarded("AdMediation: OnApplicationPause", [&] { sdk->OnApplicationPause(paused); });
 }
 
 // --- Interstitials --------------------------------------------------------------------------
@@ -117,13 +125,28 @@ void Ads::LoadInterstitial(bool showImediately) {
     _nInterstitialAttempts = 0;
     _showingInterstitial = showImediately;
     _requestingInterstitial = true;
-    if (sdk::AdMediation* sdk = Sdk()) sdk->LoadInterstitial();
+    RequestInterstitialLoad();
+}
+
+void Ads::RequestInterstitialLoad() {
+    sdk::AdMediation* sdk = Sdk();
+    if (!sdk) return;
+    // Retried like any failed load, so at most MAXInterstitialAttempts calls in a row.
+    if (!sdk::Guarded("AdMediation: LoadInterstitial", [&] { sdk->LoadInterstitial(); }))
+        OnInterstitialAdLoadFailed(sdk::AdError{0, "the request threw"});
+}
+
+bool Ads::SdkRewardedVideoAvailable(sdk::AdMediation& sdk) {
+    bool available = false;
+    sdk::Guarded("AdMediation: IsRewardedVideoAvailable",
+                 [&] { available = sdk.IsRewardedVideoAvailable(); });
+    return available;
 }
 
 void Ads::RetryInterstitial() {
     ++_nInterstitialAttempts;
     if (_nInterstitialAttempts < MAXInterstitialAttempts) {
-        if (sdk::AdMediation* sdk = Sdk()) sdk->LoadInterstitial();
+        RequestInterstitialLoad();
         return;
     }
     _showingInterstitial = false;
@@ -154,7 +177,11 @@ bool Ads::ShowInterstitial(std::function<void()> onFinished) {
     }
     LogEvent("ad_fs_requested");
     sdk::AdMediation* sdk = Sdk();
-    if (sdk && sdk->IsInterstitialReady()) {
+    bool ready = false;
+    if (sdk)
+        sdk::Guarded("AdMediation: IsInterstitialReady",
+                     [&] { ready = sdk->IsInterstitialReady(); });
+    if (ready) {
         ShowReadyInterstitial(std::move(onFinished));
         return true;
     }
@@ -182,13 +209,13 @@ void Ads::ShowReadyInterstitial(std::function<void()> onFinished) {
     _onIntersitialRequestProcessed = onFinished;
     _showingInterstitial = false;
     Config* config = Config::Instance();
-    try {
-        if (sdk::AdMediation* sdk = Sdk())
-            sdk->ShowInterstitial(
-                InterstitialPlacement(config ? config->InterstitialCappingTime() : 45.0f));
-    } catch (...) {
+    const std::string placement =
+        InterstitialPlacement(config ? config->InterstitialCappingTime() : 45.0f);
+    sdk::AdMediation* sdk = Sdk();
+    // A show that throws ends the request: the caller hears of it at once.
+    if (sdk &&
+        !sdk::Guarded("AdMediation: ShowInterstitial", [&] { sdk->ShowInterstitial(placement); }))
         if (onFinished) onFinished();
-    }
 }
 
 void Ads::OnInterstitialAdReady() {
@@ -225,7 +252,7 @@ void Ads::OnInterstitialAdClosed() {
 
 bool Ads::RewardedVideoReady() const {
     sdk::AdMediation* sdk = Sdk();
-    return _state == State::Initialized && sdk && sdk->IsRewardedVideoAvailable();
+    return _state == State::Initialized && sdk && SdkRewardedVideoAvailable(*sdk);
 }
 
 void Ads::ShowRewardedVideo(const std::string& place,
@@ -249,11 +276,10 @@ void Ads::ShowRewardedVideo(const std::string& place,
     _rewardedVideoUnderWay = true;
     if (SceneManager* scenes = SceneManager::Instance()) scenes->ShowLoading(true, 0.7f, nullptr);
     sdk::AdMediation* sdk = Sdk();
-    if (sdk && sdk->IsRewardedVideoAvailable()) {
-        sdk->ShowRewardedVideo();
-    } else {
-        // The video went away since the check above: treat it as a failed show rather than
-        // leave the overlay up and the caller waiting.
+    // A video gone since the check above, or a show that throws, is a failed show rather than
+    // an overlay left up and a caller left waiting.
+    if (!sdk || !SdkRewardedVideoAvailable(*sdk) ||
+        !sdk::Guarded("AdMediation: ShowRewardedVideo", [&] { sdk->ShowRewardedVideo(); })) {
         LogEvent("ad_rw_show_failed");
         OnRewardedVideoFailed();
     }
@@ -347,7 +373,8 @@ void Ads::LoadBanner() {
     Config* config = Config::Instance();
     if (!config || !config->BannerEnabled() || _isBannerReady) return;
     if (sdk::AdMediation* sdk = Sdk())
-        sdk->LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
+        sdk::Guarded("AdMediation: LoadBanner",
+                     [&] { sdk->LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom); });
 }
 
 void Ads::ShowBanner() {
@@ -359,24 +386,20 @@ void Ads::ShowBanner() {
         LoadBanner();
         return;
     }
-    try {
-        if (sdk::AdMediation* sdk = Sdk()) {
+    if (sdk::AdMediation* sdk = Sdk())
+        sdk::Guarded("AdMediation: DisplayBanner", [&] {
             sdk->DisplayBanner();
             _bannerShown = true;
-        }
-    } catch (...) {
-    }
+        });
     LogEvent("ad_bn_shown");
 }
 
 void Ads::HideBanner() {
-    try {
-        if (sdk::AdMediation* sdk = Sdk()) {
+    if (sdk::AdMediation* sdk = Sdk())
+        sdk::Guarded("AdMediation: HideBanner", [&] {
             sdk->HideBanner();
             _bannerShown = false;
-        }
-    } catch (...) {
-    }
+        });
 }
 
 void Ads::BannerAdLoadedEvent() {

@@ -79,6 +79,10 @@ class Ads : public Singleton<Ads> {
     engine::Sequence LoadInterstitialWithDelay(float waitTime);
     void ShowReadyInterstitial(std::function<void()> onFinished);
     void RetryInterstitial();
+    // Asks the SDK for an interstitial; a request that throws counts as a failed load.
+    void RequestInterstitialLoad();
+    // The SDK's answer, false when the call throws.
+    static bool SdkRewardedVideoAvailable(sdk::AdMediation& sdk);
 
     void OnInterstitialAdReady();
     void OnInterstitialAdLoadFailed(const sdk::AdError& error);

@@ -6,11 +6,13 @@
 #include "engine/Log.h"
 #include "sdk/Services.h"
 #include "sdk/analytics/DesignAnalytics.h"
+#include "sdk/common/Guarded.h"
 
 namespace Kelvarro {
 
 void Analytics::Awake() {
-    if (auto* design = sdk::Services::Get<sdk::DesignAnalytics>()) design->Initialize();
+    if (auto* design = sdk::Services::Get<sdk::DesignAnalytics>())
+        sdk::Guarded("DesignAnalytics: initialise", [&] { design->Initialize(); });
 }
 
 void Analytics::LogEvent(const std::string& eventName) {
@@ -36,9 +38,11 @@ void Analytics::Log(const std::string& eventName,
         Send(event);
     else
         _analyticsEvents.push_back(std::move(event));
-    // The design service gets every event at once, by name alone; its failures are its own.
+    // The design service gets every event at once, by name alone; one that throws costs that
+    // event and one line, like the event-analytics service.
     if (auto* design = sdk::Services::Get<sdk::DesignAnalytics>())
-        design->NewDesignEvent(eventName);
+        sdk::Guarded("DesignAnalytics: event " + eventName,
+                     [&] { design->NewDesignEvent(eventName); });
 }
 
 void Analytics::Update() {

@@ -1,6 +1,7 @@
 #include "services/AttributionTracker.h"
 
 #include "sdk/Services.h"
+#include "sdk/common/Guarded.h"
 #include "services/Analytics.h"
 
 namespace Kelvarro {
@@ -15,9 +16,11 @@ void AttributionTracker::Init() {
     config.SetEventBufferingEnabled(false);
     config.SetLaunchDeferredDeeplink(true);
     config.SetAttributionChangedDelegate(&AttributionTracker::OnAttributionChanged);
-    sdk->Start(config);
+    // An SDK whose start throws has not started: its events are dropped, as before a start.
+    if (!sdk::Guarded("Attribution: start", [&] { sdk->Start(config); })) return;
     _initialized = true;
-    sdk->RequestAdvertisingId(&AttributionTracker::SetUserId);
+    sdk::Guarded("Attribution: advertising id request",
+                 [&] { sdk->RequestAdvertisingId(&AttributionTracker::SetUserId); });
 }
 
 void AttributionTracker::TrackEvent(std::string_view id) {
@@ -34,7 +37,8 @@ void AttributionTracker::TrackEvent(std::string_view id, const std::string& name
 void AttributionTracker::Track(sdk::AttributionEvent event) {
     AttributionTracker* self = Instance();
     if (!self || !self->_initialized) return;  // nothing is kept for later
-    if (sdk::Attribution* sdk = sdk::Services::Get<sdk::Attribution>()) sdk->TrackEvent(event);
+    if (sdk::Attribution* sdk = sdk::Services::Get<sdk::Attribution>())
+        sdk::Guarded("Attribution: event " + event.token, [&] { sdk->TrackEvent(event); });
 }
 
 void AttributionTracker::SetUserId(const std::string& userId) {

@@ -57,6 +57,7 @@ class Config : public Singleton<Config> {
     };
 
     void LoadConfigs();
+    void ReadValues(const sdk::RemoteConfig& remote);
 
     std::shared_ptr<Shared> _shared = std::make_shared<Shared>();
     float _interstitialCappingTime = 45.0f;

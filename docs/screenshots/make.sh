@@ -18,5 +18,6 @@ shot() {
 shot drawing.png --script "$here/draw-sword.script" --frames 110
 shot shape-in-flight.png --autoplay --frames 185
 shot duel.png --autoplay --frames 360
+shot hit.png --script "$here/draw-and-strike.script" --frames 425
 shot win.png --autoplay --levels 1
 shot loss.png --script "$here/draw-and-wait.script" --frames 1380

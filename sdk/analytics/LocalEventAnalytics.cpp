@@ -1,10 +1,10 @@
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "engine/Application.h"
 #include "sdk/analytics/EventAnalytics.h"
 #include "sdk/common/JsonLines.h"
+#include "sdk/common/SerialWorker.h"
 
 namespace sdk {
 
@@ -13,12 +13,8 @@ namespace {
 // as it does on a phone.
 class LocalEventAnalytics final : public EventAnalytics {
   public:
-    ~LocalEventAnalytics() override {
-        if (_worker.joinable()) _worker.join();
-    }
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override {
-        if (_worker.joinable()) _worker.join();
-        _worker = std::thread([done = std::move(done)] {
+        _worker.Post([done = std::move(done)] {
             if (done) done(DependencyStatus::Available);
         });
     }
@@ -51,10 +47,10 @@ class LocalEventAnalytics final : public EventAnalytics {
         AppendJsonLine(engine::Application::PersistentDataPath() + "/analytics/events.jsonl", line);
     }
 
-    std::thread _worker;
     std::atomic<bool> _enabled{false};
     std::mutex _mutex;
     std::string _userId;
+    SerialWorker _worker{"event analytics: dependency check"};  // last: joined first
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "sdk/attribution/Attribution.h"
+#include "sdk/common/Guarded.h"
 #include "sdk/common/JsonLines.h"
 #include "sdk/common/SerialWorker.h"
 
@@ -89,7 +90,9 @@ class LocalAttribution final : public Attribution {
     void RequestAdvertisingId(std::function<void(std::string)> callback) override {
         std::string dir = DataDir();
         _worker.Post([dir = std::move(dir), callback = std::move(callback)] {
-            std::string id = DeviceAdvertisingId(dir);
+            // An id that cannot be made is no id: the caller hears an empty one.
+            std::string id;
+            Guarded("attribution: the advertising id", [&] { id = DeviceAdvertisingId(dir); });
             if (callback) callback(id);
         });
     }
@@ -121,7 +124,7 @@ class LocalAttribution final : public Attribution {
     mutable std::mutex _mutex;
     bool _started = false;
     AttributionLogLevel _logLevel = AttributionLogLevel::Info;
-    SerialWorker _worker;
+    SerialWorker _worker{"attribution"};
 };
 }  // namespace
 

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
+#include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
@@ -42,11 +43,10 @@ bool AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line)
     std::lock_guard lock(FileMutex());
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    if (out) out << text << '\n';
-    if (!out) {
+    if (!engine::AppendLine(path, text)) {
         if (FailingFiles().insert(path).second)
-            engine::Log::Error("services: cannot write " + path);
+            engine::Log::Error("services: cannot write " + path +
+                               "; its lines are dropped until a write succeeds");
         return false;
     }
     FailingFiles().erase(path);
@@ -56,7 +56,9 @@ bool AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line)
 std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
     std::vector<nlohmann::json> lines;
     std::lock_guard lock(FileMutex());
-    std::ifstream in(path);
+    const engine::ReadResult file = engine::ReadFileLimited(path, MaxJsonLinesFileBytes);
+    if (file.status != engine::ReadStatus::Ok) return lines;
+    std::istringstream in(file.content);
     for (std::string text; std::getline(in, text);) {
         auto j = nlohmann::json::parse(text, nullptr, false);
         if (!j.is_discarded()) lines.push_back(std::move(j));
@@ -90,17 +92,15 @@ std::string DeviceAdvertisingId(const std::string& dataDir) {
         std::filesystem::path(dataDir) / "analytics" / "advertising_id";
     std::lock_guard lock(FileMutex());
     {
-        std::ifstream in(path);
-        std::string id;
-        if (in && std::getline(in, id) && id.size() == 36) return id;
+        const engine::ReadResult file = engine::ReadFileLimited(path.string(), 4096);
+        const std::string id = file.content.substr(0, file.content.find('\n'));
+        if (file.status == engine::ReadStatus::Ok && id.size() == 36) return id;
     }
     if (auto it = UnkeptIds().find(path.string()); it != UnkeptIds().end()) return it->second;
     std::string id = engine::Random::NewIdentifier();
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::trunc);
-    out << id << '\n';
-    if (!out) {
+    if (!engine::ReplaceFileAtomically(path.string(), id + "\n")) {
         engine::Log::Error("services: cannot keep the advertising id in " + path.string());
         UnkeptIds()[path.string()] = id;
     }

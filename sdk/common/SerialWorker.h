@@ -1,17 +1,23 @@
 #pragma once
 // One background thread that runs posted tasks in order. The local stand-ins of the outside
-// services answer from it, the way their real counterparts answer from their own threads.
+// services answer from it, the way their real counterparts answer from their own threads. A
+// task that throws is logged as failed, with the worker's name, and the next task runs.
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "sdk/common/Guarded.h"
 
 namespace sdk {
 
 class SerialWorker {
   public:
-    SerialWorker() = default;
+    // `name` says whose tasks these are in the log line of a task that fails.
+    explicit SerialWorker(std::string name = "a service's worker")
+        : _what(std::move(name) + " task") {}
     // Runs what is still queued, then stops: a service going away still answers its callers.
     ~SerialWorker() {
         {
@@ -29,7 +35,16 @@ class SerialWorker {
         {
             std::lock_guard lock(_mutex);
             _tasks.push_back(std::move(task));
-            if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
+            // No thread to be had (the system is out of them): the task is not kept, and the
+            // caller hears of it.
+            if (!_thread.joinable()) {
+                try {
+                    _thread = std::thread([this] { Run(); });
+                } catch (...) {
+                    _tasks.pop_back();
+                    throw;
+                }
+            }
         }
         _wake.notify_one();
     }
@@ -45,11 +60,13 @@ class SerialWorker {
             auto task = std::move(_tasks.front());
             _tasks.pop_front();
             lock.unlock();
-            if (task) task();
+            if (task) Guarded(_what, task);
+            task = nullptr;  // what the task held goes before the next one runs
             lock.lock();
         }
     }
 
+    const std::string _what;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<std::function<void()>> _tasks;

@@ -4,16 +4,16 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <type_traits>
 
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 #include "engine/NumberText.h"
+#include "sdk/common/Guarded.h"
 #include "sdk/common/SerialWorker.h"
 
 namespace sdk {
@@ -87,16 +87,18 @@ using Values = std::map<std::string, std::string>;
 // file nested deeper than this would take the service's thread down; it counts as malformed.
 constexpr int MaxRemoteFileDepth = 64;
 
-// The members of the remote file as text; nothing when the file is missing or malformed.
+// The members of the remote file as text; nothing when the file is missing, malformed, too
+// large, or not a regular file at all.
 std::optional<Values> ReadRemoteFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
+    const engine::ReadResult file = engine::ReadFileLimited(path, MaxRemoteConfigFileBytes);
+    if (file.status != engine::ReadStatus::Ok) return std::nullopt;
     bool tooDeep = false;
     auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
         if (depth > MaxRemoteFileDepth) tooDeep = true;
         return !tooDeep;  // keep nothing more of a file that is going to be refused
     };
-    nlohmann::json doc = nlohmann::json::parse(in, limitDepth, /*allow_exceptions=*/false);
+    nlohmann::json doc =
+        nlohmann::json::parse(file.content, limitDepth, /*allow_exceptions=*/false);
     if (tooDeep || !doc.is_object()) return std::nullopt;
     Values values;
     for (auto& [key, v] : doc.items()) {
@@ -119,27 +121,32 @@ class LocalRemoteConfig final : public RemoteConfig {
             _resolvedDir = engine::Application::PersistentDataPath();
         }
         _worker.Post([this, defaults = std::move(defaults), done = std::move(done)] {
-            {
+            const bool stored = Guarded("remote configuration: storing the defaults", [&] {
+                Values texts;
+                for (auto& [key, value] : defaults) texts[key] = ConfigDefaultText(value);
                 std::lock_guard lock(_mutex);
-                _defaults.clear();
-                for (auto& [key, value] : defaults) _defaults[key] = ConfigDefaultText(value);
-            }
-            if (done) done(TaskStatus::Succeeded);
+                _defaults = std::move(texts);
+            });
+            if (done) done(stored ? TaskStatus::Succeeded : TaskStatus::Faulted);
         });
     }
 
     void FetchAndActivateAsync(std::function<void(TaskStatus, bool)> done) override {
         std::string path = DataDir() + "/remote_config.json";
         _worker.Post([this, path = std::move(path), done = std::move(done)] {
-            std::optional<Values> fetched = ReadRemoteFile(path);
+            // A fetch that throws is a failed fetch, like one that finds no file.
+            std::optional<Values> fetched;
             bool activated = false;
-            if (fetched) {
+            const bool ran = Guarded("remote configuration: fetch", [&] {
+                fetched = ReadRemoteFile(path);
+                if (!fetched) return;
                 std::lock_guard lock(_mutex);
                 activated = !_hasActive || *fetched != _active;
                 _active = std::move(*fetched);
                 _hasActive = true;
-            }
-            if (done) done(fetched ? TaskStatus::Succeeded : TaskStatus::Faulted, activated);
+            });
+            const bool ok = ran && fetched;
+            if (done) done(ok ? TaskStatus::Succeeded : TaskStatus::Faulted, ok && activated);
         });
     }
 
@@ -166,7 +173,7 @@ class LocalRemoteConfig final : public RemoteConfig {
     mutable std::mutex _mutex;
     Values _defaults, _active;
     bool _hasActive = false;
-    SerialWorker _worker;  // last: joined before the values go
+    SerialWorker _worker{"remote configuration"};  // last: joined before the values go
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The remote-configuration service: defaults the game hands over, values fetched from the
 // service and activated, and typed reads of the active value of a key.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,9 +52,13 @@ class RemoteConfig {
     virtual ConfigValue GetValue(const std::string& key) const = 0;
 };
 
+// Remote configuration files above this size are not read (they count as malformed).
+constexpr size_t MaxRemoteConfigFileBytes = 1024 * 1024;
+
 // The desktop service: the "remote" values are the members of `remote_config.json` in the data
-// folder (read at each fetch; a missing or malformed file is a failed fetch). `dataDir` empty
-// means the application's persistent data folder, as it is when the defaults are handed over.
+// folder (read at each fetch; a missing, malformed or oversized file, or anything but a regular
+// file, is a failed fetch). `dataDir` empty means the application's persistent data folder, as
+// it is when the defaults are handed over.
 std::unique_ptr<RemoteConfig> MakeLocalRemoteConfig(std::string dataDir = {});
 
 }  // namespace sdk

@@ -1,5 +1,6 @@
 #include "tests/battle/DuelFixture.h"
 
+#include "battle/ThrowObject.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "engine/ui/Button.h"
@@ -68,6 +69,12 @@ int DuelFixture::SfxCount() {
 std::string DuelFixture::LastSfx() {
     auto* sound = SoundManager::Instance();
     return sound ? sound->LastSfxKey() : "";
+}
+
+ThrowObject* DuelFixture::Flying() {
+    for (ThrowObject* t : World().FindObjectsOfType<ThrowObject>())
+        if (t->GetWarrior()) return t;
+    return nullptr;
 }
 
 void DuelFixture::PlaceAt(Warrior& warrior, float x) {

@@ -18,6 +18,10 @@ namespace engine {
 class Button;
 }
 
+namespace Kelvarro {
+class ThrowObject;
+}
+
 namespace Kelvarro::Testing {
 
 class DuelFixture : public ::testing::Test {
@@ -46,6 +50,8 @@ class DuelFixture : public ::testing::Test {
     std::string LastSfx();
     // Moves a warrior's node along x right away, with no tween.
     void PlaceAt(Warrior& warrior, float x);
+    // A thrown weapon in flight (aimed at a warrior), or none.
+    ThrowObject* Flying();
 
   private:
     std::unique_ptr<TempDataDir> _data;

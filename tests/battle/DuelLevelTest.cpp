@@ -44,11 +44,6 @@ int Priority(engine::Ref<engine::VirtualCamera>& camera) {
 
 class DuelLevel : public DuelFixture {
   protected:
-    ThrowObject* Flying() {
-        for (ThrowObject* t : World().FindObjectsOfType<ThrowObject>())
-            if (t->GetWarrior()) return t;
-        return nullptr;
-    }
     // A stroke through the drawing camera, one point a frame.
     void DrawStroke() {
         engine::Camera& camera = *Battle().m_Camera;
@@ -294,11 +289,13 @@ TEST_F(DuelLevel, AThrownWeaponHitsItsTargetOnce) {
     ASSERT_NE(Hero().fighter->InHand(), nullptr) << "a new one is in the hand at once";
     EXPECT_NE(Hero().fighter->InHand(), inHand);
 
-    auto* collider = flying->GetComponent<engine::Collider>();
-    ASSERT_TRUE(FrameUntil([&] { return !collider->Enabled(); }, 120)) << "it never hit";
-    EXPECT_EQ(LastSfx(), "melee_hit3");
+    ASSERT_TRUE(FrameUntil([&] { return !flying; }, 120)) << "it never came down";
+    EXPECT_EQ(LastSfx(), "melee_hit3") << "it hit, rather than falling into a region";
     EXPECT_EQ(Pose(Foe()), State::Hit);
     EXPECT_NE(Pose(Hero()), State::Hit) << "leaving the thrower's hand is no hit";
+    // Spent, it neither stays in the body nor flies on through it: the weapons left are the
+    // two in the hands.
+    EXPECT_EQ(World().FindObjectsOfType<ThrowObject>().size(), 2u);
     Frame(90);
     EXPECT_NEAR(Foe().GetTransform().Position().x, start + 0.5f * Foe().xForward, 1e-4f)
         << "one hit, half a step";
@@ -406,7 +403,7 @@ TEST_F(DuelLevel, TheEnemyPushedIntoADeadRegionWinsTheLevel) {
     CalmEnemy();
     OpenDuel();
     Gameplay& g = Battle();
-    Foe().ChangePosition(-5);  // away from the player, off the right end
+    Foe().ChangePosition(-5.5f);  // away from the player, past the floor's right end
     ASSERT_TRUE(FrameUntil([&] { return !g.m_Played; }, 120));
     EXPECT_TRUE(Foe().IsDead());
     EXPECT_EQ(LastSfx(), "dead02");
@@ -422,7 +419,7 @@ TEST_F(DuelLevel, TheEnemyPushedIntoADeadRegionWinsTheLevel) {
     EXPECT_FALSE(g.throwButton->GetGameObject().ActiveSelf());
     EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
     EXPECT_FALSE(g.replayButton->GetGameObject().ActiveSelf());
-    EXPECT_EQ(g.resultText->text, "Level Compelete!");
+    EXPECT_EQ(g.resultText->text, "Level Complete!");
     EXPECT_EQ(Priority(g.GetCameraController()->zoomCamera), 10);
 
     // The level stands still; the fallen body goes down.
@@ -467,7 +464,7 @@ TEST_F(DuelLevel, ALevelEndsOnceTheFirstDeathDecides) {
     Hero().ChangePosition(-5);
     ASSERT_TRUE(FrameUntil([&] { return Hero().IsDead(); }, 120));
     EXPECT_EQ(SfxCount(), sounds + 1) << "the second warrior still falls";
-    EXPECT_EQ(g.resultText->text, "Level Compelete!");
+    EXPECT_EQ(g.resultText->text, "Level Complete!");
     EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
     EXPECT_FALSE(g.replayButton->GetGameObject().ActiveSelf());
     EXPECT_EQ(Priority(g.GetCameraController()->zoomCamera), 10);

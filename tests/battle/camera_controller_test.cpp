@@ -1,6 +1,8 @@
-// The duel's camera choice, the field-of-view kicks and the drift back into 60..65.
+// The duel's camera choice, the field-of-view kicks, the drift back into 60..65, the range
+// that bounds them both, and the shake of a landed hit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "battle/CameraController.h"
@@ -131,9 +133,13 @@ TEST_F(CameraControllerTest, OverlappingKicksEachWriteAndTheLaterMadeOneWins) {
 }
 
 TEST_F(CameraControllerTest, TheDriftLiftsAFieldOfViewBelowTheBand) {
-    action->fieldOfView = 50;
-    Run(60);
-    EXPECT_NEAR(Fov(), 55, 0.01f);
+    action->fieldOfView = CameraController::LowestFov;
+    Run(36);
+    EXPECT_NEAR(Fov(), CameraController::LowestFov + 3, 0.01f);
+    // One set below the range from outside is brought into it at once, then lifted as before.
+    action->fieldOfView = 40;
+    Run(1);
+    EXPECT_NEAR(Fov(), CameraController::LowestFov, 0.01f);
 }
 
 TEST_F(CameraControllerTest, DisablingTheActionCameraStopsItTurningToItsTarget) {
@@ -156,6 +162,60 @@ TEST_F(CameraControllerTest, DisablingTheActionCameraStopsItTurningToItsTarget) 
     EXPECT_NEAR(now.y, held.y, 1e-5f);
     EXPECT_NEAR(now.z, held.z, 1e-5f);
     EXPECT_NEAR(now.w, held.w, 1e-5f);
+}
+
+}  // namespace
+}  // namespace Kelvarro::Testing
+
+namespace Kelvarro::Testing {
+namespace {
+
+// Kicks in a row, each from where the last one left it, keep their direction and speed but
+// stop at the edge of the range; the drift then takes the field of view back into the band.
+TEST_F(CameraControllerTest, ChainedKicksStopAtTheEdgeOfTheRange) {
+    struct Case {
+        const char* name;
+        float kick, edge;
+    } cases[] = {{"attacks", -5, CameraController::LowestFov},
+                 {"throws", 2, CameraController::HighestFov}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        action->fieldOfView = 60;
+        float nearest = 60;
+        for (int kick = 0; kick < 10; ++kick) {
+            controller->Effect(c.kick);
+            for (int frame = 0; frame < 90; ++frame) {
+                Run(1);
+                EXPECT_GE(Fov(), CameraController::LowestFov);
+                EXPECT_LE(Fov(), CameraController::HighestFov);
+                if (std::abs(Fov() - c.edge) < std::abs(nearest - c.edge)) nearest = Fov();
+            }
+        }
+        EXPECT_FLOAT_EQ(nearest, c.edge) << "the kicks reach the edge";
+        Run(60 * 5);
+        EXPECT_GE(Fov(), CameraController::MinFov - 0.1f);
+        EXPECT_LE(Fov(), CameraController::MaxFov + 0.1f);
+    }
+}
+
+// A shake moves the action camera's follow and aim points together and puts both back exactly.
+TEST_F(CameraControllerTest, AShakeMovesTheActionCameraAndPutsItBack) {
+    const engine::Vector3 follow = action->followOffset, aim = action->lookAtOffset;
+    controller->Shake();
+    Run(3);
+    ASSERT_TRUE(controller->IsShaking());
+    const engine::Vector3 moved = action->followOffset - follow;
+    EXPECT_GT(moved.Magnitude(), 0);
+    EXPECT_LE(moved.Magnitude(), CameraController::ShakeAmplitude * 1.5f);
+    const engine::Vector3 aimMoved = action->lookAtOffset - aim;
+    EXPECT_NEAR(aimMoved.x, moved.x, 1e-5f) << "moved, not turned";
+    EXPECT_NEAR(aimMoved.y, moved.y, 1e-5f);
+    EXPECT_NEAR(aimMoved.z, moved.z, 1e-5f);
+    controller->Shake();  // again before the first is over
+    Run(60);
+    EXPECT_FALSE(controller->IsShaking());
+    EXPECT_EQ(action->followOffset, follow);
+    EXPECT_EQ(action->lookAtOffset, aim);
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(ReviewDuel, AnIdlePlayerLosesToTheEnemysTimer) {
     EXPECT_FALSE(Foe().IsDead());
     EXPECT_EQ(Battle().resultText->text, "Level Failed!");
     EXPECT_TRUE(Battle().replayButton->GetGameObject().ActiveSelf());
-    EXPECT_GE(actions, 3) << "pushed back a step at a time from x = -2 to the region at -6";
+    EXPECT_GE(actions, 3) << "pushed back a step at a time from x = -1.5 to the region at -6";
     EXPECT_LT(X(Hero()), -5);
 }
 

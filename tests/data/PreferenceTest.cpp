@@ -52,7 +52,7 @@ class PreferenceTest : public ::testing::Test {
 
 class Failing : public engine::FileWriter {
   public:
-    bool WriteAndSync(const std::string&, std::string_view) override { return false; }
+    Created CreateAndSync(const std::string&, std::string_view) override { return Created::Failed; }
 };
 
 }  // namespace
@@ -94,7 +94,7 @@ TEST_F(PreferenceTest, EverySetWritesOneOrZeroAtOnceAndSurvivesARestart) {
         EXPECT_EQ(StoredFile()["Vibration"], 1);
     }
     EXPECT_EQ(Restart(), (Switches{true, false, true}));
-    EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(StorePath())));
+    EXPECT_TRUE(engine::LeftoverTemporariesOf(StorePath()).empty());
 }
 
 TEST_F(PreferenceTest, ChangesToTheStoreAfterCreationAreNotSeen) {

@@ -10,6 +10,7 @@
 #include "data/Profile.h"
 #include "data/Security.h"
 #include "engine/AtomicFile.h"
+#include "tests/support/PlantedFiles.h"
 #include "tests/support/TestWorld.h"
 
 using namespace Kelvarro;
@@ -95,14 +96,48 @@ TEST_F(ProfileCommandTest, ShowReportsBadFilesInOneLineAndChangesNothing) {
     }
 }
 
+// Not a file at all: one line at once, never a wait on a FIFO.
+TEST_F(ProfileCommandTest, ShowOfAFolderOrAFifoSaysItCannotRead) {
+    for (Testing::Planted kind : {Testing::Planted::Folder, Testing::Planted::Fifo}) {
+        SCOPED_TRACE(Testing::NameOf(kind));
+        fs::remove(save);
+        Testing::Plant(kind, save);
+        const CommandRun r = Command("show", dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), 1);
+        EXPECT_NE(r.err.find("cannot read save file " + save), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A member of the wrong type: shown repaired, as the game loads it, with one line saying which.
+TEST_F(ProfileCommandTest, ShowRepairsAMemberOfTheWrongTypeAsTheGameDoes) {
+    const std::string file = Security::Encrypt(R"({"nCoins":"250","playCount":40,"skins":["Boy"]})",
+                                               Profile::Passphase())
+                                 .text;
+    std::ofstream(save, std::ios::binary) << file;
+    const CommandRun r = Command("show", dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(
+        r.out,
+        R"({"nCoins":0,"level":0,"playCount":40,"nTablets":0,"firstTime":"","skins":["Boy"],"currentSkin":0})"
+        "\n");
+    EXPECT_EQ(Lines(r.err), 1);
+    EXPECT_NE(r.err.find("nCoins of the wrong type"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(save), file);  // shown, not changed
+}
+
 TEST_F(ProfileCommandTest, ResetSaysWhatItRemovesThenRemovesIt) {
     std::ofstream(save) << "anything";
-    std::ofstream(engine::TemporaryPathFor(save)) << "left by a crash";
+    const std::string leftover = save + ".tmp-a1b2c3d4e5";  // a save killed mid-write
+    std::ofstream(leftover) << "left by a crash";
+    std::ofstream(save + ".damaged") << "kept for the player";
     const CommandRun r = Command("reset", dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "kelvarro: removing " + save + "\nkelvarro: removing " + save + ".tmp\n");
+    EXPECT_EQ(r.out, "kelvarro: removing " + save + "\nkelvarro: removing " + leftover + "\n");
     EXPECT_FALSE(fs::exists(save));
-    EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(save)));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(save + ".damaged"));
 
     const CommandRun again = Command("reset", dir);
     EXPECT_EQ(again.status, 0);

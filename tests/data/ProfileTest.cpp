@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <string>
@@ -68,7 +69,7 @@ class CountingWriter : public engine::FileWriter {
         _changed.notify_all();
     }
 
-    bool WriteAndSync(const std::string& path, std::string_view content) override {
+    Created CreateAndSync(const std::string& path, std::string_view content) override {
         ++writes;
         {
             std::unique_lock lock(_mutex);
@@ -79,10 +80,10 @@ class CountingWriter : public engine::FileWriter {
                 _holding = false;
             }
         }
-        if (!failHalfWay) return FileWriter::WriteAndSync(path, content);
+        if (!failHalfWay) return FileWriter::CreateAndSync(path, content);
         // The disk fills up after half of the bytes: they are on disk, the call fails.
-        FileWriter::WriteAndSync(path, content.substr(0, content.size() / 2));
-        return false;
+        FileWriter::CreateAndSync(path, content.substr(0, content.size() / 2));
+        return Created::Failed;
     }
 
   private:
@@ -102,8 +103,10 @@ class ProfileTest : public ::testing::Test {
         LocalDateTime::SetNowSource({});
     }
 
-    // The save file as the game would read it: decrypted with the build's passphrase.
+    // The save file as the game would read it once the saves asked for so far are written:
+    // decrypted with the build's passphrase.
     std::string SavedJson() const {
+        Profile::WaitForSaves();
         const SecurityResult r =
             Security::Decrypt(ReadFile(Profile::SavePath()), Profile::Passphase());
         EXPECT_TRUE(r) << ToString(r.error);
@@ -257,9 +260,9 @@ TEST_F(ProfileTest, AnOutOfRangeSkinIndexStaysAndReadsAsNoSkin) {
     EXPECT_EQ(writer.writes, 0);
 }
 
-// Every kind of unreadable save gives a new profile, silently, and the file is replaced at the
-// next frame.
-TEST_F(ProfileTest, BadSaveFilesGiveANewProfileReplacedNextFrame) {
+// Every kind of unreadable save gives a new profile, written at the next frame; the file it
+// replaces is first moved to save.dat.damaged, with one line saying so.
+TEST_F(ProfileTest, AnUnreadableSaveIsMovedAsideForANewProfile) {
     const std::string valid = Security::Encrypt(kFirstStartJson, Profile::Passphase()).text;
     const struct Case {
         const char* name;
@@ -272,35 +275,97 @@ TEST_F(ProfileTest, BadSaveFilesGiveANewProfileReplacedNextFrame) {
         {"invalid UTF-8 inside",
          Security::Encrypt("\xff\xfe\x80{\"nCoins\":99}", Profile::Passphase()).text},
         {"not an object", Security::Encrypt("[1,2,3]", Profile::Passphase()).text},
-        {"coins as text",
-         Security::Encrypt(R"({"nCoins":"99","level":3})", Profile::Passphase()).text},
-        {"level as fraction",
-         Security::Encrypt(R"({"nCoins":99,"level":3.5})", Profile::Passphase()).text},
-        {"coins beyond 32 bits",
-         Security::Encrypt(R"({"nCoins":4294967296})", Profile::Passphase()).text},
-        {"skins not a list",
-         Security::Encrypt(R"({"nCoins":99,"skins":"Boy"})", Profile::Passphase()).text},
-        {"skin not a text",
-         Security::Encrypt(R"({"nCoins":99,"skins":["Boy",3]})", Profile::Passphase()).text},
-        {"first time a number",
-         Security::Encrypt(R"({"nCoins":99,"firstTime":5})", Profile::Passphase()).text},
-        {"empty record", Security::Encrypt("", Profile::Passphase()).text},
         {"larger than 1 MiB", std::string(Profile::MaxSaveFileBytes + 1, 'A')},
     };
+    const std::string save = Profile::SavePath();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove(save + ".damaged");
         TestWorld caseWorld;
-        WriteFile(Profile::SavePath(), c.content);
+        WriteFile(save, c.content);
         engine::LogCapture log;
         Profile* profile = Profile::Instance();
         EXPECT_EQ(profile->CoinAmount(), 0);
         EXPECT_EQ(profile->Level(), 1);
         EXPECT_EQ(profile->CurrentSkin(), "Boy");
         EXPECT_TRUE(profile->SaveDue());
+        EXPECT_EQ(ReadFile(save + ".damaged"), c.content);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_NE(log.Entries()[0].message.find(save + ".damaged"), std::string::npos);
         caseWorld.Frame();
-        Profile::WaitForSaves();
         EXPECT_EQ(SavedJson(), kFirstStartJson);
-        EXPECT_EQ(log.Entries().size(), 0u);
+        EXPECT_EQ(ReadFile(save + ".damaged"), c.content);
+    }
+    // The empty record is a record, read as such: nothing to keep.
+    fs::remove(save + ".damaged");
+    TestWorld last;
+    WriteRecord("");
+    Profile::Instance();
+    EXPECT_FALSE(fs::exists(save + ".damaged"));
+}
+
+// A second damaged save keeps the first one: it gets the time it was found in its name, and a
+// third one in the same second a number after that.
+TEST_F(ProfileTest, AnEarlierDamagedSaveIsKeptToo) {
+    const std::string save = Profile::SavePath();
+    WriteFile(save + ".damaged", "the first");
+    for (const char* next : {"the second", "the third"}) {
+        TestWorld w;
+        WriteFile(save, next);
+        Profile::Instance();
+    }
+    EXPECT_EQ(ReadFile(save + ".damaged"), "the first");
+    EXPECT_EQ(ReadFile(save + ".damaged-20261218-092124"), "the second");
+    EXPECT_EQ(ReadFile(save + ".damaged-20261218-092124-2"), "the third");
+}
+
+// A member of the wrong type keeps every other member and reads as missing, so the usual
+// repairs give it its default; the repaired record is written back at the next frame.
+TEST_F(ProfileTest, AMemberOfTheWrongTypeIsRepairedAndTheRestKept) {
+    const std::string rest =
+        R"("playCount":40,"nTablets":2,"firstTime":"01/02/2026 03:04:05","skins":["Humanoid","Boy","Girl","Ninja"],"currentSkin":3)";
+    const struct Case {
+        const char* name;
+        std::string json;
+        std::string expected;  // the record written back
+        const char* member;
+    } cases[] = {
+        {"coins as text", R"({"nCoins":"250","level":7,)" + rest + "}",
+         R"({"nCoins":0,"level":7,)" + rest + "}", "nCoins"},
+        {"level as fraction", R"({"nCoins":250,"level":3.5,)" + rest + "}",
+         R"({"nCoins":250,"level":1,)" + rest + "}", "level"},
+        {"coins beyond 32 bits", R"({"nCoins":4294967296,"level":7,)" + rest + "}",
+         R"({"nCoins":0,"level":7,)" + rest + "}", "nCoins"},
+        {"first time a number",
+         R"({"nCoins":250,"level":7,"playCount":40,"nTablets":2,"firstTime":5,"skins":["Boy"],"currentSkin":0})",
+         R"({"nCoins":250,"level":7,"playCount":40,"nTablets":2,"firstTime":"","skins":["Boy"],"currentSkin":0})",
+         "firstTime"},
+        {"skins not a list",
+         R"({"nCoins":250,"level":7,"playCount":40,"nTablets":2,"firstTime":"","skins":"Boy","currentSkin":0})",
+         R"({"nCoins":250,"level":7,"playCount":40,"nTablets":2,"firstTime":"","skins":["Humanoid","Boy","Girl"],"currentSkin":1})",
+         "skins"},
+        {"a skin not a text",
+         R"({"nCoins":250,"level":7,"playCount":40,"nTablets":2,"firstTime":"","skins":["Humanoid",3,"Ninja"],"currentSkin":1})",
+         R"({"nCoins":250,"level":7,"playCount":40,"nTablets":2,"firstTime":"","skins":["Humanoid","Ninja"],"currentSkin":1})",
+         "skins"},
+        {"tablets as true", R"({"nCoins":250,"level":7,"playCount":40,"nTablets":true})",
+         R"({"nCoins":250,"level":7,"playCount":40,"nTablets":1,"firstTime":"","skins":["Humanoid","Boy","Girl"],"currentSkin":1})",
+         "nTablets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld caseWorld;
+        WriteRecord(c.json);
+        engine::LogCapture log;
+        Profile::Instance();
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].level, engine::LogLevel::Warning);
+        EXPECT_NE(log.Entries()[0].message.find(std::string(" ") + c.member + " of the wrong type"),
+                  std::string::npos)
+            << log.Entries()[0].message;
+        caseWorld.Frame();
+        EXPECT_EQ(SavedJson(), c.expected);
+        EXPECT_FALSE(fs::exists(Profile::SavePath() + ".damaged"));
     }
 }
 
@@ -429,7 +494,7 @@ TEST_F(ProfileTest, SavesAskedForDuringAWriteBecomeOneWriteOfTheNewest) {
     const int before = writer.writes;
     writer.Hold();
     profile->SetCoinAmount(1);
-    world.Frame();
+    world.Frame();  // the frames go on without waiting for the writer
     writer.WaitUntilHeld();
     for (int coins : {2, 3, 4}) {
         profile->SetCoinAmount(coins);
@@ -480,7 +545,7 @@ TEST_F(ProfileTest, AWriteThatFailsHalfWayLeavesTheOldSave) {
     profile->SetCoinAmount(6);
     Frame();
     EXPECT_EQ(ReadFile(Profile::SavePath()), old);
-    EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(Profile::SavePath())));
+    EXPECT_TRUE(engine::LeftoverTemporariesOf(Profile::SavePath()).empty());
     EXPECT_EQ(profile->CoinAmount(), 6);  // memory stays current
     const int writes = writer.writes;
     Frame(2);
@@ -514,13 +579,19 @@ TEST_F(ProfileTest, AnUnwritableFolderGetsOneLogLine) {
     engine::Application::SetPersistentDataPath(dataDir.Path().string());
 }
 
-// A leftover temporary file from a crash does not get in the way.
-TEST_F(ProfileTest, AStaleTemporaryFileIsOverwritten) {
-    WriteFile(engine::TemporaryPathFor(Profile::SavePath()), "half a save from a crash");
+// Temporary files of saves that a killed game never finished go when the profile starts; a
+// folder that only looks like one is not the game's to remove.
+TEST_F(ProfileTest, LeftoverTemporaryFilesGoAtStart) {
+    const std::string save = Profile::SavePath();
+    WriteFile(save + ".tmp", "half a save from an older version");
+    WriteFile(save + ".tmp-k3j5h7g9f1", "half a save from a crash");
+    fs::create_symlink(save + ".elsewhere", save + ".tmp-planted");
+    fs::create_directory(save + ".tmp-folder");
     Profile::Instance();
+    EXPECT_TRUE(engine::LeftoverTemporariesOf(save).empty());
+    EXPECT_TRUE(fs::is_directory(save + ".tmp-folder"));
     Frame();
     EXPECT_EQ(SavedJson(), kFirstStartJson);
-    EXPECT_FALSE(fs::exists(engine::TemporaryPathFor(Profile::SavePath())));
 }
 
 TEST(LocalDateTimeTest, FormatsAndParsesTheSaveFilePattern) {
@@ -566,4 +637,25 @@ TEST(UserDataTest, MutatedRecordsNeverCrashTheReader) {
         }()) << text;
     }
     EXPECT_GT(accepted, 25);
+}
+
+TEST_F(ProfileTest, AdvancingTheLevelSavesAndAnnouncesItAndStopsAtTheTop) {
+    Profile* profile = Profile::Instance();
+    EventManager* bus = EventManager::Instance();
+    Frame();
+    const size_t start = bus->PendingCount();
+    profile->AdvanceLevel();
+    EXPECT_EQ(profile->Level(), 2);
+    EXPECT_TRUE(profile->SaveDue());
+    EXPECT_EQ(bus->PendingCount(), start + 1);
+    Frame();
+    EXPECT_NE(SavedJson().find("\"level\":2,"), std::string::npos);
+
+    profile->SetLevel(std::numeric_limits<int32_t>::max());
+    Frame();
+    const size_t atTop = bus->PendingCount();
+    profile->AdvanceLevel();
+    EXPECT_EQ(profile->Level(), std::numeric_limits<int32_t>::max()) << "no wrap to a negative";
+    EXPECT_FALSE(profile->SaveDue());
+    EXPECT_EQ(bus->PendingCount(), atTop) << "nothing changed, nothing said";
 }

@@ -30,9 +30,9 @@ constexpr const char* ProfileLine = "Profile: cannot write";
 // Counts the profile's write attempts and lets them through to the real file system.
 class CountingWriter : public engine::FileWriter {
   public:
-    bool WriteAndSync(const std::string& path, std::string_view content) override {
+    Created CreateAndSync(const std::string& path, std::string_view content) override {
         ++attempts;
-        return engine::FileWriter::WriteAndSync(path, content);
+        return engine::FileWriter::CreateAndSync(path, content);
     }
     int attempts = 0;
 };
@@ -117,8 +117,9 @@ TEST(ReadOnlyDataFolder, APathUnderAFilePlaysOnWithTheProfileInMemory) {
     EXPECT_EQ(log.Count(ProfileLine), 1) << "one line when saving stops working, not one per save";
     EXPECT_EQ(Complaints(log), complaintsAfterTwo) << "later levels added log lines:\n"
                                                    << Lines(log);
-    // One attempt per change (a played game), none in the frames between.
-    EXPECT_LE(writer.attempts - attemptsAfterTwo, 3);
+    // One attempt per change (a played game, and a won game's level), none in the frames
+    // between.
+    EXPECT_LE(writer.attempts - attemptsAfterTwo, 2 * 3);
     EXPECT_GE(writer.attempts - attemptsAfterTwo, 1);
     EXPECT_FALSE(fs::exists(blocker / "kelvarro"));
 }

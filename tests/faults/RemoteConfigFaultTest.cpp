@@ -73,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"cut short", R"({"interstitial_capping_time": 12, "games_for)", false},
                       Case{"an array", "[45, 30, 10]", false},
                       Case{"binary", std::string("\x00\xff\x13{\x01", 5), false},
-                      Case{"empty", "", false}, Case{"wrong types", WrongTypes, true}),
+                      Case{"empty", "", false}, Case{"wrong types", WrongTypes, true},
+                      // Not read at all: it would take the game's memory with it.
+                      Case{"larger than 1 MiB",
+                           R"({"games_for_interstitial": 0, "ironsource_id": 42, "pad": ")" +
+                               std::string(1024 * 1024, 'p') + "\"}",
+                           false}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)
