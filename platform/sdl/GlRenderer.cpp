@@ -13,34 +13,19 @@ using engine::Vector3;
 
 namespace {
 
-const char* MeshVertexSource = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uViewProjection;
+// The inputs of a mesh's vertex shader: one mesh a call, its matrices and colour as uniforms,
+// or many copies of it in one call, each bringing its own (MeshInstance).
+const char* MeshOneByOneInputs = R"(
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec4 uColor;
 uniform int uLit;
-out vec3 vNormal;
-out vec2 vUv;
-flat out vec4 vColor;
-flat out int vLit;
-void main() {
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv;
-    vColor = uColor;
-    vLit = uLit;
-    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
-}
+#define MODEL uModel
+#define NORMAL_MATRIX uNormalMatrix
+#define COLOR uColor
+#define LIT uLit
 )";
-
-// The same mesh drawn many times in one call: each copy brings its own model and normal
-// matrices, colour and lighting switch (MeshInstance).
-const char* MeshInstancedVertexSource = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
+const char* MeshInstancedInputs = R"(
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
@@ -50,18 +35,26 @@ layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in float iLit;
+#define MODEL mat4(iModel0, iModel1, iModel2, iModel3)
+#define NORMAL_MATRIX mat3(iNormal0, iNormal1, iNormal2)
+#define COLOR iColor
+#define LIT int(iLit)
+)";
+const char* MeshVertexBody = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
 out vec2 vUv;
 flat out vec4 vColor;
 flat out int vLit;
 void main() {
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+    vNormal = NORMAL_MATRIX * aNormal;
     vUv = aUv;
-    vColor = iColor;
-    vLit = int(iLit);
-    gl_Position = uViewProjection * (model * vec4(aPosition, 1.0));
+    vColor = COLOR;
+    vLit = LIT;
+    gl_Position = uViewProjection * (MODEL * vec4(aPosition, 1.0));
 }
 )";
 
@@ -156,43 +149,18 @@ void main() {
 }
 )";
 
-const char* UiVertexSource = R"(#version 300 es
-layout(location = 0) in vec2 aCorner;
-uniform vec4 uRect;
-uniform vec3 uRow0;  // local units to pixels: x' = a x + c y + tx
-uniform vec3 uRow1;  // y' = b x + d y + ty
-uniform vec2 uScreen;
-uniform vec4 uUv;
-uniform vec4 uColor;
-uniform vec4 uBottomColor;
-uniform vec2 uHalf;
-uniform float uRadius;
-uniform int uUseTexture;
-uniform vec4 uFill;
-out vec2 vCorner;
-out vec2 vLocal;
-out vec2 vUv;
-flat out vec4 vColor;
-flat out vec4 vBottomColor;
-flat out vec4 vShape;  // half width, half height, corner radius, textured
-flat out vec4 vFill;
-void main() {
-    vec3 local = vec3(uRect.xy + aCorner * uRect.zw, 1.0);
-    vec2 p = vec2(dot(uRow0, local), dot(uRow1, local));
-    vCorner = aCorner;
-    vLocal = (aCorner - 0.5) * uRect.zw;
-    vUv = mix(uUv.xy, uUv.zw, aCorner);
-    vColor = uColor;
-    vBottomColor = uBottomColor;
-    vShape = vec4(uHalf, uRadius, float(uUseTexture));
-    vFill = uFill;
-    gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
+// The inputs of a quad's vertex shader, as uniforms (one quad a call) or per copy (UiInstance).
+const char* UiOneByOneInputs = R"(
+uniform vec4 iRect;
+uniform vec3 iRow0;
+uniform vec3 iRow1;
+uniform vec4 iUv;
+uniform vec4 iColor;
+uniform vec4 iBottomColor;
+uniform vec4 iShape;
+uniform vec4 iFill;
 )";
-
-// Many quads in one call: each brings what the uniforms above carry (UiInstance).
-const char* UiInstancedVertexSource = R"(#version 300 es
-layout(location = 0) in vec2 aCorner;
+const char* UiInstancedInputs = R"(
 layout(location = 1) in vec4 iRect;
 layout(location = 2) in vec3 iRow0;
 layout(location = 3) in vec3 iRow1;
@@ -201,13 +169,17 @@ layout(location = 5) in vec4 iColor;
 layout(location = 6) in vec4 iBottomColor;
 layout(location = 7) in vec4 iShape;
 layout(location = 8) in vec4 iFill;
+)";
+// iRow0 and iRow1 take local units to pixels: x' = a x + c y + tx, y' = b x + d y + ty.
+const char* UiVertexBody = R"(
+layout(location = 0) in vec2 aCorner;
 uniform vec2 uScreen;
 out vec2 vCorner;
 out vec2 vLocal;
 out vec2 vUv;
 flat out vec4 vColor;
 flat out vec4 vBottomColor;
-flat out vec4 vShape;
+flat out vec4 vShape;  // half width, half height, corner radius, textured
 flat out vec4 vFill;
 void main() {
     vec3 local = vec3(iRect.xy + aCorner * iRect.zw, 1.0);
@@ -279,8 +251,10 @@ const char* UiMaterialSwitches[] = {
     "#define FILL true\n#define PICTURE true\n",
 };
 
-std::string FragmentSource(const char* switches, const char* body) {
-    return std::string("#version 300 es\n") + switches + body;
+// A shader's text: the version line, then what this variant declares or switches, then the
+// body they share.
+std::string Source(const char* variant, const char* body) {
+    return std::string("#version 300 es\n") + variant + body;
 }
 
 // The inverse transpose of the upper 3x3, for normals under non-uniform scale.
@@ -340,18 +314,20 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string* error) {
     Shutdown();
-    if (!_meshShader.Build(MeshVertexSource,
-                           FragmentSource(MeshEveryPath, MeshFragmentBody).c_str(), error))
+    auto build = [&](ShaderProgram& program, const char* inputs, const char* vertexBody,
+                     const char* variant, const char* fragmentBody) {
+        return program.Build(Source(inputs, vertexBody).c_str(),
+                             Source(variant, fragmentBody).c_str(), error);
+    };
+    if (!build(_meshShader, MeshOneByOneInputs, MeshVertexBody, MeshEveryPath, MeshFragmentBody))
         return false;
     if (!_stripShader.Build(StripVertexSource, StripFragmentSource, error)) return false;
-    if (!_uiShader.Build(UiVertexSource, FragmentSource(UiEveryPath, UiFragmentBody).c_str(),
-                         error))
+    if (!build(_uiShader, UiOneByOneInputs, UiVertexBody, UiEveryPath, UiFragmentBody))
         return false;
     for (size_t i = 0; i < _meshMaterials.size(); ++i) {
         MeshMaterial& m = _meshMaterials[i];
-        if (!m.program.Build(MeshInstancedVertexSource,
-                             FragmentSource(MeshMaterialSwitches[i], MeshFragmentBody).c_str(),
-                             error))
+        if (!build(m.program, MeshInstancedInputs, MeshVertexBody, MeshMaterialSwitches[i],
+                   MeshFragmentBody))
             return false;
         m.viewProjection = m.program.Uniform("uViewProjection");
         m.texture = m.program.Uniform("uTexture");
@@ -361,28 +337,25 @@ bool GlRenderer::Init(std::string* error) {
     }
     for (size_t i = 0; i < _uiMaterials.size(); ++i) {
         UiMaterial& m = _uiMaterials[i];
-        if (!m.program.Build(UiInstancedVertexSource,
-                             FragmentSource(UiMaterialSwitches[i], UiFragmentBody).c_str(), error))
+        if (!build(m.program, UiInstancedInputs, UiVertexBody, UiMaterialSwitches[i],
+                   UiFragmentBody))
             return false;
         m.screen = m.program.Uniform("uScreen");
         m.texture = m.program.Uniform("uTexture");
     }
     if (!_text.Init(error)) return false;
 
-    GLuint m = _meshShader.Id();
-    _mu = {glGetUniformLocation(m, "uViewProjection"), glGetUniformLocation(m, "uModel"),
-           glGetUniformLocation(m, "uNormalMatrix"),   glGetUniformLocation(m, "uColor"),
-           glGetUniformLocation(m, "uTexture"),        glGetUniformLocation(m, "uUseTexture"),
-           glGetUniformLocation(m, "uFlipY"),          glGetUniformLocation(m, "uLit"),
-           glGetUniformLocation(m, "uLightDir"),       glGetUniformLocation(m, "uOutline")};
-    _su = {glGetUniformLocation(_stripShader.Id(), "uViewProjection")};
-    GLuint u = _uiShader.Id();
-    _uu = {glGetUniformLocation(u, "uRect"),        glGetUniformLocation(u, "uRow0"),
-           glGetUniformLocation(u, "uRow1"),        glGetUniformLocation(u, "uScreen"),
-           glGetUniformLocation(u, "uUv"),          glGetUniformLocation(u, "uColor"),
-           glGetUniformLocation(u, "uBottomColor"), glGetUniformLocation(u, "uHalf"),
-           glGetUniformLocation(u, "uRadius"),      glGetUniformLocation(u, "uUseTexture"),
-           glGetUniformLocation(u, "uTexture"),     glGetUniformLocation(u, "uFill")};
+    const ShaderProgram& m = _meshShader;
+    _mu = {m.Uniform("uViewProjection"), m.Uniform("uModel"),   m.Uniform("uNormalMatrix"),
+           m.Uniform("uColor"),          m.Uniform("uTexture"), m.Uniform("uUseTexture"),
+           m.Uniform("uFlipY"),          m.Uniform("uLit"),     m.Uniform("uLightDir"),
+           m.Uniform("uOutline")};
+    _su = {_stripShader.Uniform("uViewProjection")};
+    const ShaderProgram& u = _uiShader;
+    _uu = {u.Uniform("iRect"),        u.Uniform("iRow0"),  u.Uniform("iRow1"),
+           u.Uniform("uScreen"),      u.Uniform("iUv"),    u.Uniform("iColor"),
+           u.Uniform("iBottomColor"), u.Uniform("iShape"), u.Uniform("uTexture"),
+           u.Uniform("iFill")};
 
     glGenBuffers(1, &_meshInstanceVbo);
     for (int i = 0; i < static_cast<int>(PrimitiveShape::Count); ++i) {
@@ -608,17 +581,28 @@ void GlRenderer::SetMeshPicture(const MeshDraw& mesh) {
     glBindTexture(GL_TEXTURE_2D, mesh.texture ? mesh.texture->Id() : _white.Id());
 }
 
+GlRenderer::MeshInstance GlRenderer::InstanceOf(const MeshDraw& mesh) {
+    MeshInstance copy;
+    std::copy_n(mesh.model.m, 16, copy.model);
+    NormalMatrix(mesh.model, copy.normal);
+    copy.color[0] = mesh.color.r;
+    copy.color[1] = mesh.color.g;
+    copy.color[2] = mesh.color.b;
+    copy.color[3] = mesh.color.a;
+    copy.lit = mesh.lit ? 1.0f : 0.0f;
+    return copy;
+}
+
 void GlRenderer::DrawMeshesOneByOne(const std::vector<MeshDraw>& meshes) {
     for (const MeshDraw& mesh : meshes) {
         SetMeshPicture(mesh);
-        float normal[9];
-        NormalMatrix(mesh.model, normal);
-        glUniformMatrix4fv(_mu.model, 1, GL_FALSE, mesh.model.m);
-        glUniformMatrix3fv(_mu.normalMatrix, 1, GL_FALSE, normal);
-        glUniform4f(_mu.color, mesh.color.r, mesh.color.g, mesh.color.b, mesh.color.a);
+        const MeshInstance copy = InstanceOf(mesh);
+        glUniformMatrix4fv(_mu.model, 1, GL_FALSE, copy.model);
+        glUniformMatrix3fv(_mu.normalMatrix, 1, GL_FALSE, copy.normal);
+        glUniform4fv(_mu.color, 1, copy.color);
+        glUniform1i(_mu.lit, mesh.lit ? 1 : 0);
         glUniform1i(_mu.useTexture, mesh.texture ? 1 : 0);
         glUniform1i(_mu.flipY, mesh.textureFlipY ? 1 : 0);
-        glUniform1i(_mu.lit, mesh.lit ? 1 : 0);
         glUniform1f(_mu.outline, mesh.texture ? mesh.outline : 0.0f);
         _meshes[static_cast<size_t>(mesh.shape)]->Draw();
         ++_drawCalls;
@@ -626,17 +610,6 @@ void GlRenderer::DrawMeshesOneByOne(const std::vector<MeshDraw>& meshes) {
 }
 
 void GlRenderer::DrawMeshesBatched(const std::vector<MeshDraw>& meshes, bool transparent) {
-    auto copyOf = [](const MeshDraw& mesh) {
-        MeshInstance copy;
-        std::copy_n(mesh.model.m, 16, copy.model);
-        NormalMatrix(mesh.model, copy.normal);
-        copy.color[0] = mesh.color.r;
-        copy.color[1] = mesh.color.g;
-        copy.color[2] = mesh.color.b;
-        copy.color[3] = mesh.color.a;
-        copy.lit = mesh.lit ? 1.0f : 0.0f;
-        return copy;
-    };
     // Opaque meshes go out one batch per kind, each in the order given (near to far), since the
     // depth test decides what shows; blended ones must keep their order across kinds, so only
     // neighbours of one kind share a call.
@@ -665,7 +638,7 @@ void GlRenderer::DrawMeshesBatched(const std::vector<MeshDraw>& meshes, bool tra
         _meshCopies.clear();
         size_t end = begin;
         while (end < _meshOrder.size() && sameBatch(first, _meshOrder[end]))
-            _meshCopies.push_back(copyOf(meshes[_meshOrder[end++]]));
+            _meshCopies.push_back(InstanceOf(meshes[_meshOrder[end++]]));
         DrawMeshCopies(meshes[first], _meshCopies.data(), _meshCopies.size());
         begin = end;
     }
@@ -809,7 +782,11 @@ void GlRenderer::DrawQuad(const UiQuad& q) {
     QuadState state = StateOf(q);
     if (!_quads.empty() && !(state == _quadState)) FlushQuads();
     _quadState = state;
-    UiInstance& i = _quads.emplace_back();
+    _quads.push_back(InstanceOf(q));
+}
+
+GlRenderer::UiInstance GlRenderer::InstanceOf(const UiQuad& q) {
+    UiInstance i;
     const engine::Affine2& m = q.transform;
     Color bottom = q.gradient ? q.bottomColor : q.color;
     const float rect[4] = {q.x, q.y, q.width, q.height};
@@ -829,6 +806,7 @@ void GlRenderer::DrawQuad(const UiQuad& q) {
     std::copy_n(bottomColor, 4, i.bottomColor);
     std::copy_n(shape, 4, i.shape);
     std::copy_n(fill, 4, i.fill);
+    return i;
 }
 
 void GlRenderer::FlushQuads() {
@@ -851,23 +829,18 @@ void GlRenderer::FlushQuads() {
 void GlRenderer::DrawQuadNow(const UiQuad& q) {
     glUseProgram(_uiShader.Id());
     SetQuadState(StateOf(q));
-    glUniform4f(_uu.rect, q.x, q.y, q.width, q.height);
-    const engine::Affine2& m = q.transform;
-    glUniform3f(_uu.row0, m.a, m.c, m.tx);
-    glUniform3f(_uu.row1, m.b, m.d, m.ty);
+    const UiInstance i = InstanceOf(q);
+    glUniform4fv(_uu.rect, 1, i.rect);
+    glUniform3fv(_uu.row0, 1, i.row0);
+    glUniform3fv(_uu.row1, 1, i.row1);
     glUniform2f(_uu.screen, static_cast<float>(_viewport.width),
                 static_cast<float>(_viewport.height));
-    glUniform4f(_uu.uv, q.u0, q.v0, q.u1, q.v1);
-    glUniform4f(_uu.color, q.color.r, q.color.g, q.color.b, q.color.a);
-    Color bottom = q.gradient ? q.bottomColor : q.color;
-    glUniform4f(_uu.bottomColor, bottom.r, bottom.g, bottom.b, bottom.a);
-    glUniform2f(_uu.half, q.width * 0.5f, q.height * 0.5f);
-    glUniform1f(_uu.radius, q.radius);
-    glUniform1i(_uu.useTexture, q.texture ? 1 : 0);
+    glUniform4fv(_uu.uv, 1, i.uv);
+    glUniform4fv(_uu.color, 1, i.color);
+    glUniform4fv(_uu.bottomColor, 1, i.bottomColor);
+    glUniform4fv(_uu.shape, 1, i.shape);
+    glUniform4fv(_uu.fill, 1, i.fill);
     glUniform1i(_uu.texture, 0);
-    glUniform4f(_uu.fill, static_cast<float>(static_cast<int>(q.fill)),
-                std::clamp(q.fillAmount, 0.0f, 1.0f), static_cast<float>(q.fillOrigin),
-                q.fillClockwise ? 1.0f : 0.0f);
     glBindVertexArray(_quadVao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++_drawCalls;

@@ -194,6 +194,8 @@ class GlRenderer {
     void DrawMeshCopies(const MeshDraw& first, const MeshInstance* copies, size_t count);
     static void MeshInstanceLayout();  // attribute pointers of the bound instance buffer
     static void UiInstanceLayout();
+    static MeshInstance InstanceOf(const MeshDraw& mesh);
+    static UiInstance InstanceOf(const UiQuad& quad);
     static QuadState StateOf(const UiQuad& quad);
     void SetQuadState(const QuadState& state);
     void DrawQuadNow(const UiQuad& quad);
@@ -231,8 +233,7 @@ class GlRenderer {
         GLint viewProjection;
     } _su{};
     struct UiUniforms {
-        GLint rect, row0, row1, screen, uv, color, bottomColor, half, radius, useTexture, texture,
-            fill;
+        GLint rect, row0, row1, screen, uv, color, bottomColor, shape, texture, fill;
     } _uu{};
 };
 

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <mutex>
 #include <random>
 #include <string>
 
@@ -22,6 +20,7 @@
 #include "engine/crypto/Base64.h"
 #include "engine/crypto/Pbkdf2.h"
 #include "engine/crypto/Rijndael256.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestWorld.h"
 
 using namespace Kelvarro;
@@ -46,50 +45,22 @@ void WriteFile(const std::string& path, const std::string& content) {
 }
 
 // Counts the writes that reach the disk; can be told to stop half-way through the next one, or
-// to hold the next one until the test lets it go. Saves run on the background writer: the test
-// reads the count once that thread is held or idle.
+// to hold the writes at a gate. Saves run on the background writer: the test reads the count
+// once that thread is held or idle.
 class CountingWriter : public engine::FileWriter {
   public:
     std::atomic<int> writes = 0;
     bool failHalfWay = false;
-
-    void Hold() {
-        std::lock_guard lock(_mutex);
-        _hold = true;
-    }
-    void WaitUntilHeld() {
-        std::unique_lock lock(_mutex);
-        _changed.wait(lock, [this] { return _holding; });
-    }
-    void Release() {
-        {
-            std::lock_guard lock(_mutex);
-            _hold = false;
-        }
-        _changed.notify_all();
-    }
+    Testing::Gate* hold = nullptr;  // the writes wait here until it opens
 
     Created CreateAndSync(const std::string& path, std::string_view content) override {
         ++writes;
-        {
-            std::unique_lock lock(_mutex);
-            if (_hold) {
-                _holding = true;
-                _changed.notify_all();
-                _changed.wait(lock, [this] { return !_hold; });
-                _holding = false;
-            }
-        }
+        if (hold) hold->Pass();
         if (!failHalfWay) return FileWriter::CreateAndSync(path, content);
         // The disk fills up after half of the bytes: they are on disk, the call fails.
         FileWriter::CreateAndSync(path, content.substr(0, content.size() / 2));
         return Created::Failed;
     }
-
-  private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _hold = false, _holding = false;
 };
 
 class ProfileTest : public ::testing::Test {
@@ -492,10 +463,11 @@ TEST_F(ProfileTest, SavesAskedForDuringAWriteBecomeOneWriteOfTheNewest) {
     Frame();
     const std::string old = ReadFile(Profile::SavePath());
     const int before = writer.writes;
-    writer.Hold();
+    Testing::Gate gate;
+    writer.hold = &gate;
     profile->SetCoinAmount(1);
     world.Frame();  // the frames go on without waiting for the writer
-    writer.WaitUntilHeld();
+    gate.WaitUntilEntered();
     for (int coins : {2, 3, 4}) {
         profile->SetCoinAmount(coins);
         world.Frame();
@@ -503,8 +475,9 @@ TEST_F(ProfileTest, SavesAskedForDuringAWriteBecomeOneWriteOfTheNewest) {
     }
     EXPECT_EQ(writer.writes, before + 1);
     EXPECT_EQ(ReadFile(Profile::SavePath()), old);
-    writer.Release();
+    gate.Open();
     Profile::WaitForSaves();
+    writer.hold = nullptr;
     EXPECT_EQ(writer.writes, before + 2);
     EXPECT_NE(SavedJson().find("\"nCoins\":4,"), std::string::npos);
 }

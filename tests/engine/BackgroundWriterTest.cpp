@@ -3,46 +3,24 @@
 // before it goes. A gate job holds the thread so that what waits behind it is known.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/BackgroundWriter.h"
 #include "engine/Log.h"
+#include "tests/support/Gate.h"
+
+using Kelvarro::Testing::Gate;
 
 namespace {
 
-// Holds the writer's thread inside a job until opened.
-class Gate {
-  public:
-    std::function<void()> Job() {
-        return [this] {
-            std::unique_lock lock(_mutex);
-            _entered = true;
-            _changed.notify_all();
-            _changed.wait(lock, [this] { return _open; });
-        };
-    }
-    void WaitUntilEntered() {
-        std::unique_lock lock(_mutex);
-        _changed.wait(lock, [this] { return _entered; });
-    }
-    void Open() {
-        {
-            std::lock_guard lock(_mutex);
-            _open = true;
-        }
-        _changed.notify_all();
-    }
-
-  private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _entered = false, _open = false;
-};
+// Holds the writer's thread inside a job until the gate opens.
+std::function<void()> Held(Gate& gate) {
+    return [&gate] { gate.Pass(); };
+}
 
 // What the jobs did, in order; only the writer's thread appends, the test reads after Wait.
 struct Journal {
@@ -58,7 +36,7 @@ TEST(BackgroundWriter, RunsJobsInOrderAndKeepsOnlyTheNewestWaitingJobOfAKey) {
     engine::BackgroundWriter writer;
     Gate gate;
     Journal journal;
-    writer.Submit("gate", gate.Job());
+    writer.Submit("gate", Held(gate));
     gate.WaitUntilEntered();
     writer.Submit("save.dat", journal.Note("save 1"));
     writer.Submit("options.json", journal.Note("options 1"));
@@ -73,7 +51,7 @@ TEST(BackgroundWriter, RunsJobsInOrderAndKeepsOnlyTheNewestWaitingJobOfAKey) {
 
     // A job of a key whose last job is running waits behind it and is not folded into it.
     Gate second;
-    writer.Submit("save.dat", second.Job());
+    writer.Submit("save.dat", Held(second));
     second.WaitUntilEntered();
     writer.Submit("save.dat", journal.Note("save 4"));
     EXPECT_EQ(writer.Replaced(), 2u);
@@ -98,7 +76,7 @@ TEST(BackgroundWriter, GoingAwayFinishesTheJobsStillWaiting) {
     auto gate = std::make_unique<Gate>();
     {
         engine::BackgroundWriter writer;
-        writer.Submit("gate", gate->Job());
+        writer.Submit("gate", Held(*gate));
         gate->WaitUntilEntered();
         writer.Submit("save.dat", journal.Note("save"));
         gate->Open();
