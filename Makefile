@@ -1,10 +1,11 @@
 # The two commands: `make run` plays the game, `make test` builds with sanitizers and runs every test.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 # The build prints progress and failures, not the directories its sub-makes enter and leave.
 MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
-.PHONY: deps run test release debug bench clean
+.PHONY: deps run test release debug bench install clean
 
 deps:
 	@bash scripts/deps.sh
@@ -13,8 +14,13 @@ release: deps
 	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(PASSPHRASE_ARG) >/dev/null
 	@cmake --build build/release -j $(JOBS) --target kelvarro
 
+# The program finds its assets (weapons, generated sounds) beside itself, from any folder.
 run: release
 	@./build/release/kelvarro $(ARGS)
+
+# The program in $(PREFIX)/bin, its assets in $(PREFIX)/share/kelvarro.
+install: release
+	@cmake --install build/release --prefix $(PREFIX)
 
 debug: deps
 	@cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=ON $(PASSPHRASE_ARG) >/dev/null

@@ -4,6 +4,7 @@
 
 #include "battle/Gameplay.h"
 #include "engine/GameObject.h"
+#include "engine/GamePause.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -75,6 +76,22 @@ void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
         _releasePending = false;
         return;
     }
+    // An advertisement over the game takes every press. The player waits for it, and after a
+    // while (longer than any advertisement takes to close itself) presses back, which closes it
+    // once it may be closed.
+    if (auto* pause = world.FindSystem<engine::GamePause>();
+        pause && pause->Has(engine::PauseReason::Advertisement)) {
+        float now = world.GetTime().realtimeSinceStartup;
+        if (!_adSince) _adSince = now;
+        if (now - *_adSince >= 8 && ++_adBackFrames % 30 == 0) {
+            world.GetInput().Push(
+                {engine::InputEvent::Kind::KeyDown, {}, 0, engine::KeyCode::Escape});
+            world.GetInput().Push(
+                {engine::InputEvent::Kind::KeyUp, {}, 0, engine::KeyCode::Escape});
+        }
+        return;
+    }
+    _adSince.reset();
     Gameplay* gameplay = Gameplay::Instance();
     if (!gameplay || !gameplay->HasStarted()) return;
     if (gameplay != _gameplay.Get()) StartLevel(*gameplay);
@@ -87,9 +104,16 @@ void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
                 Draw(world, *gameplay);
             } else if (Press(world, gameplay->fightButton.Get())) {
                 _phase = Phase::Fighting;
+                _fightWait = 0;
             }
             break;
         case Phase::Fighting:
+            // A fight press that an advertisement cancelled leaves the button there: again.
+            if (Usable(gameplay->fightButton.Get()) && ++_fightWait > 30) {
+                _fightWait = 0;
+                Press(world, gameplay->fightButton.Get());
+                break;
+            }
             if (!gameplay->IsReadyForWar()) break;
             if (!Press(world, gameplay->attackButton.Get()))
                 Press(world, gameplay->throwButton.Get());

@@ -52,6 +52,9 @@ class Autoplay : public FrameDriver {
     bool _releasePending = false;
     engine::Vector2 _releaseAt{};
     bool _resultSeen = false;
+    int _fightWait = 0;  // frames since fight was pressed while the fight button is still there
+    std::optional<float> _adSince;  // real time at which an advertisement began to cover the game
+    int _adBackFrames = 0;
 };
 
 }  // namespace Kelvarro

@@ -65,6 +65,11 @@ void RandomPlay::BeforeFrame(engine::World& world, int64_t) {
 
 void RandomPlay::AfterFrame(engine::World& world, int64_t frame) {
     ++_framesRun;
+    // The boundary keeps the game going, but an exception out of game code is still a fault.
+    const uint64_t stopped = engine::ErrorBoundary::Count();
+    if (stopped != _errorsStopped) Violation(frame, "game code threw (its error line says what)");
+    _errorsStopped = stopped;
+
     auto roots = world.FindObjectsOfType<Gameplay>();
     size_t live = 0;
     for (auto* g : roots)

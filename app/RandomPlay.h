@@ -1,20 +1,23 @@
 #pragma once
 // A seeded monkey: random presses, drags, releases and back-key presses over the whole screen,
 // buttons included, through the same input path as a person. It checks the game's invariants
-// after every frame and keeps the first violations it sees.
+// after every frame (one live battle root, no action held for long, no exception out of game
+// code) and keeps the first violations it sees.
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/FrameDriver.h"
+#include "engine/ErrorBoundary.h"
 #include "engine/Math.h"
 
 namespace Kelvarro {
 
 class RandomPlay : public FrameDriver {
   public:
-    explicit RandomPlay(uint64_t seed, int64_t frames = 0) : _rng(seed), _frames(frames) {}
+    explicit RandomPlay(uint64_t seed, int64_t frames = 0)
+        : _rng(seed), _frames(frames), _errorsStopped(engine::ErrorBoundary::Count()) {}
 
     void BeforeFrame(engine::World& world, int64_t frame) override;
     void AfterFrame(engine::World& world, int64_t frame) override;
@@ -42,6 +45,7 @@ class RandomPlay : public FrameDriver {
     uint64_t _action = 0;  // serial of the current action, 0 for none
     double _actionSince = 0, _longestAction = 0;
     int _framesWithoutRoot = 0;
+    uint64_t _errorsStopped;  // the error boundary's count after the last frame
     std::vector<std::string> _violations;
 };
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/CommandLine.h"
+#include "content/Manifest.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
@@ -103,7 +105,7 @@ std::unique_ptr<Script> Script::Parse(std::istream& in, std::string* error) {
         Event e;
         e.line = lineNumber;
         if (!ParseFrame(w[0], &e.frame))
-            return fail("'" + w[0] + "' is not a frame number (1 or more)");
+            return fail(QuoteToken(w[0]) + " is not a frame number (1 or more)");
         if (w.size() < 2) return fail("an event is missing after the frame");
         const std::string& verb = w[1];
         if (verb == "down" || verb == "move" || verb == "up") {
@@ -115,13 +117,20 @@ std::unique_ptr<Script> Script::Parse(std::istream& in, std::string* error) {
             e.kind = Kind::Key;
             if (w.size() != 3) return fail("key takes one key name");
             if (!ParseKey(w[2], &e.key))
-                return fail("unknown key '" + w[2] + "' (escape, space, f12, return or a letter)");
+                return fail("unknown key " + QuoteToken(w[2]) +
+                            " (escape, space, f12, return or a letter)");
         } else if (verb == "click") {
             e.kind = Kind::Click;
-            if (w.size() != 3) return fail("click takes the name of one UI object");
+            if (w.size() != 3) return fail("click takes the name of one button");
+            const auto& names = Content::ButtonNames();
+            if (std::find(names.begin(), names.end(), w[2]) == names.end()) {
+                std::string known;
+                for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+                return fail("no button " + QuoteToken(w[2]) + " in the game (" + known + ")");
+            }
             e.name = w[2];
         } else {
-            return fail("unknown event '" + verb + "' (down, move, up, key or click)");
+            return fail("unknown event " + QuoteToken(verb) + " (down, move, up, key or click)");
         }
         events.push_back(std::move(e));
     }
@@ -132,12 +141,12 @@ std::unique_ptr<Script> Script::Parse(std::istream& in, std::string* error) {
 std::unique_ptr<Script> Script::Load(const std::string& path, std::string* error) {
     std::ifstream in(path);
     if (!in) {
-        if (error) *error = "cannot open the script '" + path + "'";
+        if (error) *error = "cannot open the script " + QuoteToken(path, 160);
         return nullptr;
     }
     std::string why;
     auto script = Parse(in, &why);
-    if (!script && error) *error = path + ": " + why;
+    if (!script && error) *error = QuoteToken(path, 160) + ": " + why;
     return script;
 }
 

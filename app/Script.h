@@ -7,8 +7,8 @@
 //     <frame> up <x> <y>       the finger leaves the screen
 //     <frame> key <name>       a key goes down on that frame and up on the next
 //                              (escape, space, f12, return, or a letter)
-//     <frame> click <name>     a press at the centre of the UI object of that name on that
-//                              frame, and the release on the next
+//     <frame> click <name>     a press at the centre of the game's button of that name on
+//                              that frame, and the release on the next
 //
 // x and y are fractions of the screen from its top-left corner (0 to 1), so a script works at
 // any window size. Frames count from 1. Blank lines and lines starting with '#' are skipped.

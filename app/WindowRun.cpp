@@ -38,7 +38,8 @@ int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<Frame
     if (!video.Start(true, &error)) {
         std::fprintf(stderr,
                      "kelvarro: %s; to play without a window run: kelvarro --headless "
-                     "(make run ARGS=--headless)\n",
+                     "--autoplay --levels 3 (make run ARGS=\"--headless --autoplay --levels "
+                     "3\")\n",
                      error.c_str());
         return 2;
     }

@@ -1,11 +1,14 @@
 // kelvarro: the game. Opens a window, or runs headless on a manual clock for tests and bots.
-#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
+#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/Assets.h"
 #include "app/Autoplay.h"
+#include "app/CommandLine.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
@@ -24,54 +27,44 @@
 
 using namespace Kelvarro;
 
-int main(int argc, char** argv) {
-    CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
-    Options options;
-    cli.add_flag("--headless", options.headless, "Run without a window, on a manual clock");
-    cli.add_option("--frames", options.frames, "Stop after N frames and exit 0")
-        ->check(CLI::PositiveNumber);
-    cli.add_option("--fps", options.fps, "Frames per second of the headless clock (default 60)")
-        ->check(CLI::Range(1, 1000));
-    cli.add_flag("--trace", options.trace,
-                 "Print one JSON line per frame on which the game's state changed");
-    cli.add_option("--data-dir", options.dataDir,
-                   "Folder for the save file, options and analytics");
-    cli.add_option("--seed", options.seed, "Seed of the game's random numbers");
-    cli.add_flag(
-        "--random-play", options.randomPlay,
-        "Random presses, drags, releases and back keys (seeded by --seed); checks invariants");
-    cli.add_option("--script", options.script,
-                   "Replay timed input from FILE, one event a line: '<frame> down|move|up <x> <y>' "
-                   "(fractions of the screen from the top-left), '<frame> key <name>', "
-                   "'<frame> click <ui object>'; '#' starts a comment");
-    cli.add_flag(
-        "--autoplay", options.autoplay,
-        "A built-in player draws, fights and presses next or replay; prints one line per level");
-    cli.add_option("--levels", options.levels, "With --autoplay: stop after N finished levels")
-        ->check(CLI::PositiveNumber);
-    cli.add_option("--ad-fill", options.adFill,
-                   "Chance that an ad load finds an advertisement, 0..1 (default 1)")
-        ->check(CLI::Range(0.0, 1.0));
-    cli.add_flag("--ads-demo", options.adsDemo,
-                 "Ask for one rewarded video (place \"debug\") 5 s after ads start");
-    cli.add_option("--window", options.window,
-                   "Window size WxH (default 540x960); the game keeps 9:16 inside");
-    cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
-    cli.add_flag("--fixed-step", options.fixedStep,
-                 "Window runs: step the clock by 1/fps a frame without pacing, so the same frames "
-                 "come every run (screenshots)");
-    cli.add_option("--screenshot", options.screenshot,
-                   "Write the last rendered frame as a PNG when the run ends (window runs; with "
-                   "--frames or --autoplay --levels)");
-    CLI::App* profile = cli.add_subcommand(
-        "profile", "Look at or remove the save file: profile show | profile reset");
-    profile->add_option("verb", options.profileVerb, "show or reset")
-        ->required()
-        ->check(CLI::IsMember({"show", "reset"}));
-    profile->add_option("--data-dir", options.dataDir, "Folder of the save file");
-    CLI11_PARSE(cli, argc, argv);
-    if (profile->parsed()) return App::RunProfileCommand(options.profileVerb, options.dataDir);
+namespace {
 
+int Run(int argc, char** argv) {
+    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.exitCode >= 0) {
+        std::fputs(line.output.c_str(), stdout);
+        if (!line.error.empty()) std::fprintf(stderr, "%s\n", line.error.c_str());
+        return line.exitCode;
+    }
+    const Options& options = line.options;
+    if (!options.profileVerb.empty())
+        return App::RunProfileCommand(options.profileVerb, options.dataDir);
+
+    // Every asset is read and checked before anything is written into the data folder.
+    const Assets::Location assets =
+        Assets::Find(std::getenv("KELVARRO_ASSETS"), Assets::ProgramPath());
+    if (assets.folder.empty()) {
+        std::fprintf(stderr, "kelvarro: %s\n", Assets::NotFound(assets).c_str());
+        return 1;
+    }
+    if (auto problem = Assets::Check(assets.folder, assets.fromEnvironment)) {
+        std::fprintf(stderr, "kelvarro: %s\n", problem->c_str());
+        return 1;
+    }
+    engine::Application::SetAssetsPath(assets.folder);
+
+    std::vector<std::unique_ptr<FrameDriver>> drivers;
+    if (!options.script.empty()) {
+        std::string error;
+        auto script = Script::Load(options.script, &error);
+        if (!script) {
+            std::fprintf(stderr, "kelvarro: --script %s\n", error.c_str());
+            return 2;
+        }
+        drivers.push_back(std::move(script));
+    }
+
+    // From here on the game may write into its data folder.
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
     engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
     if (dataLock.Busy()) {
@@ -89,16 +82,6 @@ int main(int argc, char** argv) {
     Game::SetStartHook(
         [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 
-    std::vector<std::unique_ptr<FrameDriver>> drivers;
-    if (!options.script.empty()) {
-        std::string error;
-        auto script = Script::Load(options.script, &error);
-        if (!script) {
-            std::fprintf(stderr, "kelvarro: --script %s\n", error.c_str());
-            return 2;
-        }
-        drivers.push_back(std::move(script));
-    }
     RandomPlay* monkey = nullptr;
     if (options.randomPlay) {
         auto owned = std::make_unique<RandomPlay>(options.seed.value_or(1));
@@ -115,10 +98,7 @@ int main(int argc, char** argv) {
         status = RunHeadless(settings, drivers);
     } else {
         WindowRunOptions window;
-        if (!ParseWindowSize(options.window, &window.width, &window.height)) {
-            std::fprintf(stderr, "kelvarro: --window takes WxH, for example 540x960\n");
-            return 2;
-        }
+        ParseWindowSize(options.window, &window.width, &window.height);  // checked with the rest
         window.fullscreen = options.fullscreen;
         window.frames = options.frames;
         window.screenshotPath = options.screenshot;
@@ -138,4 +118,19 @@ int main(int argc, char** argv) {
         if (!monkey->Violations().empty()) status = 1;
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The last line of defence: game code has its own boundary, so only the program's own
+    // set-up or tear-down can end up here, and it ends with a line instead of an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvarro: stopped on an unexpected error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "kelvarro: stopped on an unexpected error\n");
+    }
+    return 1;
 }

@@ -7,6 +7,7 @@ namespace Kelvarro::Content {
 void RegisterScenes(engine::World& world) {
     world.RegisterScene("GameManager", [](engine::Scene&) { BuildGameManagerScene(); });
     world.RegisterScene("Gameplay", [](engine::Scene&) { BuildGameplayScene(); });
+    world.RegisterScene("Settings", [](engine::Scene&) { BuildSettingsScene(); });
 }
 
 }  // namespace Kelvarro::Content

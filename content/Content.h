@@ -9,5 +9,6 @@ namespace Kelvarro::Content {
 void RegisterScenes(engine::World& world);
 void BuildGameManagerScene();
 void BuildGameplayScene();
+void BuildSettingsScene();
 
 }  // namespace Kelvarro::Content

@@ -1,8 +1,10 @@
 // The battle scene as a designer would lay it out. The drawing camera shows 5 world units
-// above and below the origin on a 9:16 screen, so the drawing area (|x| <= 2, |y| <= 4 to start
-// a stroke) sits in the middle with bands above and below it for the buttons; a press on a
-// button therefore never starts a stroke. Everything of the drawing phase hangs under
-// `drawRegion` and leaves with it; everything of the duel hangs under `warRegion`.
+// above and below the middle of the safe area (the screen less a banner's strip and a phone's
+// insets), so the drawing area (|x| <= 2, |y| <= 4 to start a stroke) sits in the middle with
+// bands above and below it for the controls, which are laid out in the same safe area: a press
+// on a button never starts a stroke, and nothing sits under a banner. Everything of the drawing
+// phase hangs under `drawRegion` and leaves with it; everything of the duel hangs under
+// `warRegion`; the settings button stays through the whole level.
 #include "content/GameplayScene.h"
 
 #include <string>
@@ -11,6 +13,8 @@
 #include "battle/Gameplay.h"
 #include "battle/Layers.h"
 #include "content/Content.h"
+#include "content/GameplaySceneHud.h"
+#include "content/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
@@ -22,7 +26,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/Text.h"
+#include "scenes/SceneID.h"
+#include "scenes/SceneManager.h"
 
 namespace Kelvarro::Content {
 
@@ -65,15 +72,12 @@ GameObject* Canvas(const char* name, GameObject& parent, int sortingOrder) {
     return go;
 }
 
-engine::Text* Label(GameObject& parent, const std::string& text, float size, Color color) {
-    GameObject* go = Node("Text", parent, Layers::UI);
+// The part of a full-screen canvas that controls may use; they hang under it.
+GameObject* SafeArea(GameObject& canvas) {
+    GameObject* go = Node("SafeArea", canvas, Layers::UI);
     engine::ui::Place(*go).Stretch();
-    auto* label = go->AddComponent<engine::Text>();
-    label->text = text;
-    label->fontSize = size;
-    label->color = color;
-    label->bold = true;
-    return label;
+    go->AddComponent<engine::SafeArea>();
+    return go;
 }
 
 // A rounded coloured button with a label; its object bears the field's name.
@@ -83,8 +87,28 @@ engine::Button* Button(const char* name, GameObject& canvas, const std::string& 
     engine::ui::Place(*go).Anchored(anchor, size, position);
     go->AddComponent<engine::Image>()->color = color;
     auto* button = go->AddComponent<engine::Button>();
-    Label(*go, label, size.y * 0.42f, Color::White());
+    if (!label.empty()) Label(*go, label, size.y * 0.42f, Color::White());
     return button;
+}
+
+// The dark sweep of the cooldown still to run, over the button's face and under its label.
+void CooldownSweepOver(engine::Button& button, CooldownSweep::Action action) {
+    GameObject* go = Node("Cooldown", button.GetGameObject(), Layers::UI);
+    go->GetTransform().SetSiblingIndex(0);
+    engine::ui::Place(*go).Stretch(4);
+    auto* image = go->AddComponent<engine::Image>();
+    image->sprite = "rounded";
+    image->color = Color(0, 0, 0, 0.8f);  // drawn at half that: the button is dimmed meanwhile
+    image->raycastTarget = false;
+    image->type = engine::Image::Type::Filled;
+    image->fillMethod = engine::Image::FillMethod::Radial360;
+    image->fillOrigin = 2;  // from the top, running out clockwise
+    image->fillAmount = 0;
+    image->SetEnabled(false);
+    auto* sweep = go->AddComponent<CooldownSweep>();
+    sweep->action = action;
+    sweep->button = &button;
+    sweep->sweep = image;
 }
 
 struct DrawingSide {
@@ -95,7 +119,8 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     GameObject* region = Node("DrawRegion", root, Layers::DrawTheme);
     gameplay.drawRegion = region;
 
-    // The drawing camera: orthographic, looking along +z at the plane z = 0 of the strokes.
+    // The drawing camera: orthographic, looking along +z at the plane z = 0 of the strokes,
+    // its picture kept inside the safe area.
     GameObject* cameraNode = Node("DrawCamera", *region, Layers::DrawTheme, {0, 0, -10});
     auto* camera = cameraNode->AddComponent<engine::Camera>();
     camera->orthographic = true;
@@ -103,6 +128,7 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     camera->cullingMask = Layers::DrawThemeMask | Layers::ShapeMask;
     camera->backgroundColor = Desk;
     camera->depth = 1;
+    cameraNode->AddComponent<engine::SafeAreaCamera>();
     gameplay.m_Camera = camera;
 
     // The sheet: the area where strokes grow (|x| <= 2, |y| <= 3), just behind them.
@@ -120,10 +146,21 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     lineNode->SetActive(false);
     gameplay.linePrefab = line;
 
-    // The drawing UI: gauge and settings above the area, refresh, erase and fight below it.
-    GameObject* canvas = Canvas("DrawCanvas", *region, 0);
+    // The drawing UI. The top tenth of the safe area takes no strokes: the level and the ink
+    // gauge sit there; the hint sits in the band above the sheet, where strokes never grow, so
+    // it never covers the drawing; refresh, erase and fight fill the bottom tenth.
+    GameObject* canvas = SafeArea(*Canvas("DrawCanvas", *region, 0));
+    GameObject* levelNode = Node("Level", *canvas, Layers::UI);
+    engine::ui::Place(*levelNode).Anchored({0.5f, 1}, {260, 40}, {0, -30});
+    auto* level = levelNode->AddComponent<engine::Text>();
+    level->text = "Level 1";
+    level->fontSize = 30;
+    level->bold = true;
+    level->color = Color(1, 1, 1, 0.95f);
+    levelNode->AddComponent<LevelLabel>()->label = level;
+
     GameObject* gaugeBack = Node("InkGauge", *canvas, Layers::UI);
-    engine::ui::Place(*gaugeBack).Anchored({0.5f, 1}, {280, 30}, {0, -48});
+    engine::ui::Place(*gaugeBack).Anchored({0.5f, 1}, {280, 24}, {0, -70});
     gaugeBack->AddComponent<engine::Image>()->color = Color(0.15f, 0.17f, 0.22f, 0.8f);
     GameObject* gaugeFill = Node("InkFill", *gaugeBack, Layers::UI);
     engine::ui::Place(*gaugeFill).Stretch(4);
@@ -136,16 +173,14 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     fill->raycastTarget = false;
     gameplay.inkFillImage = fill;
 
-    gameplay.settingButton =
-        Button("settingButton", *canvas, "||", {0, 1}, {64, 64}, {50, -48}, ButtonGrey);
-
-    // The hint: what to draw, over the middle of the sheet; presses go through it.
+    // The hint: what to draw, just above the sheet; presses go through it.
     GameObject* hintNode = Node("Hint", *canvas, Layers::UI);
-    engine::ui::Place(*hintNode).Anchored({0.5f, 0.5f}, {320, 90}, {0, 0});
+    engine::ui::Place(*hintNode).Anchored({0.5f, 1}, {340, 52}, {0, -128});
     auto* hint = hintNode->AddComponent<engine::Image>();
-    hint->color = Color(0.2f, 0.5f, 0.85f, 0.18f);
+    hint->sprite = "rounded";
+    hint->color = Color(0.2f, 0.5f, 0.85f, 0.35f);
     hint->raycastTarget = false;
-    Label(*hintNode, "Draw your weapon!", 34, Color(0.2f, 0.3f, 0.5f, 0.7f));
+    Label(*hintNode, "Draw your weapon!", 28, Color(1, 1, 1, 0.95f));
     gameplay.hintImage = hint;
 
     gameplay.refreshButton =
@@ -155,6 +190,23 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     gameplay.fightButton =
         Button("fightButton", *canvas, "FIGHT!", {1, 0}, {180, 72}, {-105, 48}, ButtonRed);
     return {region};
+}
+
+// What stays on screen through the whole level, over the drawing and the duel alike: the
+// settings button, which opens the settings popup.
+void BuildHud(GameObject& root, Gameplay& gameplay) {
+    GameObject* canvas = SafeArea(*Canvas("HudCanvas", root, 0));
+    engine::Button* settings =
+        Button("settingButton", *canvas, "", {0, 1}, {60, 60}, {46, -44}, ButtonGrey);
+    GameObject* gear = Node("Icon", settings->GetGameObject(), Layers::UI);
+    engine::ui::Place(*gear).Stretch(10);
+    auto* icon = gear->AddComponent<engine::Image>();
+    icon->sprite = "icon/settings";
+    icon->raycastTarget = false;
+    settings->onClick.AddPersistentListener([] {
+        if (SceneManager* scenes = SceneManager::Instance()) scenes->OpenPopup(SceneID::Settings);
+    });
+    gameplay.settingButton = settings;
 }
 
 // The shape camera paints the strokes (layer Shape) into a picture. It clears nothing, so the
@@ -253,12 +305,15 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
                       {0, 3, -11}, nodes.midpoint, 62);
     gameplay.cameraController = controller;
 
-    // The duel UI: throw and attack at the bottom, the result in the middle.
-    GameObject* canvas = Canvas("WarCanvas", *region, 0);
+    // The duel UI: throw and attack at the bottom, each with its cooldown's sweep, the result
+    // in the middle.
+    GameObject* canvas = SafeArea(*Canvas("WarCanvas", *region, 0));
     gameplay.throwButton =
         Button("throwButton", *canvas, "Throw", {0, 0}, {170, 110}, {110, 90}, ButtonBlue);
+    CooldownSweepOver(*gameplay.throwButton, CooldownSweep::Action::Throw);
     gameplay.attackButton =
         Button("attackButton", *canvas, "Attack", {1, 0}, {170, 110}, {-110, 90}, ButtonRed);
+    CooldownSweepOver(*gameplay.attackButton, CooldownSweep::Action::Attack);
     GameObject* resultNode = Node("resultText", *canvas, Layers::UI);
     engine::ui::Place(*resultNode).Anchored({0.5f, 0.5f}, {500, 90}, {0, 160});
     auto* result = resultNode->AddComponent<engine::Text>();
@@ -283,6 +338,7 @@ void BuildGameplayScene() {
     BuildDrawingArea(*root, *gameplay);
     auto picture = BuildShapeCamera(*root, *gameplay);
     GameplayNodes nodes = BuildArena(*root, *gameplay);
+    BuildHud(*root, *gameplay);
     nodes.root = root;
     nodes.gameplay = gameplay;
     nodes.shapePicture = picture;

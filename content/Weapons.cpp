@@ -1,6 +1,7 @@
 #include "content/Weapons.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "battle/ThrowObject.h"
 #include "content/Clips.h"
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Collider.h"
@@ -69,24 +71,142 @@ void AddCollider(const json& j, engine::GameObject& root) {
     collider->SetEnabled(false);
 }
 
+// A record that cannot work is refused here, when the file is read, with the record and the
+// field it is wrong in; what passes builds without surprises.
+[[noreturn]] void Refuse(const std::string& path, const std::string& record,
+                         const std::string& why) {
+    throw std::runtime_error("weapons: " + path + ": " + record + ": " + why);
+}
+
+void CheckNumber(const json& w, const char* key, bool positive, const std::string& path,
+                 const std::string& record) {
+    if (!w.contains(key)) return;  // the record's default
+    const json& v = w.at(key);
+    if (!v.is_number()) Refuse(path, record, std::string("'") + key + "' must be a number");
+    const double d = v.get<double>();
+    const float f = static_cast<float>(d);
+    if (!std::isfinite(f))
+        Refuse(path, record, std::string("'") + key + "' is out of range (" + v.dump() + ")");
+    if (positive ? !(f > 0) : f < 0)
+        Refuse(path, record,
+               std::string("'") + key + "' must be " + (positive ? "above 0" : "0 or more") +
+                   " (it is " + v.dump() + ")");
+}
+
+void CheckVector(const json& j, const char* key, const std::string& path,
+                 const std::string& where) {
+    if (!j.contains(key)) return;
+    const json& v = j.at(key);
+    bool ok = v.is_array() && v.size() == 3;
+    for (size_t i = 0; ok && i < 3; ++i)
+        ok = v[i].is_number() && std::isfinite(static_cast<float>(v[i].get<double>()));
+    if (!ok) Refuse(path, where, std::string("'") + key + "' must be three numbers");
+}
+
+void CheckLook(const json& parts, const char* key, const std::string& path,
+               const std::string& record) {
+    if (!parts.is_array()) Refuse(path, record, std::string("'") + key + "' must be a list");
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string where = record + ", " + key + " part " + std::to_string(i + 1);
+        const json& part = parts[i];
+        if (!part.is_object()) Refuse(path, where, "must be an object");
+        if (part.contains("mesh")) {
+            const json& mesh = part["mesh"];
+            static const char* const meshes[] = {"box", "sphere", "capsule", "cylinder"};
+            if (!mesh.is_string() || std::find(std::begin(meshes), std::end(meshes),
+                                               mesh.get<std::string>()) == std::end(meshes))
+                Refuse(path, where,
+                       "unknown mesh " + mesh.dump() + " (box, sphere, capsule or cylinder)");
+        }
+        for (const char* v : {"position", "rotation", "scale", "color"})
+            CheckVector(part, v, path, where);
+    }
+}
+
+void CheckRecord(const json& w, size_t index, const std::string& path) {
+    std::string record = "weapon " + std::to_string(index + 1);
+    if (!w.is_object()) Refuse(path, record, "must be an object");
+    if (w.contains("name")) {
+        if (!w["name"].is_string() || w["name"].get<std::string>().empty())
+            Refuse(path, record, "'name' must be a text");
+        record += " '" + w["name"].get<std::string>() + "'";
+    }
+    CheckNumber(w, "attackRange", true, path, record);
+    for (const char* key : {"timePerAttack", "timePerThrow", "timeResetCombo"})
+        CheckNumber(w, key, false, path, record);
+    CheckNumber(w, "mass", true, path, record);
+    if (w.contains("disableWhenAppear") && !w["disableWhenAppear"].is_boolean())
+        Refuse(path, record, "'disableWhenAppear' must be true or false");
+
+    if (w.contains("collider")) {
+        const json& c = w["collider"];
+        if (!c.is_object()) Refuse(path, record, "'collider' must be an object");
+        const json shape = c.value("shape", json("sphere"));
+        if (!shape.is_string() || (shape != "box" && shape != "sphere" && shape != "capsule"))
+            Refuse(path, record,
+                   "unknown collider shape " + shape.dump() + " (box, sphere or capsule)");
+        for (const char* key : {"radius", "height"}) CheckNumber(c, key, true, path, record);
+        if (c.contains("direction") &&
+            (!c["direction"].is_number_integer() || c["direction"].get<int64_t>() < 0 ||
+             c["direction"].get<int64_t>() > 2))
+            Refuse(path, record, "'direction' of the collider must be 0, 1 or 2");
+        CheckVector(c, "size", path, record + ", collider");
+        CheckVector(c, "center", path, record + ", collider");
+    }
+    if (w.contains("look")) CheckLook(w["look"], "look", path, record);
+    if (w.contains("flight")) CheckLook(w["flight"], "flight", path, record);
+
+    // Every attack picks one of these sets; a weapon without any has no attack at all.
+    const json sets = w.value("animationSets", json::array());
+    if (!sets.is_array()) Refuse(path, record, "'animationSets' must be a list of names");
+    if (sets.empty())
+        Refuse(path, record, "'animationSets' is empty; a weapon needs at least one attack set");
+    for (const json& set : sets) {
+        if (!set.is_string()) Refuse(path, record, "'animationSets' must be a list of names");
+        if (!AttackSet(set.get<std::string>()))
+            Refuse(path, record, "'animationSets' names no attack set " + set.dump());
+    }
+}
+
 const json& LoadFile(const std::string& path) {
     static std::mutex lock;
     static std::map<std::string, json> cache;
     std::lock_guard guard(lock);
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("weapons: cannot open " + path);
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.contains("weapons") || !doc["weapons"].is_array())
+    const engine::ReadResult file = engine::ReadFileLimited(path, MaxWeaponsFileBytes);
+    if (file.status != engine::ReadStatus::Ok)
+        throw std::runtime_error("weapons: cannot open " + path +
+                                 (file.status == engine::ReadStatus::Missing ? " (no such file)"
+                                  : file.status == engine::ReadStatus::TooLarge
+                                      ? " (larger than 1 MiB)"
+                                      : " (not a readable file)"));
+    json doc = json::parse(file.content, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("weapons") ||
+        !doc["weapons"].is_array())
         throw std::runtime_error("weapons: " + path + " holds no list of weapons");
+    if (doc["weapons"].empty()) throw std::runtime_error("weapons: " + path + " lists no weapon");
+    for (size_t i = 0; i < doc["weapons"].size(); ++i) CheckRecord(doc["weapons"][i], i, path);
     return cache.emplace(path, std::move(doc)).first->second;
 }
 
 }  // namespace
 
+std::string WeaponsPath() {
+    return engine::Application::AssetsPath() + "/weapons.json";
+}
+
+std::optional<std::string> CheckWeapons(const std::string& path) {
+    try {
+        LoadFile(path);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
 std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates) {
-    return BuildWeapons(templates, engine::Application::AssetsPath() + "/weapons.json");
+    return BuildWeapons(templates, WeaponsPath());
 }
 
 std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates, const std::string& path) {

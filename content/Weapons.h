@@ -2,6 +2,8 @@
 // The weapon records, read from assets/weapons.json: reach, cooldowns, combo timeout, the look
 // built from primitives and the attack sets. Each battle scene builds its own templates (kept
 // switched off under `templates`); the records are shared by both fighters.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,17 @@ class Transform;
 
 namespace Kelvarro::Content {
 
-// Throws std::runtime_error when the file is missing or malformed, naming what is wrong.
+// Far more than any weapons file needs.
+constexpr size_t MaxWeaponsFileBytes = 1 << 20;
+
+// The weapons file the game reads: weapons.json in the assets folder.
+std::string WeaponsPath();
+// Reads and checks the file once (later builds use what was read). Nothing when every record
+// can work, else one line naming the file, the record and the field.
+std::optional<std::string> CheckWeapons(const std::string& path);
+
+// Throws std::runtime_error with the line of CheckWeapons when the file is missing, malformed or
+// holds a record that cannot work.
 std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates);
 // Reads a weapons file from `path` instead (tests).
 std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates, const std::string& path);

@@ -36,7 +36,10 @@ void GameManager::Awake() {
 }
 
 void GameManager::Update() {
-    if (auto* scenes = SceneManager::Instance())
+    // Only into an empty queue: a request per frame would pile up behind a busy manager, which
+    // takes one a frame, and every restart would then wait behind all of them. One request
+    // waiting is enough to reopen the battle scene whenever it is closed.
+    if (auto* scenes = SceneManager::Instance(); scenes && scenes->QueueLength() == 0)
         scenes->OpenScene(SceneID::Gameplay, {}, SceneOpenType::Additive);
 }
 

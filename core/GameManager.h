@@ -1,6 +1,7 @@
 #pragma once
 // The boot component of the first scene: fixes the frame rate, starts the analytics back end's
-// dependency check and the social SDK, and keeps asking for the battle scene every frame.
+// dependency check and the social SDK, and keeps the battle scene open: on every frame on which
+// the scene manager has nothing queued, it asks for the battle scene.
 #include <atomic>
 
 #include "core/Singleton.h"

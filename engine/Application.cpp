@@ -15,6 +15,10 @@ std::atomic<bool> g_quit{false};
 bool g_headless = false;
 std::atomic<NetworkReachability> g_reachability{NetworkReachability::ReachableViaLocalAreaNetwork};
 
+std::function<std::string()> g_refusal;
+std::string g_refusedPath;
+}  // namespace
+
 std::string DefaultDataPath() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return std::string(xdg) + "/kelvarro";
@@ -22,7 +26,6 @@ std::string DefaultDataPath() {
         return std::string(home) + "/.local/share/kelvarro";
     return "kelvarro-data";
 }
-}  // namespace
 
 void SetTargetFrameRate(int fps) {
     g_targetFrameRate = fps;
@@ -32,6 +35,12 @@ int TargetFrameRate() {
 }
 
 const std::string& PersistentDataPath() {
+    if (g_dataPath.empty() && g_refusal) {
+        g_refusedPath = g_refusal();
+        std::error_code ec;
+        std::filesystem::create_directories(g_refusedPath, ec);
+        return g_refusedPath;
+    }
     if (g_dataPath.empty()) g_dataPath = DefaultDataPath();
     std::error_code ec;
     std::filesystem::create_directories(g_dataPath, ec);
@@ -39,6 +48,12 @@ const std::string& PersistentDataPath() {
 }
 void SetPersistentDataPath(std::string path) {
     g_dataPath = std::move(path);
+}
+const std::string& ChosenDataPath() {
+    return g_dataPath;
+}
+void SetDefaultDataPathRefusal(std::function<std::string()> refusal) {
+    g_refusal = std::move(refusal);
 }
 
 const std::string& AssetsPath() {

@@ -1,5 +1,6 @@
 #pragma once
 // Process-wide facts the game reads: frame rate, folders, quit and pause.
+#include <functional>
 #include <string>
 
 namespace engine::Application {
@@ -9,6 +10,14 @@ int TargetFrameRate();
 // The persistent data folder; created on first use.
 const std::string& PersistentDataPath();
 void SetPersistentDataPath(std::string path);
+// The folder chosen with SetPersistentDataPath, or empty; nothing is created.
+const std::string& ChosenDataPath();
+// The player's own folder, used when none is chosen: $XDG_DATA_HOME/kelvarro, else
+// ~/.local/share/kelvarro.
+std::string DefaultDataPath();
+// Test programs refuse the player's own folder: while a refusal is set, PersistentDataPath()
+// with no folder chosen calls it, every time, and uses the folder it returns instead.
+void SetDefaultDataPathRefusal(std::function<std::string()> refusal);
 // The folder of read-only game assets (sounds, data files).
 const std::string& AssetsPath();
 void SetAssetsPath(std::string path);

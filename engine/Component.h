@@ -21,6 +21,7 @@ class Component : public Object {
     Component& operator=(const Component&) = delete;
 
     GameObject& GetGameObject() const { return *_gameObject; }
+    bool Attached() const { return _gameObject != nullptr; }
     Transform& GetTransform() const;
 
     bool Enabled() const { return _enabled; }

@@ -7,7 +7,7 @@
 namespace engine {
 
 void InputState::BeginFrame() {
-    _pointerDown = _pointerUp = false;
+    _pointerDown = _pointerUp = _pointerCanceled = false;
     std::fill(std::begin(_keyDown), std::end(_keyDown), false);
     std::fill(std::begin(_keyUp), std::end(_keyUp), false);
     _touches.erase(std::remove_if(_touches.begin(), _touches.end(),
@@ -17,10 +17,12 @@ void InputState::BeginFrame() {
                                   }),
                    _touches.end());
     for (auto& t : _touches) t.phase = TouchPhase::Stationary;
+    if (_cancelPending) ApplyCancel();
 
     _current.swap(_queued);
     _queued.clear();
     for (const InputEvent& e : _current) {
+        if (Claimed(e)) continue;
         int k = static_cast<int>(e.key);
         switch (e.kind) {
             case InputEvent::Kind::PointerDown:
@@ -61,6 +63,57 @@ void InputState::BeginFrame() {
     _current.clear();
 }
 
+void InputState::ApplyCancel() {
+    _cancelPending = false;
+    if (_pointerHeld) {
+        _pointerHeld = false;
+        _pointerUp = _pointerCanceled = true;
+        _pointerClaimed = true;  // its move and release are no longer the game's
+    }
+    for (auto& t : _touches) {
+        t.phase = TouchPhase::Canceled;
+        _claimedFingers.push_back(t.fingerId);
+    }
+}
+
+bool InputState::Claimed(const InputEvent& e) {
+    using Kind = InputEvent::Kind;
+    auto finger = std::find(_claimedFingers.begin(), _claimedFingers.end(), e.fingerId);
+    bool fingerClaimed = finger != _claimedFingers.end();
+    int k = static_cast<int>(e.key);
+    switch (e.kind) {
+        case Kind::PointerDown:
+            // A press starts afresh, even when the end of the last one never came.
+            _pointerClaimed = overlay && overlay(e);
+            return _pointerClaimed;
+        case Kind::PointerMove:
+            return _pointerClaimed;
+        case Kind::PointerUp:
+            if (!_pointerClaimed) return false;
+            _pointerClaimed = false;
+            return true;
+        case Kind::TouchDown:
+            if (fingerClaimed) _claimedFingers.erase(finger);
+            if (!overlay || !overlay(e)) return false;
+            _claimedFingers.push_back(e.fingerId);
+            return true;
+        case Kind::TouchMove:
+            return fingerClaimed;
+        case Kind::TouchUp:
+            if (!fingerClaimed) return false;
+            _claimedFingers.erase(finger);
+            return true;
+        case Kind::KeyDown:
+            _claimedKeys[k] = overlay && overlay(e);
+            return _claimedKeys[k];
+        case Kind::KeyUp:
+            if (!_claimedKeys[k]) return false;
+            _claimedKeys[k] = false;
+            return true;
+    }
+    return false;
+}
+
 void InputState::PushFinger(FingerPhase phase, Vector2 at) {
     using Kind = InputEvent::Kind;
     static constexpr Kind pointer[] = {Kind::PointerDown, Kind::PointerMove, Kind::PointerUp};
@@ -75,13 +128,13 @@ static InputState& S() {
     return World::Current().GetInput();
 }
 bool GetMouseButtonDown(int b) {
-    return b == 0 && S().PointerDown();
+    return b == 0 && S().PointerDown() && !S().GamePointerHeld();
 }
 bool GetMouseButtonUp(int b) {
     return b == 0 && S().PointerUp();
 }
 bool GetMouseButton(int b) {
-    return b == 0 && S().PointerHeld();
+    return b == 0 && S().PointerHeld() && !S().GamePointerHeld();
 }
 Vector3 MousePosition() {
     return Vector3(S().PointerPosition());

@@ -80,6 +80,9 @@ class InputState {
 
     bool PointerDown() const { return _pointerDown; }
     bool PointerUp() const { return _pointerUp; }
+    // This frame's release ended a press that something covering the game cancelled: the
+    // finger did not lift on purpose, so nothing counts it as a click.
+    bool PointerCanceled() const { return _pointerCanceled; }
     bool PointerHeld() const { return _pointerHeld; }
     Vector2 PointerPosition() const { return _pointerPosition; }
     const std::vector<Touch>& Touches() const { return _touches; }
@@ -91,10 +94,31 @@ class InputState {
     std::function<bool()> pointerOverUi;
     std::function<bool(Vector2)> uiAtPosition;  // screen pixels, origin bottom-left
 
+    // What the system lays over the game (an advertisement and its banner) sees each press
+    // and key first, as a phone's views above the game do. A press it claims goes to it with
+    // its moves and its release, a key with its release, and the game sees none of them.
+    std::function<bool(const InputEvent&)> overlay;
+    // Ends the presses under way, as a phone does when something covers the game: at the next
+    // frame the game sees the pointer released as cancelled and the touches cancelled, and
+    // what is left of those presses never reaches it.
+    void CancelPresses() { _cancelPending = true; }
+    // While held, the game's reads of the pointer (the Input functions) see it up and no new
+    // press, for the game beneath a popup; the UI still sees every press.
+    void SetGamePointerHeld(bool held) { _gamePointerHeld = held; }
+    bool GamePointerHeld() const { return _gamePointerHeld; }
+
   private:
+    void ApplyCancel();
+    bool Claimed(const InputEvent& e);
+
     std::vector<InputEvent> _queued, _current;
     std::vector<Touch> _touches;
     bool _pointerDown = false, _pointerUp = false, _pointerHeld = false;
+    bool _pointerCanceled = false, _cancelPending = false, _gamePointerHeld = false;
+    // Presses that are not the game's: claimed by the overlay, or cancelled.
+    bool _pointerClaimed = false;
+    std::vector<int> _claimedFingers;
+    bool _claimedKeys[static_cast<int>(KeyCode::Count)] = {};
     Vector2 _pointerPosition{};
     bool _keyDown[static_cast<int>(KeyCode::Count)] = {};
     bool _keyUp[static_cast<int>(KeyCode::Count)] = {};

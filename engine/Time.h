@@ -16,6 +16,8 @@ struct TimeState {
     float maximumDeltaTime = 1.0f / 3.0f;
     int64_t frameCount = 0;
     bool inFixedStep = false;
+    // Game time stands still (the game is paused, see GamePause); real time runs on.
+    bool clockHeld = false;
 };
 
 namespace Time {

@@ -26,7 +26,13 @@ World::World(Clock* clock) : _previousCurrent(g_current) {
 
 World::~World() {
     _shuttingDown = true;
-    for (auto& s : _systems) s->OnWorldShutdown(*this);
+    for (auto& s : _systems) {
+        try {
+            s->OnWorldShutdown(*this);
+        } catch (...) {
+            ErrorBoundary::ReportSystem(*s, "shutdown");
+        }
+    }
     // By index: a last OnDestroy may still make an object (a manager asked for on the way out).
     for (size_t s = 0; s < _scenes.size(); ++s) {
         auto& roots = _scenes[s]->_roots;
@@ -57,7 +63,7 @@ void World::Tick() {
     _lastTime = now;
     float unscaled = static_cast<float>(std::min<double>(dt, _time.maximumDeltaTime));
     _time.unscaledDeltaTime = unscaled;
-    _time.deltaTime = unscaled * _time.timeScale;
+    _time.deltaTime = _time.clockHeld ? 0.0f : unscaled * _time.timeScale;
     _time.time += _time.deltaTime;
     _time.realtimeSinceStartup = static_cast<float>(now - _startTime);
     // A running average that starts at the first frame's own duration.
@@ -71,18 +77,20 @@ void World::Tick() {
     FinishLoads();
     RunStarts();
     RunFixedSteps();
-    StepComponents(UpdateStep, &Component::Update, Component::IdleUpdate);
+    StepComponents(UpdateStep, &Component::Update, Component::IdleUpdate, Callback::Update);
     RunStage(Stage::Sequences);
     RunStage(Stage::Tweens);
     RunStage(Stage::Animation);
-    StepComponents(LateUpdateStep, &Component::LateUpdate, Component::IdleLateUpdate);
+    StepComponents(LateUpdateStep, &Component::LateUpdate, Component::IdleLateUpdate,
+                   Callback::LateUpdate);
     RunStage(Stage::CameraRig);
     RunStage(Stage::Render);
     RunStage(Stage::EndOfFrame);
     RunDestruction();
 }
 
-void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle) {
+void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle,
+                           Callback callback) {
     // Components created by a step start (and step) from the next frame; the list changes only
     // when components start, so it is walked as it stands.
     std::vector<Component*>& steppers = _steppers[kind];
@@ -91,7 +99,11 @@ void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idl
         Component* c = steppers[i];
         if (c->_idleSteps & idle) continue;
         if (c->_enabledState && !c->_destroyPending) {
-            (c->*step)();
+            try {
+                (c->*step)();
+            } catch (...) {
+                ErrorBoundary::Report(c, callback);
+            }
             idleFound = idleFound || (c->_idleSteps & idle);
         }
     }
@@ -114,9 +126,39 @@ void World::AddStepper(Component* c) {
     }
 }
 
+namespace {
+const char* StageName(Stage stage) {
+    switch (stage) {
+        case Stage::FixedStep:
+            return "fixed step";
+        case Stage::Sequences:
+            return "sequences";
+        case Stage::Tweens:
+            return "tweens";
+        case Stage::Animation:
+            return "animation";
+        case Stage::CameraRig:
+            return "camera rig";
+        case Stage::Render:
+            return "render";
+        case Stage::EndOfFrame:
+            return "end of frame";
+        case Stage::Count:
+            break;
+    }
+    return "stage";
+}
+}  // namespace
+
 void World::RunStage(Stage stage) {
     const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(stage)];
-    for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnStage(stage, *this);
+    for (size_t i = 0; i < systems.size(); ++i) {
+        try {
+            systems[i]->OnStage(stage, *this);
+        } catch (...) {
+            ErrorBoundary::ReportSystem(*systems[i], StageName(stage));
+        }
+    }
 }
 
 void World::Join(std::unique_ptr<System> system) {
@@ -172,9 +214,23 @@ Scene* World::LoadSceneNow(const std::string& name) {
     Scene* previousActive = _activeScene;
     _activeScene = raw;  // objects the builder creates land in this scene
     BeginBuild();
-    it->second(*raw);
+    bool built = true;
+    try {
+        it->second(*raw);
+    } catch (...) {
+        ErrorBoundary::Report(nullptr, Callback::SceneBuild, name);
+        built = false;
+    }
+    // Half a scene is no scene: what the builder made never wakes, goes at the end of the
+    // frame, and nobody hears of it as loaded.
+    if (!built)
+        for (auto& root : raw->_roots) Destroy(root.get());
     EndBuild();
     _activeScene = previousActive ? previousActive : raw;
+    if (!built) {
+        UnloadSceneAsync(raw);
+        return nullptr;
+    }
     return raw;
 }
 
@@ -185,8 +241,13 @@ void World::FinishLoads() {
     for (auto& name : loads) {
         Scene* scene = LoadSceneNow(name);
         if (!scene) continue;
-        for (size_t i = 0; i < _sceneLoaded.size(); ++i)
-            _sceneLoaded[i](*scene, LoadSceneMode::Additive);
+        for (size_t i = 0; i < _sceneLoaded.size(); ++i) {
+            try {
+                _sceneLoaded[i](*scene, LoadSceneMode::Additive);
+            } catch (...) {
+                ErrorBoundary::Report(nullptr, Callback::SceneLoaded, name);
+            }
+        }
     }
 }
 
@@ -259,12 +320,12 @@ void World::ActivateComponent(Component* c) {
     if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     if (!c->_awoken) {
         c->_awoken = true;
-        c->Awake();
+        Call(c, Callback::Awake, [c] { c->Awake(); });
         if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     }
     if (c->_enabled && !c->_enabledState) {
         c->_enabledState = true;
-        c->OnEnable();
+        Call(c, Callback::OnEnable, [c] { c->OnEnable(); });
     }
     if (c->_enabled && !c->_started && !c->_startQueued) {
         c->_startQueued = true;
@@ -275,7 +336,7 @@ void World::ActivateComponent(Component* c) {
 void World::DeactivateComponent(Component* c) {
     if (c->_enabledState) {
         c->_enabledState = false;
-        c->OnDisable();
+        Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
     }
 }
 
@@ -299,7 +360,7 @@ void World::RunStarts() {
             if (!c->_enabledState) continue;  // starts when it is first enabled
             c->_started = true;
             AddStepper(c);
-            c->Start();
+            Call(c, Callback::Start, [c] { c->Start(); });
         }
     }
 }
@@ -311,10 +372,16 @@ void World::RunFixedSteps() {
     while (_fixedAccumulator + epsilon >= _time.fixedDeltaTime && maxSteps-- > 0) {
         _fixedAccumulator -= _time.fixedDeltaTime;
         _time.inFixedStep = true;
-        StepComponents(FixedUpdateStep, &Component::FixedUpdate, Component::IdleFixedUpdate);
+        StepComponents(FixedUpdateStep, &Component::FixedUpdate, Component::IdleFixedUpdate,
+                       Callback::FixedUpdate);
         const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(Stage::FixedStep)];
-        for (size_t i = 0; i < systems.size(); ++i)
-            systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
+        for (size_t i = 0; i < systems.size(); ++i) {
+            try {
+                systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
+            } catch (...) {
+                ErrorBoundary::ReportSystem(*systems[i], "fixed step");
+            }
+        }
         _time.inFixedStep = false;
     }
     if (_fixedAccumulator < 0) _fixedAccumulator = 0;
@@ -381,11 +448,11 @@ void World::CallOnDestroy(GameObject& object) {
         Component* c = object._components[i].get();
         if (c->_enabledState) {
             c->_enabledState = false;
-            c->OnDisable();
+            Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
         }
         if (c->_awoken) {
             c->_awoken = false;
-            c->OnDestroy();
+            Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
         }
     }
     for (size_t i = 0; i < object._transform._children.size(); ++i)
@@ -443,11 +510,11 @@ void World::RunDestruction() {
             if (c->GetGameObject()._destroyPending) continue;
             if (c->_enabledState) {
                 c->_enabledState = false;
-                c->OnDisable();
+                Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
             }
             if (c->_awoken) {
                 c->_awoken = false;
-                c->OnDestroy();
+                Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
             }
             doomedComponents.push_back(c);
         }
@@ -493,7 +560,7 @@ void World::NotifyQuit() {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            c->OnApplicationQuit();
+            Call(c, Callback::OnApplicationQuit, [c] { c->OnApplicationQuit(); });
     }
 }
 
@@ -501,7 +568,7 @@ void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            c->OnApplicationPause(paused);
+            Call(c, Callback::OnApplicationPause, [c, paused] { c->OnApplicationPause(paused); });
     }
 }
 

@@ -7,12 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Component.h"
+#include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
@@ -137,6 +139,13 @@ class World {
     void BeginBuild() { ++_buildDepth; }
     void EndBuild();
 
+    // The error boundary's memory: true the first time a component's callback (by the
+    // component's creation order), or a named system stage, fails in this world.
+    bool NoteFailure(uint64_t componentOrder, Callback callback) {
+        return _failedSteps.emplace(componentOrder, callback).second;
+    }
+    bool NoteFailure(const std::string& key) { return _failedStages.insert(key).second; }
+
   private:
     friend class GameObject;
     friend class Transform;
@@ -164,8 +173,17 @@ class World {
     void Join(std::unique_ptr<System> system);
     // The components of one step (Update, LateUpdate or FixedUpdate), in creation order.
     enum StepKind { UpdateStep, LateUpdateStep, FixedUpdateStep, StepKinds };
-    void StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle);
+    void StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle, Callback callback);
     void AddStepper(Component* c);
+    // Every call into a component's own code goes through here.
+    template <class F>
+    static void Call(Component* c, Callback callback, F&& f) {
+        try {
+            f();
+        } catch (...) {
+            ErrorBoundary::Report(c, callback);
+        }
+    }
     std::unique_ptr<GameObject>* FindOwner(GameObject* object);
 
     std::unique_ptr<ManualClock> _manualClock;
@@ -197,6 +215,9 @@ class World {
     std::vector<Component*> _destroyComponents;
     bool _inDestruction = false;
     bool _shuttingDown = false;
+
+    std::set<std::pair<uint64_t, Callback>> _failedSteps;
+    std::set<std::string> _failedStages;
 
     std::vector<std::unique_ptr<System>> _systems;
     std::vector<System*> _stageSystems[static_cast<size_t>(Stage::Count)];  // in creation order

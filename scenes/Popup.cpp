@@ -5,10 +5,12 @@
 namespace Kelvarro {
 
 void Popup::AnimateIn() {
-    if (animation)
+    if (animation) {
         animation->AnimateIn();
-    else
+    } else {
+        OnShown();
         SceneBase::AnimateIn();
+    }
 }
 
 void Popup::AnimateOut() {

@@ -15,6 +15,9 @@ class Popup : public SceneBase {
 
     void AnimateIn() override;
     void AnimateOut() override;
+    // The in transition has ended and the popup is fully on screen, just before the manager
+    // hears of it.
+    virtual void OnShown() {}
 };
 
 }  // namespace Kelvarro

@@ -14,6 +14,7 @@ void PopupAnimation::AnimateOut() {
 }
 
 void PopupAnimation::ReportIn() {
+    if (Popup* shown = popup.Get()) shown->OnShown();
     if (auto* manager = SceneManager::Instance()) manager->OnSceneAnimatedIn(popup.Get());
 }
 

@@ -5,20 +5,26 @@
 #   scripts/wave-check.sh [BUILD_DIR]            the audio test: plays "slash01" headless
 #   scripts/wave-check.sh [BUILD_DIR] game ARGS  runs `kelvarro --headless ARGS` on the wave
 #                                                driver and checks the file it wrote
+#   scripts/wave-check.sh - run ARGS             the same through `make run ARGS="--headless
+#                                                ARGS"`, exactly as make run starts the game
 # The WAV file is kept as $OUT (default /tmp/kelvarro-wave.wav) to listen to.
 set -eu
 BUILD=${1:-build/wave}
 MODE=${2:-test}
 OUT=${OUT:-/tmp/kelvarro-wave.wav}
 shift $(( $# > 2 ? 2 : $# ))
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 rm -f "$OUT"
 
-if [ "$MODE" = game ]; then
-    cmake --build "$BUILD" -j 4 --target kelvarro >/dev/null
+if [ "$MODE" = game ] || [ "$MODE" = run ]; then
     conf=$(mktemp)
     printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$OUT" >"$conf"
-    ALSOFT_DRIVERS=wave ALSOFT_CONF="$conf" "$BUILD/kelvarro" --headless "$@" >/dev/null
+    if [ "$MODE" = run ]; then
+        ALSOFT_DRIVERS=wave ALSOFT_CONF="$conf" make --no-print-directory run ARGS="--headless $*" >/dev/null
+    else
+        cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+        cmake --build "$BUILD" -j "${JOBS:-4}" --target kelvarro >/dev/null
+        ALSOFT_DRIVERS=wave ALSOFT_CONF="$conf" "$BUILD/kelvarro" --headless "$@" >/dev/null
+    fi
     rm -f "$conf"
     python3 - "$OUT" <<'PY'
 # The driver writes WAVE_FORMAT_EXTENSIBLE, which Python's wave module does not read.
@@ -51,7 +57,8 @@ print(f"{sys.argv[1]}: {seconds:.2f} s, peak {peak:.3f}")
 sys.exit(0 if peak > 0.05 else 1)
 PY
 else
-    cmake --build "$BUILD" -j 4 --target test_audio >/dev/null
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build "$BUILD" -j "${JOBS:-4}" --target test_audio >/dev/null
     KELVARRO_WAVE_OUT="$OUT" "$BUILD/tests/test_audio" --gtest_filter='WaveOutput.*'
     echo; echo "written: $OUT"
 fi

@@ -1,5 +1,6 @@
 #include "services/ServicesTrace.h"
 
+#include "engine/GamePause.h"
 #include "engine/World.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
@@ -49,6 +50,12 @@ std::vector<std::pair<std::string, TraceReader>> ServicesTraceKeys() {
          [] {
              Analytics* analytics = Existing<Analytics>();
              return nlohmann::json(analytics ? analytics->QueuedCount() : 0);
+         }},
+        {"paused",
+         [] {
+             engine::World* world = engine::World::CurrentOrNull();
+             auto* pause = world ? world->FindSystem<engine::GamePause>() : nullptr;
+             return pause ? nlohmann::json(pause->Reasons()) : nlohmann::json::array();
          }},
     };
 }

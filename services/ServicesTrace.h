@@ -11,7 +11,8 @@ namespace Kelvarro {
 
 using TraceReader = std::function<nlohmann::json()>;
 // adsState, interstitialState, rewarded (the video under way or null), bannerShown,
-// configState, analyticsQueued.
+// configState, analyticsQueued, paused (what pauses the game now: "focus", "advertisement",
+// "popup", "menu"; empty while it plays).
 std::vector<std::pair<std::string, TraceReader>> ServicesTraceKeys();
 
 }  // namespace Kelvarro

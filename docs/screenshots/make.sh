@@ -20,4 +20,5 @@ shot shape-in-flight.png --autoplay --frames 185
 shot duel.png --autoplay --frames 360
 shot hit.png --script "$here/draw-and-strike.script" --frames 425
 shot win.png --autoplay --levels 1
-shot loss.png --script "$here/draw-and-wait.script" --frames 1380
+shot loss.png --script "$here/draw-and-wait.script" --frames 2010
+shot settings.png --script "$here/settings.script" --frames 130

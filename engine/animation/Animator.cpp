@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -135,8 +136,14 @@ void Animator::Deliver(const std::string& function) {
         if (!c->IsDestroyPending()) targets.push_back(c.get());
     bool handled = false;
     for (Component* c : targets)
-        if (auto* receiver = dynamic_cast<AnimationEventReceiver*>(c))
-            handled = receiver->OnAnimationEvent(function) || handled;
+        if (auto* receiver = dynamic_cast<AnimationEventReceiver*>(c)) {
+            try {
+                handled = receiver->OnAnimationEvent(function) || handled;
+            } catch (...) {
+                handled = true;  // it was for this receiver; saying so once is enough
+                ErrorBoundary::Report(c, Callback::AnimationEvent, function);
+            }
+        }
     if (!handled)
         Log::Error("AnimationEvent '" + function + "' on '" + GetGameObject().Name() +
                    "' has no receiver");

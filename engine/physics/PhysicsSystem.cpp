@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -504,7 +505,8 @@ struct PhysicsSystem::Impl {
         for (Component* comp : targets) {
             if (!otherRef) return;
             if (comp->IsDestroyPending() || !comp->IsActiveAndEnabled()) continue;
-            comp->OnTriggerEnter(other);
+            ErrorBoundary::Guard(comp, Callback::OnTriggerEnter,
+                                 [comp, &other] { comp->OnTriggerEnter(other); });
         }
     }
 

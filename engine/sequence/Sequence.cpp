@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/ErrorBoundary.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/sequence/SequenceSystem.h"
@@ -123,10 +124,10 @@ void SequenceSystem::Resume(Entry& e) {
         e.stopped = true;
         try {
             std::rethrow_exception(error);
-        } catch (const std::exception& ex) {
-            Log::Error(std::string("A timed sequence stopped on an error: ") + ex.what());
         } catch (...) {
-            Log::Error("A timed sequence stopped on an error");
+            // A coroutine that threw is over; every failure is its own line.
+            ErrorBoundary::ReportFor(e.ownerLife.expired() ? nullptr : e.owner,
+                                     Callback::SequenceResume);
         }
     }
 }

@@ -37,6 +37,7 @@ Tween* Tween::SetRealtime(bool realtime) {
 
 Tween* Tween::SetTarget(const Object& target) {
     _target = target.LifeToken();
+    _targetObject = &target;
     _hasTarget = true;
     return this;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ErrorBoundary.h"
+
 namespace engine {
 
 Tween* TweenSystem::Add(std::unique_ptr<Tween> tween) {
@@ -41,7 +43,16 @@ void TweenSystem::OnStage(Stage stage, World& world) {
     for (size_t i = 0; i < n; ++i) {
         Tween* t = _tweens[i].get();
         if (t->_killed || !t->_playing || time.frameCount <= t->_heldUntilFrame) continue;
-        t->Step(t->_realtime ? realDt : time.deltaTime);
+        try {
+            t->Step(t->_realtime ? realDt : time.deltaTime);
+        } catch (...) {
+            // A tween whose callback failed ends there, so it cannot fail again every frame.
+            t->_killed = true;
+            t->MarkGone();
+            ErrorBoundary::ReportFor(
+                t->_hasTarget && !t->_target.expired() ? t->_targetObject : nullptr,
+                t->_apply ? Callback::Tween : Callback::DelayedCall);
+        }
     }
     _tweens.erase(
         std::remove_if(_tweens.begin(), _tweens.end(), [](auto& t) { return t->_killed; }),

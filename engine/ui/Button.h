@@ -1,7 +1,7 @@
 #pragma once
 // A clickable UI element. It is clicked when the primary pointer goes down and comes back up
-// inside it while it is interactable; the hit area is the element's rectangle. Its images are
-// drawn dimmed while it is not interactable.
+// inside it while it takes presses; the hit area is the element's rectangle. While it takes
+// none (not interactable, or the component disabled) it is drawn dimmed, labels included.
 #include <memory>
 
 #include "engine/Component.h"
@@ -16,8 +16,11 @@ class Button : public Component {
 
     bool IsInteractable() const { return interactable; }
     void SetInteractable(bool value) { interactable = value; }
+    // Whether a press on it would click it: interactable, enabled on an active object and not
+    // on its way out. Whatever stops it, it looks dimmed.
+    bool TakesPresses() const;
     // What a click does, for scripted players and tests that skip the pointer.
-    void Click();
+    virtual void Click();
 
     // Makes sure the world's UI is there to deliver clicks.
     void Awake() override;

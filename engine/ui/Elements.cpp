@@ -1,4 +1,5 @@
 // Copies of UI components for Instantiate, and the small behaviours they carry.
+#include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
@@ -6,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -64,9 +66,14 @@ std::unique_ptr<Component> Text::Clone() const {
     return copy;
 }
 
+bool Button::TakesPresses() const {
+    return interactable && IsActiveAndEnabled() && !IsDestroyPending();
+}
+
 void Button::Click() {
-    if (!interactable || !IsActiveAndEnabled() || IsDestroyPending()) return;
-    onClick.Invoke();
+    if (!TakesPresses()) return;
+    // A listener that throws ends this click; the button takes the next one as usual.
+    ErrorBoundary::Guard(this, Callback::Click, [this] { onClick.Invoke(); });
 }
 
 void Button::Awake() {
@@ -78,6 +85,52 @@ std::unique_ptr<Component> Button::Clone() const {
     copy->interactable = interactable;
     copy->onClick = onClick;  // authored listeners only
     return copy;
+}
+
+void Toggle::SetIsOn(bool value) {
+    bool changed = value != isOn;
+    SetIsOnWithoutNotify(value);
+    if (!changed) return;
+    auto listeners = _listeners;  // a listener may add another
+    for (auto& l : listeners)
+        if (l) l(isOn);
+}
+
+void Toggle::SetIsOnWithoutNotify(bool value) {
+    isOn = value;
+    Show();
+}
+
+void Toggle::Show() {
+    if (Image* image = track.Get()) image->color = isOn ? onColor : offColor;
+    RectTransform* k = knob.Get();
+    if (!k) return;
+    // The knob keeps its size and moves to the end of the track that says the state.
+    Vector2 size = k->offsetMax - k->offsetMin;
+    float end = isOn ? 1.0f : 0.0f;
+    k->SetPivot({end, 0.5f}).Anchored({end, 0.5f}, size, {isOn ? -knobInset : knobInset, 0});
+}
+
+void Toggle::Click() {
+    if (!TakesPresses()) return;
+    SetIsOn(!isOn);
+    onClick.Invoke();
+}
+
+void Toggle::Awake() {
+    Button::Awake();
+    Show();
+}
+
+std::unique_ptr<Component> Toggle::Clone() const {
+    auto copy = std::make_unique<Toggle>();
+    copy->interactable = interactable;
+    copy->onClick = onClick;
+    copy->isOn = isOn;
+    copy->onColor = onColor;
+    copy->offColor = offColor;
+    copy->knobInset = knobInset;
+    return copy;  // references and listeners belong to the scene that sets them
 }
 
 void Canvas::Awake() {

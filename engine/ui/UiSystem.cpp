@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -20,6 +21,7 @@ struct Placed {
     Affine2 toScreen;
     UiRect rect;
     float pixelsPerUnit;
+    bool dimmed;  // on a button that takes no presses
 };
 
 struct Layer {
@@ -33,11 +35,13 @@ struct Frame {
     UiRect rect;  // in the local units of toScreen
     float pixelsPerUnit;
     int layer;  // -1 outside any canvas
+    bool dimmed = false;
 };
 
 class Layout {
   public:
-    Layout(World& world) : _width(world.ScreenWidth()), _height(world.ScreenHeight()) {
+    Layout(World& world, UiRect safeArea)
+        : _width(world.ScreenWidth()), _height(world.ScreenHeight()), _safe(safeArea) {
         auto visitScene = [&](const Scene& scene) {
             for (auto& root : scene.Roots()) Visit(*root, Frame{{}, {}, 1, -1});
         };
@@ -91,15 +95,34 @@ class Layout {
             Place(go, parent, self);
             if (canvas && canvas->overrideSorting) self.layer = NewLayer(canvas->sortingOrder);
         }
-        _layers[self.layer].elements.push_back({&go, self.toScreen, self.rect, self.pixelsPerUnit});
+        // A button's look follows whether it takes presses, down to its label; a button inside
+        // it speaks for its own part.
+        if (const Button* button = go.GetComponent<Button>()) self.dimmed = !button->TakesPresses();
+        _layers[self.layer].elements.push_back(
+            {&go, self.toScreen, self.rect, self.pixelsPerUnit, self.dimmed});
         for (auto& child : go.GetTransform().Children()) Visit(*child, self);
     }
 
-    static void Place(const GameObject& go, const Frame& parent, Frame& self) {
+    // The safe area in the parent's units, within the parent's rectangle.
+    UiRect SafeIn(const Frame& parent) const {
+        Affine2 inverse;
+        if (!parent.toScreen.Invert(inverse)) return parent.rect;
+        Vector2 a = inverse.Apply({_safe.xMin, _safe.yMin});
+        Vector2 b = inverse.Apply({_safe.xMax, _safe.yMax});
+        UiRect r{std::max(std::min(a.x, b.x), parent.rect.xMin),
+                 std::max(std::min(a.y, b.y), parent.rect.yMin),
+                 std::min(std::max(a.x, b.x), parent.rect.xMax),
+                 std::min(std::max(a.y, b.y), parent.rect.yMax)};
+        if (r.xMax < r.xMin || r.yMax < r.yMin) return parent.rect;
+        return r;
+    }
+
+    void Place(const GameObject& go, const Frame& parent, Frame& self) const {
         RectTransform fill;
         const RectTransform* rt = go.GetComponent<RectTransform>();
         if (!rt) rt = &fill;
-        const UiRect& p = parent.rect;
+        const SafeArea* safe = go.GetComponent<SafeArea>();
+        const UiRect p = safe && safe->Enabled() ? SafeIn(parent) : parent.rect;
         float xMin = p.xMin + rt->anchorMin.x * p.Width() + rt->offsetMin.x;
         float yMin = p.yMin + rt->anchorMin.y * p.Height() + rt->offsetMin.y;
         float xMax = p.xMin + rt->anchorMax.x * p.Width() + rt->offsetMax.x;
@@ -119,6 +142,7 @@ class Layout {
     }
 
     int _width, _height;
+    UiRect _safe;
     std::vector<Layer> _layers;
 };
 
@@ -155,10 +179,8 @@ float UiSystem::CanvasScale(Vector2 reference, int screenWidth, int screenHeight
 
 std::vector<UiDrawItem> UiSystem::DrawList(World& world) const {
     std::vector<UiDrawItem> out;
-    Layout layout(world);
+    Layout layout(world, SafeArea(world));
     layout.ForEach([&](const Placed& e, int sortingOrder) {
-        const Button* button = e.object->GetComponent<Button>();
-        bool dimmed = Visible(button) && !button->interactable;
         for (auto& c : e.object->Components()) {
             auto* graphic = dynamic_cast<const Graphic*>(c.get());
             if (!Visible(graphic)) continue;
@@ -174,7 +196,7 @@ std::vector<UiDrawItem> UiSystem::DrawList(World& world) const {
                             e.toScreen.Apply({e.rect.xMax, e.rect.yMax}),
                             e.toScreen.Apply({e.rect.xMin, e.rect.yMax})};
             item.color = graphic->color;
-            if (dimmed) {
+            if (e.dimmed) {
                 // The usual look of a button that ignores presses.
                 item.color.r *= 0.784f;
                 item.color.g *= 0.784f;
@@ -191,7 +213,7 @@ std::vector<UiDrawItem> UiSystem::DrawList(World& world) const {
 
 Graphic* UiSystem::Raycast(World& world, Vector2 screen) const {
     Graphic* hit = nullptr;
-    Layout layout(world);
+    Layout layout(world, SafeArea(world));
     layout.ForEachTopFirst([&](const Placed& e) {
         auto graphics = e.object->GetComponents<Graphic>();
         for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
@@ -211,7 +233,7 @@ bool UiSystem::IsPointerOverUi(World& world) const {
 
 UiRect UiSystem::ScreenRect(World& world, const GameObject& element) const {
     UiRect out;
-    Layout layout(world);
+    Layout layout(world, SafeArea(world));
     layout.ForEach([&](const Placed& e, int) {
         if (e.object != &element) return;
         Vector2 c[4] = {e.toScreen.Apply({e.rect.xMin, e.rect.yMin}),
@@ -248,8 +270,45 @@ void UiSystem::DeliverClicks(World& world) {
     if (input.PointerUp()) {
         Button* pressed = _pressed.Get();
         _pressed = nullptr;
-        if (pressed && pressed == under) pressed->Click();
+        // A press that something covering the game cancelled is no click.
+        if (pressed && pressed == under && !input.PointerCanceled()) pressed->Click();
     }
+}
+
+void UiSystem::SetInsets(InsetSource source, ScreenInsets insets) {
+    _insets[static_cast<int>(source)] = insets;
+}
+
+ScreenInsets UiSystem::Insets(InsetSource source) const {
+    return _insets[static_cast<int>(source)];
+}
+
+ScreenInsets UiSystem::Insets() const {
+    ScreenInsets all;
+    for (const ScreenInsets& i : _insets) {
+        all.left = std::max(all.left, i.left);
+        all.bottom = std::max(all.bottom, i.bottom);
+        all.right = std::max(all.right, i.right);
+        all.top = std::max(all.top, i.top);
+    }
+    return all;
+}
+
+UiRect UiSystem::SafeArea(World& world) const {
+    float w = static_cast<float>(world.ScreenWidth()), h = static_cast<float>(world.ScreenHeight());
+    ScreenInsets i = Insets();
+    UiRect r{std::max(0.0f, i.left), std::max(0.0f, i.bottom), w - std::max(0.0f, i.right),
+             h - std::max(0.0f, i.top)};
+    // Insets wider than the screen leave a sliver in the middle rather than nothing at all.
+    auto keepSliver = [](float& lo, float& hi) {
+        if (hi - lo >= 1) return;
+        float mid = (lo + hi) / 2;
+        lo = mid - 0.5f;
+        hi = mid + 0.5f;
+    };
+    keepSliver(r.xMin, r.xMax);
+    keepSliver(r.yMin, r.yMax);
+    return r;
 }
 
 void UiSystem::OnStage(Stage stage, World& world) {

@@ -2,6 +2,11 @@
 // Lays the canvases out on the screen, answers what lies under the pointer, and turns presses
 // of the primary pointer into button clicks.
 //
+// The safe area is the screen less what the UI keeps clear at its edges: the system's insets (a
+// phone's notch and gesture bar, which the backend reports; none on the desktop) and the strip
+// of an advertising banner while one shows. Elements that carry a SafeArea lay their children
+// out inside it.
+//
 // A renderer draws the list from DrawList(): quads in screen pixels (origin bottom-left), in
 // draw order, with the final colour. Clicks are delivered in the sequences stage of the frame
 // in which the pointer comes up.
@@ -20,6 +25,15 @@ class Image;
 class Text;
 class Button;
 class GameObject;
+
+// Pixels taken from each edge of the screen.
+struct ScreenInsets {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+
+// Who takes an edge of the screen; each source sets its own insets.
+enum class InsetSource { System, Banner, Count };
 
 struct UiDrawItem {
     const Graphic* graphic = nullptr;
@@ -48,6 +62,13 @@ class UiSystem : public System {
     // Pixels per canvas unit of the top-level canvases at the current screen size.
     static float CanvasScale(Vector2 referenceResolution, int screenWidth, int screenHeight);
 
+    void SetInsets(InsetSource source, ScreenInsets insets);
+    ScreenInsets Insets(InsetSource source) const;
+    // Every source together: on each edge the widest.
+    ScreenInsets Insets() const;
+    // The screen less the insets, in pixels (origin bottom-left); never smaller than a pixel.
+    UiRect SafeArea(World& world) const;
+
     unsigned Stages() const override { return StageBit(Stage::Sequences); }
     void OnStage(Stage stage, World& world) override;
     void OnWorldShutdown(World& world) override;
@@ -56,6 +77,7 @@ class UiSystem : public System {
     void DeliverClicks(World& world);
     Ref<Button> _pressed;
     bool _hooked = false;
+    ScreenInsets _insets[static_cast<int>(InsetSource::Count)];
 };
 
 }  // namespace engine

@@ -347,16 +347,22 @@ void SceneDrawer::DrawText(const engine::UiDrawItem& item) {
     float ppu = std::max(item.pixelsPerUnit, 1e-3f);
     int pixelSize = std::max(4, static_cast<int>(std::lround(text.fontSize * ppu)));
     int boxWidth = static_cast<int>(r.Width() * ppu);
-    // A line a little too long for its box shrinks to fit (down to 70 %) before it wraps.
+    // A line a little too long for its box shrinks to fit (down to 70 %) before it wraps. A
+    // line that fits is drawn at its own width, so the alignment places it.
     int width = 0, height = 0;
+    int wrapWidth = std::max(boxWidth, 0);
     if (text.text.find('\n') == std::string::npos && boxWidth > 0 &&
-        _renderer.Text().Measure(text.text, pixelSize, text.bold, &width, &height) &&
-        width > boxWidth) {
-        int smaller = static_cast<int>(pixelSize * static_cast<float>(boxWidth) / width);
-        if (smaller >= pixelSize * 0.7f) pixelSize = smaller;
+        _renderer.Text().Measure(text.text, pixelSize, text.bold, &width, &height)) {
+        if (width > boxWidth) {
+            int smaller = static_cast<int>(pixelSize * static_cast<float>(boxWidth) / width);
+            if (smaller >= pixelSize * 0.7f) {
+                pixelSize = smaller;
+                _renderer.Text().Measure(text.text, pixelSize, text.bold, &width, &height);
+            }
+        }
+        if (width <= boxWidth) wrapWidth = 0;
     }
-    const TextImage* picture =
-        _renderer.Text().Get(text.text, pixelSize, text.bold, std::max(boxWidth, 0));
+    const TextImage* picture = _renderer.Text().Get(text.text, pixelSize, text.bold, wrapWidth);
     if (!picture) return;
     float w = picture->width / ppu, h = picture->height / ppu;
     float x = r.xMin;

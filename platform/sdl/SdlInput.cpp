@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/GamePause.h"
 #include "engine/World.h"
 
 namespace platform::sdl {
@@ -177,7 +178,8 @@ bool SdlInput::Pump(engine::World& world, const ScreenMapping& mapping) {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) open = false;
         bool paused;
-        if (HandlePause(event, &paused)) world.NotifyPause(paused);
+        if (HandlePause(event, &paused))
+            engine::GamePause::Of(world).Set(engine::PauseReason::Focus, paused);
         Handle(event, world.GetInput(), mapping);
     }
     return open;

@@ -52,7 +52,9 @@ bool SdlVideo::Start(bool requireDisplay, std::string* error) {
 void SdlVideo::Stop() {
     if (!_started) return;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    SDL_Quit();
+    // The subsystems count their users: while another holder in this process (a test's own
+    // window) still has video, ending SDL would take its window and context with it.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     _started = false;
 }
 

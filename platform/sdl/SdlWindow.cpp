@@ -65,6 +65,10 @@ bool SdlWindow::Open(const WindowOptions& options, std::string* error) {
     return true;
 }
 
+void SdlWindow::MakeCurrent() {
+    if (_window && _context) SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
+}
+
 void SdlWindow::Close() {
     if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     _context = nullptr;

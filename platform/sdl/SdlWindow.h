@@ -47,6 +47,8 @@ class SdlWindow {
     bool HasVsync() const { return _vsync; }
     int RefreshRate() const;  // of the window's display; 0 when unknown
     void Swap();
+    // Makes the window's GL context the current one again (after another window had it).
+    void MakeCurrent();
 
   private:
     SDL_Window* _window = nullptr;

@@ -4,9 +4,11 @@
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/GamePause.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "engine/ui/UiSystem.h"
 #include "sdk/ads/AdEventsReceiver.h"
 #include "sdk/common/JsonLines.h"
 
@@ -173,6 +175,56 @@ bool AdSimulator::ClickOverlay() {
     return false;
 }
 
+bool AdSimulator::ClaimInput(const engine::InputEvent& e, int screenWidth, int screenHeight) {
+    using Kind = engine::InputEvent::Kind;
+    bool covered = _overlay.kind != AdKind::None;
+    switch (e.kind) {
+        case Kind::PointerDown:
+        case Kind::TouchDown: {
+            if (screenWidth <= 0 || screenHeight <= 0) return covered;
+            engine::Vector2 at{e.position.x / screenWidth, e.position.y / screenHeight};
+            // One finger makes both a pointer press and a touch: the press acts, the touch
+            // only goes with it.
+            bool acts = e.kind == Kind::PointerDown;
+            if (covered) {
+                if (acts && _overlay.closeAvailable && _overlay.closeButton.Contains(at))
+                    PressClose();
+                else if (acts)
+                    ClickOverlay();
+                return true;
+            }
+            if (_banner.visible && _banner.loaded && _banner.rect.Contains(at)) {
+                if (acts) ClickBanner();
+                return true;
+            }
+            return false;
+        }
+        case Kind::KeyDown:
+            if (!covered) return false;
+            // The phone's back key closes an advertisement that may be closed, and is held
+            // back from the game either way.
+            if (e.key == engine::KeyCode::Escape) PressClose();
+            return true;
+        default:
+            return false;  // moves and releases follow their press
+    }
+}
+
+void AdSimulator::SyncScreen(engine::World& world) {
+    engine::GamePause::Of(world).Set(engine::PauseReason::Advertisement,
+                                     _overlay.kind != AdKind::None);
+    engine::ScreenInsets strip;
+    if (_banner.visible && _banner.loaded) {
+        const ScreenRect& r = _banner.rect;
+        float height = static_cast<float>(world.ScreenHeight());
+        if (r.y <= 0)
+            strip.bottom = (r.y + r.height) * height;
+        else if (r.y + r.height >= 1)
+            strip.top = (1 - r.y) * height;
+    }
+    engine::UiSystem::Of(world).SetInsets(engine::InsetSource::Banner, strip);
+}
+
 void AdSimulator::CloseOverlay() {
     AdKind kind = _overlay.kind;
     _overlay = AdOverlayView{};
@@ -197,7 +249,12 @@ bool AdSimulator::Fill() {
 }
 
 void AdSimulator::Advance(float seconds) {
-    if (_paused || seconds <= 0) return;
+    if (seconds <= 0) return;
+    if (!_paused) AdvanceLoads(seconds);
+    AdvanceOverlay(seconds);
+}
+
+void AdSimulator::AdvanceLoads(float seconds) {
     if (_interstitial == LoadState::Loading && (_interstitialTimer -= seconds) <= 0) {
         if (Fill()) {
             ++_stats.interstitialFills;
@@ -232,6 +289,9 @@ void AdSimulator::Advance(float seconds) {
             });
         }
     }
+}
+
+void AdSimulator::AdvanceOverlay(float seconds) {
     if (_overlay.kind == AdKind::Interstitial) {
         _overlay.elapsed += seconds;
         if (_overlay.elapsed >= _settings.interstitialCloseDelay) _overlay.closeAvailable = true;
@@ -276,27 +336,43 @@ void AdSimulator::EnsureReceiver() {
     _receiver = go->AddComponent<AdEventsReceiver>(this);
 }
 
+namespace {
+// The receiver whose simulator sees the world's presses first; one at a time.
+AdEventsReceiver* s_inputOwner = nullptr;
+}  // namespace
+
+void AdEventsReceiver::Awake() {
+    _world = &engine::World::Current();
+    s_inputOwner = this;
+    engine::Ref<AdEventsReceiver> self(this);
+    engine::World* world = _world;
+    _world->GetInput().overlay = [self, world](const engine::InputEvent& e) {
+        AdEventsReceiver* receiver = self.Get();
+        if (!receiver || !receiver->_simulator) return false;
+        return receiver->_simulator->ClaimInput(e, world->ScreenWidth(), world->ScreenHeight());
+    };
+}
+
+void AdEventsReceiver::OnDestroy() {
+    if (s_inputOwner != this) return;
+    s_inputOwner = nullptr;
+    if (_world) _world->GetInput().overlay = nullptr;
+}
+
 void AdEventsReceiver::Update() {
-    if (!_simulator) return;
-    const AdOverlayView& overlay = _simulator->Overlay();
-    if (engine::Input::GetMouseButtonDown(0) && engine::Screen::Width() > 0 &&
-        engine::Screen::Height() > 0) {
-        engine::Vector3 p = engine::Input::MousePosition();
-        engine::Vector2 at{p.x / engine::Screen::Width(), p.y / engine::Screen::Height()};
-        if (overlay.kind != AdKind::None) {
-            if (overlay.closeAvailable && overlay.closeButton.Contains(at))
-                _simulator->PressClose();
-            else
-                _simulator->ClickOverlay();
-        } else if (_simulator->Banner().visible && _simulator->Banner().rect.Contains(at) &&
-                   !engine::Input::IsPointerOverUi()) {
-            // The game's own buttons under the banner keep their presses: the desktop banner is
-            // drawn by the game's window, not laid over it by the system.
-            _simulator->ClickBanner();
+    if (!_simulator) {
+        // The SDK is gone: nothing of it covers the game any more.
+        if (_world) {
+            engine::GamePause::Of(*_world).Set(engine::PauseReason::Advertisement, false);
+            engine::UiSystem::Of(*_world).SetInsets(engine::InsetSource::Banner, {});
         }
+        return;
     }
+    // Real time: the advertisement plays on while the game it covers stands still.
     _simulator->Advance(engine::Time::UnscaledDeltaTime());
     _simulator->DispatchPending();
+    // After the events, so the game hears the close before it resumes.
+    if (_world) _simulator->SyncScreen(*_world);
 }
 
 }  // namespace sdk

@@ -3,14 +3,24 @@
 // chosen probability; a shown advertisement stays on screen as plain data (what, how long,
 // where its close control is) that the window draws and a test reads; the SDK's events reach
 // the game on the main thread through a receiver component, at its next update.
+//
+// It also plays the part of the phone around the game: a full-screen advertisement pauses the
+// game (GamePause's Advertisement) from the frame it is shown to the frame its close has been
+// reported, and takes every press and key meanwhile; a shown banner takes the presses that
+// land on it and keeps its strip out of the UI's safe area.
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <random>
 
+#include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "sdk/ads/AdMediation.h"
+
+namespace engine {
+class World;
+}
 
 namespace sdk {
 
@@ -79,6 +89,8 @@ class AdSimulator final : public AdMediation {
     void LoadBanner(BannerSize size, BannerPosition position) override;
     void DisplayBanner() override;
     void HideBanner() override;
+    // While the game is paused loads wait; an advertisement on screen plays on, since it is
+    // what paused the game.
     void OnApplicationPause(bool paused) override { _paused = paused; }
 
     // The screen, for the window and for tests.
@@ -89,6 +101,14 @@ class AdSimulator final : public AdMediation {
     // A click on the shown banner or advertisement.
     bool ClickBanner();
     bool ClickOverlay();
+    // A press or key as the phone hands it out, before the game sees it (InputState::overlay):
+    // true when the advertisement or the banner takes it. A press on the close control closes
+    // the advertisement, elsewhere on it clicks it; the back key closes it once the close
+    // control shows.
+    bool ClaimInput(const engine::InputEvent& e, int screenWidth, int screenHeight);
+    // Tells the world what the simulator covers: the pause while an advertisement is up and
+    // the banner's strip as an inset of the safe area. The receiver calls it every frame.
+    void SyncScreen(engine::World& world);
 
     // Moves the SDK's own time on (real seconds); the receiver calls it every frame.
     void Advance(float seconds);
@@ -113,6 +133,8 @@ class AdSimulator final : public AdMediation {
     void Post(std::function<void()> event);
     void EnsureReceiver();
     bool Fill();
+    void AdvanceLoads(float seconds);
+    void AdvanceOverlay(float seconds);
     void StartRewardedLoad(float delay);
     // The checks every show makes first; a refused show is reported through `failed`.
     bool StartShow(LoadState& loaded, AdEvent<AdError>& failed);

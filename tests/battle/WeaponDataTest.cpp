@@ -41,6 +41,10 @@ TEST(WeaponDataTest, TheAuthoredRecordsAreCompleteAndTheirTemplatesAsleep) {
     }
 }
 
+TEST(WeaponDataTest, TheAuthoredFilePassesTheCheck) {
+    EXPECT_EQ(Content::CheckWeapons(Content::WeaponsPath()), std::nullopt);
+}
+
 TEST(WeaponDataTest, ABrokenFileIsAnErrorThatNamesIt) {
     TestWorld test;
     TempDataDir dir;
@@ -53,7 +57,28 @@ TEST(WeaponDataTest, ABrokenFileIsAnErrorThatNamesIt) {
         {"missing.json", nullptr, "cannot open"},
         {"garbage.json", "{ not json", "no list of weapons"},
         {"badset.json", R"({"weapons":[{"name":"Stick","animationSets":["Juggle"]}]})", "Juggle"},
-        {"badshape.json", R"({"weapons":[{"name":"Orb","collider":{"shape":"torus"}}]})", "torus"},
+        {"badshape.json",
+         R"({"weapons":[{"name":"Orb","collider":{"shape":"torus"},"animationSets":["Slash"]}]})",
+         "weapon 1 'Orb': unknown collider shape \"torus\""},
+        {"none.json", R"({"weapons":[]})", "lists no weapon"},
+        // A record that cannot work names itself and the field, before any duel opens.
+        {"noset.json", R"({"weapons":[{"name":"Club"}]})",
+         "weapon 1 'Club': 'animationSets' is empty"},
+        {"emptyset.json",
+         R"({"weapons":[{"name":"Sword","animationSets":["Slash"]},)"
+         R"({"name":"Club","animationSets":[]}]})",
+         "weapon 2 'Club': 'animationSets' is empty"},
+        {"textrange.json", R"({"weapons":[{"attackRange":"far","animationSets":["Slash"]}]})",
+         "weapon 1: 'attackRange' must be a number"},
+        {"negative.json", R"({"weapons":[{"timePerThrow":-1,"animationSets":["Slash"]}]})",
+         "'timePerThrow' must be 0 or more"},
+        {"hugemass.json", R"({"weapons":[{"mass":1e300,"animationSets":["Slash"]}]})",
+         "'mass' is out of range"},
+        {"zerorange.json", R"({"weapons":[{"attackRange":0,"animationSets":["Slash"]}]})",
+         "'attackRange' must be above 0 (it is 0)"},
+        {"badlook.json",
+         R"({"weapons":[{"name":"Orb","look":[{"mesh":"cone"}],"animationSets":["Slash"]}]})",
+         "weapon 1 'Orb', look part 1: unknown mesh \"cone\""},
     };
     for (const Case& c : cases) {
         std::string path = (dir.Path() / c.file).string();
@@ -63,6 +88,7 @@ TEST(WeaponDataTest, ABrokenFileIsAnErrorThatNamesIt) {
             ADD_FAILURE() << c.file << " was accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_EQ(Content::CheckWeapons(path), std::string(e.what()));
         }
     }
 }

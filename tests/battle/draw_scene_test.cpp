@@ -44,8 +44,8 @@ TEST_F(DrawSceneTest, TheDrawingUiLeavesWithTheDrawingAreaAndTheDuelUiComesWithT
     const engine::GameObject& war = *gameplay->warRegion;
     for (engine::Component* c : std::initializer_list<engine::Component*>{
              gameplay->refreshButton.Get(), gameplay->eraseButton.Get(),
-             gameplay->settingButton.Get(), gameplay->fightButton.Get(),
-             gameplay->inkFillImage.Get(), gameplay->hintImage.Get(), gameplay->m_Camera.Get()}) {
+             gameplay->fightButton.Get(), gameplay->inkFillImage.Get(), gameplay->hintImage.Get(),
+             gameplay->m_Camera.Get()}) {
         ASSERT_NE(c, nullptr);
         EXPECT_TRUE(Under(*c, draw)) << c->GetGameObject().Name();
     }
@@ -56,6 +56,11 @@ TEST_F(DrawSceneTest, TheDrawingUiLeavesWithTheDrawingAreaAndTheDuelUiComesWithT
         ASSERT_NE(c, nullptr);
         EXPECT_TRUE(Under(*c, war)) << c->GetGameObject().Name();
     }
+    // The settings button stays through the whole level.
+    ASSERT_NE(gameplay->settingButton.Get(), nullptr);
+    EXPECT_FALSE(Under(*gameplay->settingButton, draw));
+    EXPECT_FALSE(Under(*gameplay->settingButton, war));
+    EXPECT_TRUE(Under(*gameplay->settingButton, gameplay->GetGameObject()));
     EXPECT_EQ(gameplay->inkFillImage->type, engine::Image::Type::Filled);
     // Buttons are named after their fields, so scripts can press them.
     EXPECT_EQ(gameplay->fightButton->GetGameObject().Name(), "fightButton");

@@ -66,9 +66,11 @@ TEST(ScriptParseTest, AMalformedLineIsReportedWithItsNumber) {
         {"3 down 0.5 0.5 1", "x and y"}, {"3 move 1.5 0", "0 to 1"},
         {"3 up 0.5 abc", "0 to 1"},      {"3 key", "key name"},
         {"3 key ctrl", "unknown key"},   {"3 key a b", "key name"},
-        {"3 click", "UI object"},        {"3 down nan 0", "0 to 1"},
-        {"2.5 down 0 0", "frame"},
+        {"3 click", "one button"},       {"3 down nan 0", "0 to 1"},
+        {"2.5 down 0 0", "frame"},       {"3 click fightbutton", "no button 'fightbutton'"},
+        {"3 click a b", "one button"},
     };
+    const std::string longKey = "3 key " + std::string(400, 'x');
     for (const auto& c : cases) {
         std::string error;
         auto script =
@@ -77,6 +79,9 @@ TEST(ScriptParseTest, AMalformedLineIsReportedWithItsNumber) {
         EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << c.line << " -> " << error;
         EXPECT_NE(error.find(c.why), std::string::npos) << c.line << " -> " << error;
     }
+    std::string error;
+    EXPECT_FALSE(ParseText("1 up 0 0\n\n" + longKey + "\n", &error));
+    EXPECT_EQ(error.rfind("line 3: unknown key 'xxxxxxxxxxxxxxxxxxxxxxxx...'", 0), 0u) << error;
 }
 
 TEST(ScriptParseTest, AMissingFileIsAnError) {
@@ -144,7 +149,7 @@ TEST_F(ScriptReplayTest, AClickPressesTheNamedButtonAndReleasesOnTheNextFrame) {
 
 TEST_F(ScriptReplayTest, AClickOnAMissingObjectIsNotedAndSkipped) {
     std::string error;
-    auto script = ParseText("1 click attackButton\n2 click noSuchButton\n", &error);
+    auto script = ParseText("1 click attackButton\n2 click nextButton\n", &error);
     ASSERT_TRUE(script) << error;
     Replay(*script, 3);  // the duel's buttons are hidden while drawing
     ASSERT_EQ(script->Misses().size(), 2u);

@@ -125,7 +125,7 @@ TEST_F(EventManagerTest, ChangesDuringADeliveryTakeEffectFromTheNextEvent) {
     EXPECT_EQ(log, (std::vector<std::string>{"first", "a", "a", "b"}));
 }
 
-TEST_F(EventManagerTest, AThrowingListenerEndsThatDeliveryOnly) {
+TEST_F(EventManagerTest, AThrowingListenerEndsThatDeliveryOnlyAndTheFrameGoesOn) {
     g_freeLog = &log;
     struct Thrower {
         void OnEvent() { throw std::runtime_error("listener failed"); }
@@ -135,7 +135,9 @@ TEST_F(EventManagerTest, AThrowingListenerEndsThatDeliveryOnly) {
     bus->Subscribe(EventType::BuyCharacter, EventListener::Bind<&Recorder::OnEvent>(&a));
     bus->Annouce(EventType::BuyCharacter);
     bus->Annouce(EventType::BuyCharacter);
-    EXPECT_THROW(world.Frame(), std::runtime_error);
+    engine::LogCapture capture;
+    EXPECT_NO_THROW(world.Frame());
+    EXPECT_EQ(capture.Count(engine::LogLevel::Error, "EventManager"), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"free"}));
     EXPECT_EQ(bus->PendingCount(), 1u);  // not put back
     bus->Unsubscribe(EventType::BuyCharacter, EventListener::Bind<&Thrower::OnEvent>(&thrower));

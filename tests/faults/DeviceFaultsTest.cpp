@@ -59,7 +59,8 @@ TEST_P(NoDisplay, TheWindowSaysHowToRunHeadlessAndExitsTwo) {
             options.frames = 1;
             std::exit(RunWindow(options, drivers));
         },
-        ::testing::ExitedWithCode(2), "(^|\n)kelvarro: no display[^\n]*--headless[^\n]*\n$");
+        ::testing::ExitedWithCode(2),
+        "(^|\n)kelvarro: no display[^\n]*kelvarro --headless --autoplay --levels 3[^\n]*\n$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NoDisplay,

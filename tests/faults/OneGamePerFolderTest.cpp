@@ -112,8 +112,8 @@ TEST_F(OneGamePerFolder, ASecondGameIsRefusedBeforeItWritesAnything) {
 // took the folder; it is ended by a signal, as a crash would end it, and the system lets the
 // folder go with it.
 TEST_F(OneGamePerFolder, TheFolderIsFreeOnceTheFirstGameEndsHoweverItEnds) {
-    const Child first = Start({"--headless", "--frames", "100000000", "--data-dir", folder},
-                              outputs.Path(), "first");
+    const Child first =
+        Start({"--headless", "--frames", "5184000", "--data-dir", folder}, outputs.Path(), "first");
     ASSERT_GT(first.pid, 0);
     while (!fs::exists(dir.Path() / "analytics" / "design.jsonl")) {
         int status = 0;

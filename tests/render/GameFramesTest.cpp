@@ -22,6 +22,7 @@
 #include "engine/ui/UiSystem.h"
 #include "platform/sdl/RenderSystem.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/TestWorld.h"
 
 using engine::Color;
 using engine::Vector2;
@@ -88,6 +89,7 @@ class GameFrames : public ::testing::Test {
         World().GetInput().Push(e);
     }
 
+    Kelvarro::Testing::TempDataDir dir;  // the game's save and telemetry go here
     std::unique_ptr<Kelvarro::Game> game;
     platform::sdl::RenderSystem* render = nullptr;
     std::unique_ptr<Kelvarro::Autoplay> autoplay;

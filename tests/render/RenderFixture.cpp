@@ -54,6 +54,8 @@ bool Near(Rgba p, engine::Color c, int tolerance) {
 
 OffscreenWindow& OffscreenWindow::Get() {
     static OffscreenWindow* instance = new OffscreenWindow();  // lives until exit with the context
+    // A window run in an earlier test took the current context with it.
+    if (instance->_ready) instance->_window.MakeCurrent();
     return *instance;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/WindowRun.h"
 #include "platform/sdl/SdlVideo.h"
+#include "tests/support/TestWorld.h"
 
 namespace {
 
@@ -40,14 +41,14 @@ TEST(WindowRun, WithoutADisplaySaysHowToRunHeadlessAndExitsTwo) {
             options.frames = 1;
             std::exit(Kelvarro::RunWindow(options, drivers));
         },
-        ::testing::ExitedWithCode(2), "--headless");
+        ::testing::ExitedWithCode(2), "--headless --autoplay --levels 3");
 }
 
 TEST(WindowRun, RunsFramesAndWritesTheLastOneAsPng) {
     platform::sdl::UseOffscreenDriverUnlessSet();
     setenv("ALSOFT_DRIVERS", "null", 0);
+    Kelvarro::Testing::TempDataDir data;
     auto dir = TempDir("kelvarro_window_run");
-    setenv("XDG_DATA_HOME", dir.string().c_str(), 1);
     std::vector<std::unique_ptr<Kelvarro::FrameDriver>> drivers;
     Kelvarro::WindowRunOptions options;
     options.frames = 5;

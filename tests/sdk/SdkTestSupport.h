@@ -18,7 +18,7 @@ class TempDataDir {
             (std::filesystem::temp_directory_path() / "kelvarro-sdk-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         _path = made ? made : pattern;
-        _previous = engine::Application::PersistentDataPath();
+        _previous = engine::Application::ChosenDataPath();
         engine::Application::SetPersistentDataPath(_path);
     }
     ~TempDataDir() {

@@ -133,7 +133,7 @@ TEST_F(GameServicesTest, TraceKeysReadTheManagersWithoutMakingThem) {
     Names names;
     for (auto& [name, read] : keys) names.push_back(name);
     EXPECT_EQ(names, (Names{"adsState", "interstitialState", "rewarded", "bannerShown",
-                            "configState", "analyticsQueued"}));
+                            "configState", "analyticsQueued", "paused"}));
     for (auto& [name, read] : keys) read();
     EXPECT_EQ(world->World().FindObjectOfType<Ads>(), nullptr);
 

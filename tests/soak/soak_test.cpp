@@ -1,8 +1,8 @@
 // The long run in CI: 200 levels as a player plays them, under the sanitizers of `make test`.
 // Each level must leave a valid save file holding every game played so far; the reload from
-// next or replay must take no longer than the requests queued ahead of it plus its own few
-// frames; memory after level 200 must be what it was after level 20. The summary prints the
-// reload latency of every level.
+// next or replay must wait as many frames after level 200 as after level 1, with nothing
+// queued ahead of it; memory after level 200 must be what it was after level 20. The summary
+// prints the reload latency of every level.
 //
 // KELVARRO_SOAK_LEVELS=N sets another number of levels for a run by hand, KELVARRO_SOAK_FPS
 // another frame rate (CI plays at 30 frames a second: the same game time and fixed steps in
@@ -33,9 +33,9 @@ int EnvInt(const char* name, int fallback) {
     return text && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
-// The frames a reload takes of its own: the press, the old root destroyed, the scene loaded,
-// its components started.
-constexpr int64_t ReloadOwnFrames = 5;
+// The frames a reload takes: the press, the old root destroyed, the scene loaded, its
+// components started.
+constexpr int64_t ReloadFrames = 5;
 
 }  // namespace
 
@@ -52,14 +52,15 @@ TEST(Soak, TwoHundredLevels) {
         ASSERT_TRUE(record.saveValid) << "the save file does not open after level " << record.level;
         ASSERT_EQ(record.savedPlays, record.level)
             << "the save lost a game after level " << record.level;
-        EXPECT_LE(record.reloadFrames, record.queuedAhead + ReloadOwnFrames)
-            << "level " << record.level << "'s reload waited on more than the queue";
+        EXPECT_LE(record.reloadFrames, ReloadFrames) << "level " << record.level;
+        EXPECT_EQ(record.reloadFrames, run.Levels().front().reloadFrames)
+            << "level " << record.level << "'s reload waited longer than the first level's";
+        EXPECT_EQ(record.queuedAhead, 0) << "level " << record.level;
     }
     std::printf("%s", run.Summary().c_str());
     const auto& all = run.Levels();
     if (levels < 200) return;
-    // Level 200 against level 20, also in longer runs: the requests that pile up in the scene
-    // manager's queue (one a level, see the summary) add about a hundred bytes a level.
+    // Level 200 against level 20, also in longer runs.
     const auto& at20 = all[19];
     const auto& last = all[199];
     EXPECT_LE(last.residentBytes, at20.residentBytes * 105 / 100)

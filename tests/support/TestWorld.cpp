@@ -52,7 +52,7 @@ TempDataDir::TempDataDir() {
     _path = std::filesystem::temp_directory_path() /
             ("kelvarro-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(_path);
-    _previous = engine::Application::PersistentDataPath();
+    _previous = engine::Application::ChosenDataPath();
     engine::Application::SetPersistentDataPath(_path.string());
 }
 

@@ -1,0 +1,109 @@
+#include "app/Assets.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "BuildSettings.h"
+#include "content/Manifest.h"
+#include "content/Weapons.h"
+#include "engine/AtomicFile.h"
+#include "engine/audio/AudioClip.h"
+
+namespace Kelvarro::Assets {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sound clip of the game is a few seconds long; this is far above any of them.
+constexpr size_t MaxSoundBytes = 16u << 20;
+
+bool HoldsWeapons(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / "weapons.json", ec);
+}
+
+std::string WhatToDo(bool fromEnvironment) {
+    return fromEnvironment ? "point KELVARRO_ASSETS at the folder that holds weapons.json and "
+                             "Sounds/, or unset it"
+                           : "rebuild the game (make release) or install it again (make install), "
+                             "or point KELVARRO_ASSETS at the folder that holds weapons.json and "
+                             "Sounds/";
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
+Location Find(const char* environment, const std::string& program) {
+    Location where;
+    if (environment && *environment) {
+        where.fromEnvironment = true;
+        where.tried.push_back(environment);
+        if (HoldsWeapons(environment)) where.folder = environment;
+        return where;
+    }
+    if (program.empty()) return where;
+    const fs::path bin = fs::path(program).parent_path();
+    for (const fs::path& candidate :
+         {bin / "assets", (bin / BuildSettings::InstalledAssetsFromProgram).lexically_normal()}) {
+        where.tried.push_back(candidate.string());
+        if (HoldsWeapons(candidate)) {
+            where.folder = candidate.string();
+            break;
+        }
+    }
+    return where;
+}
+
+std::string NotFound(const Location& location) {
+    std::string places;
+    for (size_t i = 0; i < location.tried.size(); ++i)
+        places += (i ? i + 1 == location.tried.size() ? " or " : ", " : "") + location.tried[i];
+    if (places.empty()) places = "beside the program (its own path is unknown here)";
+    return "cannot find the game's assets: no weapons.json in " + places + "; " +
+           WhatToDo(location.fromEnvironment);
+}
+
+std::optional<std::string> Check(const std::string& folder, bool fromEnvironment) {
+    if (auto refused = Content::CheckWeapons(folder + "/weapons.json"))
+        return *refused + "; " + WhatToDo(fromEnvironment);
+    for (const std::string& key : Content::SoundKeys()) {
+        const std::string path = folder + "/Sounds/" + key + ".wav";
+        const engine::ReadResult file = engine::ReadFileLimited(path, MaxSoundBytes);
+        std::string problem;
+        switch (file.status) {
+            case engine::ReadStatus::Ok:
+                break;
+            case engine::ReadStatus::Missing:
+                problem = "is missing";
+                break;
+            case engine::ReadStatus::TooLarge:
+                problem = "is larger than 16 MiB";
+                break;
+            case engine::ReadStatus::Unreadable:
+                problem = "is not a readable file";
+                break;
+        }
+        if (problem.empty()) {
+            try {
+                engine::DecodeWav(key,
+                                  std::vector<uint8_t>(file.content.begin(), file.content.end()));
+            } catch (const std::exception& e) {
+                problem = std::string("is not a sound the game can play (") + e.what() + ")";
+            }
+        }
+        if (!problem.empty())
+            return "sound " + path + " " + problem + "; " + WhatToDo(fromEnvironment);
+    }
+    return std::nullopt;
+}
+
+}  // namespace Kelvarro::Assets

@@ -1,0 +1,216 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "BuildSettings.h"
+#include "app/WindowRun.h"
+
+namespace Kelvarro {
+
+namespace {
+
+struct Refusal {
+    std::string line;
+};
+
+[[noreturn]] void Refuse(std::string line) {
+    throw Refusal{std::move(line)};
+}
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A whole number from `low` to `high`, written in plain decimal digits.
+int64_t WholeNumber(const char* flag, const std::string& text, int64_t low, int64_t high) {
+    const std::string range =
+        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    if (!AllDigits(text))
+        Refuse(std::string(flag) + " takes " + range + ", not " + QuoteToken(text));
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > static_cast<unsigned long long>(high) ||
+        static_cast<int64_t>(value) < low)
+        Refuse(std::string(flag) + " takes " + range + ", not " + QuoteToken(text));
+    return static_cast<int64_t>(value);
+}
+
+uint64_t Seed(const std::string& text) {
+    if (!AllDigits(text))
+        Refuse("--seed takes a whole number from 0 to 18446744073709551615, not " +
+               QuoteToken(text));
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE)
+        Refuse("--seed takes a whole number from 0 to 18446744073709551615 (64 bits), not " +
+               QuoteToken(text));
+    return value;
+}
+
+double Fraction(const char* flag, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = text.empty() ? NAN : std::strtod(text.c_str(), &end);
+    const bool whole = end && *end == '\0' && errno != ERANGE;
+    if (!whole || !std::isfinite(value) || value < 0 || value > 1)
+        Refuse(std::string(flag) + " takes a number from 0 to 1, not " + QuoteToken(text));
+    return value;
+}
+
+// CLI11's own messages, as one line.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.size() > 160) text = text.substr(0, 160) + "...";
+    return text;
+}
+
+}  // namespace
+
+std::string QuoteToken(std::string_view token, size_t longest) {
+    std::string out = "'";
+    for (size_t i = 0; i < token.size() && i < longest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    }
+    out += token.size() > longest ? "...'" : "'";
+    return out;
+}
+
+int64_t MaxFrames(int fps) {
+    return int64_t{24} * 60 * 60 * fps;
+}
+
+std::string VersionLine() {
+    return std::string("kelvarro ") + BuildSettings::Version + " (commit " +
+           BuildSettings::Commit() + ")";
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    Options& options = result.options;
+    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir;
+
+    CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
+    cli.name("kelvarro");
+    cli.allow_extras();
+    cli.set_version_flag("--version", VersionLine(), "Print the version and the commit, then exit");
+    cli.add_flag("--headless", options.headless, "Run without a window, on a manual clock");
+    cli.add_option("--frames", frames,
+                   "Stop after N frames and exit 0; 1 to a day of play (86400 x fps)")
+        ->type_name("N");
+    cli.add_option("--fps", fps, "Frames per second of the headless clock, 1..1000 (default 60)")
+        ->type_name("N");
+    cli.add_flag("--trace", options.trace,
+                 "Print one JSON line per frame on which the game's state changed");
+    cli.add_option("--data-dir", dataDir,
+                   "Folder for the save file, options and analytics (default "
+                   "$XDG_DATA_HOME/kelvarro or ~/.local/share/kelvarro)")
+        ->type_name("DIR");
+    cli.add_option("--seed", seed, "Seed of the game's random numbers, 0..2^64-1")->type_name("N");
+    cli.add_flag(
+        "--random-play", options.randomPlay,
+        "Random presses, drags, releases and back keys (seeded by --seed); checks invariants");
+    cli.add_option("--script", options.script,
+                   "Replay timed input from FILE, one event a line: '<frame> down|move|up <x> <y>' "
+                   "(fractions of the screen from the top-left), '<frame> key <name>', "
+                   "'<frame> click <button>'; '#' starts a comment")
+        ->type_name("FILE");
+    cli.add_flag(
+        "--autoplay", options.autoplay,
+        "A built-in player draws, fights and presses next or replay; prints one line per level");
+    cli.add_option("--levels", levels, "With --autoplay: stop after N finished levels, 1..1000000")
+        ->type_name("N");
+    cli.add_option("--ad-fill", adFill,
+                   "Chance that an ad load finds an advertisement, 0..1 (default 1)")
+        ->type_name("F");
+    cli.add_flag("--ads-demo", options.adsDemo,
+                 "Ask for one rewarded video (place \"debug\") 5 s after ads start");
+    cli.add_option("--window", options.window,
+                   "Window size WxH (default 540x960); the game keeps 9:16 inside")
+        ->type_name("WxH");
+    cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
+    cli.add_flag("--fixed-step", options.fixedStep,
+                 "Window runs: step the clock by 1/fps a frame without pacing, so the same frames "
+                 "come every run (screenshots)");
+    cli.add_option("--screenshot", options.screenshot,
+                   "Write the last rendered frame as a PNG when the run ends (window runs; with "
+                   "--frames or --autoplay --levels)")
+        ->type_name("FILE");
+    CLI::App* profile = cli.add_subcommand(
+        "profile", "Look at or remove the save file: profile show | profile reset");
+    profile->add_option("verb", options.profileVerb, "show or reset")->required()->type_name("");
+    profile->add_option("--data-dir", profileDataDir, "Folder of the save file")->type_name("DIR");
+    cli.footer(
+        "Assets: the game reads weapons.json and Sounds/ from the folder 'assets' beside the "
+        "program, else from the install's share/kelvarro (../share/kelvarro from the program's "
+        "bin folder); KELVARRO_ASSETS=DIR names another folder.");
+
+    // CLI11 takes the arguments last to first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        try {
+            cli.parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            result.output = profile->parsed() ? profile->help() : cli.help();
+            result.exitCode = 0;
+            return result;
+        } catch (const CLI::CallForVersion&) {
+            result.output = VersionLine() + "\n";
+            result.exitCode = 0;
+            return result;
+        } catch (const CLI::ParseError& e) {
+            Refuse(OneLine(e.what()));
+        }
+        const std::vector<std::string> extras = cli.remaining();
+        if (!extras.empty()) Refuse("unknown argument " + QuoteToken(extras.front()));
+        if (profile->parsed()) {
+            if (options.profileVerb != "show" && options.profileVerb != "reset")
+                Refuse("profile takes show or reset, not " + QuoteToken(options.profileVerb));
+            if (profileDataDir) dataDir = profileDataDir;
+        }
+
+        if (dataDir) {
+            if (dataDir->empty())
+                Refuse("--data-dir needs a folder (an empty name would mean the current folder)");
+            options.dataDir = *dataDir;
+        }
+        if (fps) options.fps = static_cast<int>(WholeNumber("--fps", *fps, 1, 1000));
+        if (frames) options.frames = WholeNumber("--frames", *frames, 1, MaxFrames(options.fps));
+        if (seed) options.seed = Seed(*seed);
+        if (levels)
+            options.levels = static_cast<int>(WholeNumber("--levels", *levels, 1, MaxLevels));
+        if (adFill) options.adFill = Fraction("--ad-fill", *adFill);
+        int width = 0, height = 0;
+        if (!ParseWindowSize(options.window, &width, &height))
+            Refuse("--window takes WxH, for example 540x960 (each side 64 to 16384), not " +
+                   QuoteToken(options.window));
+
+        if (levels && !options.autoplay)
+            Refuse(
+                "--levels counts the built-in player's levels: add --autoplay (for example "
+                "kelvarro --headless --autoplay --levels " +
+                *levels + ")");
+        if (!options.screenshot.empty() && options.headless)
+            Refuse(
+                "--screenshot needs a window (a headless run draws nothing): drop --headless; "
+                "with no display, use SDL_VIDEODRIVER=offscreen kelvarro --fixed-step ...");
+        if (cli.count("--screenshot") && options.screenshot.empty())
+            Refuse("--screenshot needs a file name");
+        if (cli.count("--script") && options.script.empty()) Refuse("--script needs a file name");
+    } catch (const Refusal& refusal) {
+        result.error = "kelvarro: " + refusal.line + " (see kelvarro --help)";
+        result.exitCode = 2;
+    }
+    return result;
+}
+
+}  // namespace Kelvarro

@@ -1,0 +1,14 @@
+#pragma once
+// What the authored content expects to find: the sound clips the battle plays (files under
+// Sounds/ in the assets folder), and the names of the buttons a script may click.
+#include <string>
+#include <vector>
+
+namespace Kelvarro::Content {
+
+// The keys the battle plays, each a file Sounds/<key>.wav among the assets.
+const std::vector<std::string>& SoundKeys();
+// Every button of the game's scenes, by object name.
+const std::vector<std::string>& ButtonNames();
+
+}  // namespace Kelvarro::Content

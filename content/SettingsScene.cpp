@@ -1,0 +1,86 @@
+// The settings popup as a designer would lay it out: a card in the middle of the safe area that
+// pops in over the popup shield, with a switch for sound effects, music and vibration and a
+// close button. It is kept when closed and shown again as it was.
+#include "content/Content.h"
+#include "content/Overlays.h"
+#include "content/Widgets.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "scenes/PopupPoppingAnimation.h"
+#include "scenes/SettingsPopup.h"
+
+namespace Kelvarro::Content {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector2;
+
+const Color Card{0.97f, 0.95f, 0.89f, 1};
+const Color Ink{0.13f, 0.12f, 0.2f, 1};
+const Color CloseBlue{0.2f, 0.5f, 0.85f, 1};
+
+GameObject* Element(const char* name, GameObject& parent, Vector2 anchor, Vector2 size,
+                    Vector2 at) {
+    GameObject* go = GameObject::Create(name, &parent.GetTransform());
+    engine::ui::Place(*go).Anchored(anchor, size, at);
+    return go;
+}
+
+// One row: what the switch is for on the left, the switch on the right.
+engine::Toggle* SwitchRow(GameObject& card, const char* name, const char* what, float y) {
+    Label(*Element("Label", card, {0, 1}, {250, 56}, {165, y}), what, 30, Ink,
+          engine::Text::Alignment::Left);
+    GameObject* go = Element(name, card, {1, 1}, {104, 52}, {-92, y});
+    auto* track = go->AddComponent<engine::Image>();
+    track->sprite = "circle";  // a pill on a wide element
+    GameObject* knobObject = GameObject::Create("Knob", &go->GetTransform());
+    engine::RectTransform& knob = engine::ui::Place(*knobObject).Anchored({1, 0.5f}, {44, 44});
+    auto* knobImage = knobObject->AddComponent<engine::Image>();
+    knobImage->sprite = "circle";
+    knobImage->raycastTarget = false;
+    auto* toggle = go->AddComponent<engine::Toggle>();
+    toggle->track = track;
+    toggle->knob = &knob;
+    return toggle;
+}
+
+}  // namespace
+
+void BuildSettingsScene() {
+    GameObject* root = GameObject::Create("Settings");
+    root->AddComponent<engine::Canvas>()->sortingOrder = SortingOrder::Popups;
+    auto* popup = root->AddComponent<SettingsPopup>();
+    popup->aliveAfterClose = true;
+
+    GameObject* safe = GameObject::Create("SafeArea", &root->GetTransform());
+    engine::ui::Place(*safe).Stretch();
+    safe->AddComponent<engine::SafeArea>();
+
+    GameObject* card = Element("Card", *safe, {0.5f, 0.5f}, {440, 470}, {0, 0});
+    auto* face = card->AddComponent<engine::Image>();
+    face->sprite = "rounded";
+    face->color = Card;
+    auto* popping = card->AddComponent<PopupPoppingAnimation>();
+    popping->popup = popup;
+    popup->animation = popping;
+
+    Label(*Element("Title", *card, {0.5f, 1}, {400, 60}, {0, -52}), "Settings", 40, Ink);
+    popup->sfxToggle = SwitchRow(*card, "sfxToggle", "Sound effects", -136);
+    popup->musicToggle = SwitchRow(*card, "musicToggle", "Music", -222);
+    popup->vibrationToggle = SwitchRow(*card, "vibrationToggle", "Vibration", -308);
+
+    GameObject* close = Element("closeButton", *card, {0.5f, 0}, {220, 72}, {0, 62});
+    close->AddComponent<engine::Image>()->color = CloseBlue;
+    popup->closeButton = close->AddComponent<engine::Button>();
+    Label(*close, "Close", 30, Color::White());
+}
+
+}  // namespace Kelvarro::Content

@@ -1,0 +1,145 @@
+#include "engine/ErrorBoundary.h"
+
+#include <cxxabi.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+
+std::atomic<uint64_t> g_count{0};
+
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? name.get() : type.name();
+}
+
+// What the exception being handled says about itself.
+std::string CurrentMessage() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception that is not a std::exception";
+    }
+}
+
+}  // namespace
+
+const char* CallbackName(Callback callback) {
+    switch (callback) {
+        case Callback::Awake:
+            return "Awake";
+        case Callback::OnEnable:
+            return "OnEnable";
+        case Callback::Start:
+            return "Start";
+        case Callback::Update:
+            return "Update";
+        case Callback::LateUpdate:
+            return "LateUpdate";
+        case Callback::FixedUpdate:
+            return "FixedUpdate";
+        case Callback::OnDisable:
+            return "OnDisable";
+        case Callback::OnDestroy:
+            return "OnDestroy";
+        case Callback::OnApplicationQuit:
+            return "OnApplicationQuit";
+        case Callback::OnApplicationPause:
+            return "OnApplicationPause";
+        case Callback::OnTriggerEnter:
+            return "OnTriggerEnter";
+        case Callback::AnimationEvent:
+            return "animation event";
+        case Callback::Click:
+            return "click";
+        case Callback::Tween:
+            return "tween";
+        case Callback::DelayedCall:
+            return "delayed call";
+        case Callback::SequenceResume:
+            return "timed sequence";
+        case Callback::SceneBuild:
+            return "scene build";
+        case Callback::SceneLoaded:
+            return "scene-loaded handler";
+        case Callback::Count:
+            break;
+    }
+    return "callback";
+}
+
+namespace ErrorBoundary {
+
+void Report(const Component* component, Callback callback, std::string_view detail) noexcept {
+    ++g_count;
+    try {
+        std::string what = CallbackName(callback);
+        if (!detail.empty()) what += std::string(" '") + std::string(detail) + "'";
+        std::string line;
+        if (component) {
+            // Once per component and callback: a step that fails every frame says so once.
+            World* world = World::CurrentOrNull();
+            if (world && !world->NoteFailure(component->CreationOrder(), callback)) return;
+            line = what + " of " + TypeName(typeid(*component));
+            if (component->Attached()) line += " on '" + component->GetGameObject().Name() + "'";
+        } else {
+            line = what;
+        }
+        line += " failed: " + CurrentMessage();
+        if (component) line += " (skipped; repeats are not logged)";
+        Log::Error(line);
+    } catch (...) {
+        // Out of memory while describing it: the count above is all that is left.
+    }
+}
+
+void ReportFor(const Object* target, Callback callback) noexcept {
+    ++g_count;
+    try {
+        std::string line = CallbackName(callback);
+        if (auto* component = dynamic_cast<const Component*>(target)) {
+            line += " of " + TypeName(typeid(*component));
+            if (component->Attached()) line += " on '" + component->GetGameObject().Name() + "'";
+        } else if (auto* object = dynamic_cast<const GameObject*>(target)) {
+            line += " on '" + object->Name() + "'";
+        }
+        Log::Error(line + " failed: " + CurrentMessage() + " (stopped)");
+    } catch (...) {
+    }
+}
+
+void ReportSystem(const System& system, std::string_view stage) noexcept {
+    ++g_count;
+    try {
+        World* world = World::CurrentOrNull();
+        std::string key = TypeName(typeid(system)) + " " + std::string(stage);
+        if (world && !world->NoteFailure(key)) return;
+        Log::Error(key + " failed: " + CurrentMessage() +
+                   " (skipped; repeats are not logged)");
+    } catch (...) {
+    }
+}
+
+uint64_t Count() noexcept {
+    return g_count.load();
+}
+
+}  // namespace ErrorBoundary
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// Where an exception that escapes game code stops. Every call the engine makes into a
+// component (its lifecycle steps, trigger contacts, animation events, button clicks), into a
+// tween's or delayed call's callback, a sequence's resume or a scene's builder is guarded: what
+// escapes is logged as one error line naming the component type, its object and the callback,
+// and the frame goes on without the rest of that call. A component that keeps failing in the
+// same callback is logged the first time only. The guard costs nothing until something throws.
+#include <cstdint>
+#include <string_view>
+
+namespace engine {
+
+class Component;
+class Object;
+class System;
+
+enum class Callback : uint8_t {
+    Awake,
+    OnEnable,
+    Start,
+    Update,
+    LateUpdate,
+    FixedUpdate,
+    OnDisable,
+    OnDestroy,
+    OnApplicationQuit,
+    OnApplicationPause,
+    OnTriggerEnter,
+    AnimationEvent,
+    Click,
+    Tween,
+    DelayedCall,
+    SequenceResume,
+    SceneBuild,
+    SceneLoaded,
+    Count
+};
+
+const char* CallbackName(Callback callback);
+
+namespace ErrorBoundary {
+
+// Only from inside a catch block: logs the exception being handled. `component` may be null
+// (then `what` names the thing that failed, for example a scene); `detail` adds to the
+// callback's name (an animation event's entry point).
+void Report(const Component* component, Callback callback, std::string_view detail = {}) noexcept;
+// For a callback that belongs to no component step (a tween, a delayed call): logged every
+// time, naming `target` (a component or an object, may be null) when there is one.
+void ReportFor(const Object* target, Callback callback) noexcept;
+// The same for an engine system's stage (the renderer, physics, audio).
+void ReportSystem(const System& system, std::string_view stage) noexcept;
+
+// Exceptions stopped so far in this process, logged or not; tests and random play read it.
+uint64_t Count() noexcept;
+
+// Runs `f`; false when something escaped it, which is then reported.
+template <class F>
+bool Guard(const Component* component, Callback callback, F&& f) noexcept {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        Report(component, callback);
+        return false;
+    }
+}
+
+}  // namespace ErrorBoundary
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// Why the game is paused, and what each reason does. A phone pauses a game while something
+// covers it and tells it once when the pause begins and once when it ends; the game's own menus
+// stop the play beneath them.
+//
+//   Focus          the window lost the focus, or the application went to the background: the
+//                  pause notification (OnApplicationPause); a desktop game plays on behind.
+//   Advertisement  a full-screen advertisement covers the game: the notification, game time
+//                  stands still, and the presses under way are cancelled (the advertisement
+//                  takes the new ones through InputState::overlay).
+//   Popup          a popup of the game's own is up: the game beneath sees no pointer presses
+//                  (the popup's UI does).
+//   Menu           a menu is fully open over the play: game time stands still.
+//
+// Real time runs on whatever the reason, as a phone's clock does: what is measured in it (the
+// advertising rules' caps, a real-time wait) counts the pause too.
+//
+//     engine::GamePause::Of(world).Set(engine::PauseReason::Advertisement, true);
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/World.h"
+
+namespace engine {
+
+enum class PauseReason : uint8_t { Focus = 1, Advertisement = 2, Popup = 4, Menu = 8 };
+
+constexpr uint8_t PauseBit(PauseReason r) {
+    return static_cast<uint8_t>(r);
+}
+
+class GamePause final : public System {
+  public:
+    // The world's pause, created on first use.
+    static GamePause& Of(World& world);
+
+    // Sets or clears one reason. The notification reaches every active component when the first
+    // reason that pauses the application arrives and when the last one goes: once each way,
+    // whatever the reasons overlap.
+    void Set(PauseReason reason, bool on);
+    bool Has(PauseReason reason) const { return (_reasons & PauseBit(reason)) != 0; }
+    // The state the last notification gave: Focus or Advertisement.
+    bool ApplicationPaused() const { return (_reasons & ApplicationReasons) != 0; }
+    // Game time stands still: Advertisement or Menu.
+    bool ClockHeld() const { return (_reasons & ClockReasons) != 0; }
+    // The reasons in force by name, in the order above ("focus", "advertisement", ...).
+    std::vector<std::string> Reasons() const;
+
+    void OnWorldShutdown(World& world) override;
+
+  private:
+    static constexpr uint8_t ApplicationReasons =
+        PauseBit(PauseReason::Focus) | PauseBit(PauseReason::Advertisement);
+    static constexpr uint8_t ClockReasons =
+        PauseBit(PauseReason::Advertisement) | PauseBit(PauseReason::Menu);
+
+    World* _world = nullptr;
+    uint8_t _reasons = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,304 @@
+// The screen as a player sees it, drawn on the offscreen driver: no button of the drawing
+// phase, the duel or the result under the banner at any size the window allows; a duel button
+// that takes no presses dimmed as drawn, and its cooldown's sweep; the settings popup opened,
+// a switch turned and the popup closed with the back key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Autoplay.h"
+#include "app/Game.h"
+#include "battle/Gameplay.h"
+#include "content/GameplaySceneHud.h"
+#include "data/Preference.h"
+#include "engine/GameObject.h"
+#include "engine/GamePause.h"
+#include "engine/Log.h"
+#include "engine/OptionStore.h"
+#include "engine/Random.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiSystem.h"
+#include "platform/sdl/RenderSystem.h"
+#include "scenes/PopupAnimation.h"
+#include "scenes/SceneManager.h"
+#include "scenes/SettingsPopup.h"
+#include "sdk/Services.h"
+#include "sdk/ads/AdSimulator.h"
+#include "tests/render/RenderFixture.h"
+#include "tests/support/GameInput.h"
+#include "tests/support/TestWorld.h"
+
+using engine::Color;
+using Kelvarro::Gameplay;
+using render_test::OffscreenWindow;
+using render_test::Picture;
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+
+class PlayScreen : public ::testing::Test {
+  protected:
+    void Start(Size size = {540, 960}) {
+        REQUIRE_RENDERER();
+        engine::Random::InitState(7);
+        game = std::make_unique<Kelvarro::Game>();
+        World().SetScreenSize(size.width, size.height);
+        // Frames run headless, which is faster; Draw renders the one that is looked at.
+        render = std::make_unique<platform::sdl::RenderSystem>(OffscreenWindow::Get().Renderer(),
+                                                               nullptr, size.width, size.height);
+        ASSERT_TRUE(FramesUntil([] { return Gameplay::Instance() != nullptr; }, 120));
+        Frames(40);  // the splash is gone
+    }
+    void TearDown() override {
+        if (render && game) render->OnWorldShutdown(World());
+        render.reset();
+        game.reset();
+        sdk::Services::Clear();
+    }
+    engine::World& World() { return game->World(); }
+    Gameplay& Level() { return *Gameplay::Instance(); }
+    sdk::AdSimulator& Ads() {
+        return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
+    }
+    void ShowBanner() {
+        Ads().Init("test-key");
+        Ads().LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
+        Frames(40);
+        Ads().DisplayBanner();
+        Frames(2);
+        ASSERT_TRUE(Ads().Banner().visible);
+    }
+    int BannerTop() {
+        const sdk::ScreenRect& r = Ads().Banner().rect;
+        return static_cast<int>(std::ceil((r.y + r.height) * game->World().ScreenHeight()));
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++frame;
+            if (autoplay) autoplay->BeforeFrame(World(), frame);
+            game->Step(1.0 / 60);
+            if (autoplay) autoplay->AfterFrame(World(), frame);
+        }
+    }
+    template <class Done>
+    bool FramesUntil(Done done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i) Frames(1);
+        return done();
+    }
+    // The frame as the game stands now, drawn again without a step.
+    Picture Draw(const std::string& name) {
+        render->Render(World());
+        Picture p;
+        p.rgba = render->LastFrame(&p.width, &p.height);
+        render_test::Dump(p, name);
+        return p;
+    }
+    engine::UiRect RectOf(const engine::Component& c) {
+        return engine::UiSystem::Of(World()).ScreenRect(World(), c.GetGameObject());
+    }
+    void Tap(const engine::Component& c) { Kelvarro::Testing::Tap(*game, c); }
+    // The rows from the bottom up to which the two pictures differ anywhere (-1: nowhere), and
+    // the highest row at which they do.
+    static std::pair<int, int> DifferingRows(const Picture& a, const Picture& b) {
+        int lowest = -1, highest = -1;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                auto p = a.Pixel(x, y), q = b.Pixel(x, y);
+                if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+                if (lowest < 0) lowest = y;
+                highest = y;
+                break;
+            }
+        return {lowest, highest};
+    }
+    // No pixel the buttons draw lies under the banner: the frame with them and the frame with
+    // them hidden differ only above the banner's top.
+    void ExpectClearOfTheBanner(std::vector<engine::Button*> buttons, const std::string& name) {
+        Picture with = Draw(name);
+        for (auto* b : buttons) b->GetGameObject().SetActive(false);
+        Picture without = Draw(name + "_without_buttons");
+        for (auto* b : buttons) b->GetGameObject().SetActive(true);
+        auto [lowest, highest] = DifferingRows(with, without);
+        ASSERT_GE(lowest, 0) << "the buttons were drawn";
+        EXPECT_GE(lowest, BannerTop()) << name << ": a button reaches under the banner";
+        EXPECT_LT(highest, with.height) << name;
+        for (auto* b : buttons) {
+            engine::UiRect r = RectOf(*b);
+            EXPECT_GE(r.yMin, BannerTop()) << b->GetGameObject().Name();
+            EXPECT_LE(r.yMax, with.height) << b->GetGameObject().Name();
+            EXPECT_GE(r.xMin, 0) << b->GetGameObject().Name();
+            EXPECT_LE(r.xMax, with.width) << b->GetGameObject().Name();
+            // Pressable: nothing lies over its middle.
+            engine::Graphic* top = engine::UiSystem::Of(World()).Raycast(World(), r.Center());
+            EXPECT_TRUE(top && &top->GetGameObject() == &b->GetGameObject())
+                << b->GetGameObject().Name();
+        }
+    }
+
+    Kelvarro::Testing::TempDataDir dir;
+    engine::LogCapture quiet;
+    std::unique_ptr<Kelvarro::Game> game;
+    std::unique_ptr<platform::sdl::RenderSystem> render;
+    std::unique_ptr<Kelvarro::Autoplay> autoplay;
+    int64_t frame = 0;
+};
+
+class PlayScreenAtSize : public PlayScreen, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(PlayScreenAtSize, NoButtonOfAnyPhaseLiesUnderTheBanner) {
+    Start(GetParam());
+    ShowBanner();
+    Gameplay& drawing = Level();
+    // The sheet and the ink gauge stay above the banner too.
+    EXPECT_GE(drawing.m_Camera->WorldToScreenPoint({0, -Gameplay::DrawHalfHeight, 0}).y,
+              BannerTop());
+    EXPECT_GE(RectOf(*drawing.inkFillImage).yMin, BannerTop());
+    EXPECT_LE(RectOf(*drawing.inkFillImage).yMax, World().ScreenHeight());
+    ExpectClearOfTheBanner({drawing.refreshButton.Get(), drawing.eraseButton.Get(),
+                            drawing.fightButton.Get(), drawing.settingButton.Get()},
+                           "banner_drawing");
+
+    autoplay = std::make_unique<Kelvarro::Autoplay>(std::nullopt, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Level().IsReadyForWar(); }, 900));
+    Frames(30);
+    ExpectClearOfTheBanner({Level().throwButton.Get(), Level().attackButton.Get()}, "banner_duel");
+
+    ASSERT_TRUE(FramesUntil([&] { return !Level().m_Played; }, 6000));
+    autoplay.reset();
+    Frames(30);
+    engine::Button* result = Level().nextButton->GetGameObject().ActiveSelf()
+                                 ? Level().nextButton.Get()
+                                 : Level().replayButton.Get();
+    ExpectClearOfTheBanner({result, Level().settingButton.Get()}, "banner_result");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PlayScreenAtSize,
+                         ::testing::Values(Size{540, 960}, Size{360, 640}, Size{720, 1280}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+TEST_F(PlayScreen, ADuelButtonThatTakesNoPressesIsDrawnDimmed) {
+    Start();
+    ASSERT_TRUE(Kelvarro::Testing::PlayIntoTheDuel(*game));
+    Frames(60);
+    engine::Button& attack = *Level().attackButton;
+    ASSERT_TRUE(attack.TakesPresses());
+    // A point of the face clear of the label.
+    engine::UiRect r = RectOf(attack);
+    int x = static_cast<int>(r.xMin + r.Width() * 0.1f), y = static_cast<int>(r.Center().y);
+
+    Picture enabled = Draw("button_enabled");
+    attack.GetGameObject().SetActive(false);
+    Picture behind = Draw("button_hidden");
+    attack.GetGameObject().SetActive(true);
+    struct Case {
+        const char* what;
+        std::function<void(bool)> takePresses;
+    };
+    const Case cases[] = {{"component disabled", [&](bool on) { attack.SetEnabled(on); }},
+                          {"not interactable", [&](bool on) { attack.SetInteractable(on); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.takePresses(false);
+        Picture dimmed = Draw(std::string("button_dimmed_") + c.what);
+        c.takePresses(true);
+        auto e = enabled.Pixel(x, y), d = dimmed.Pixel(x, y), b = behind.Pixel(x, y);
+        EXPECT_GT(std::abs(e.r - d.r) + std::abs(e.g - d.g) + std::abs(e.b - d.b), 60)
+            << "enabled and dimmed look alike";
+        // Dimmed: the face darkened to 78 % and half seen through, over what lies behind.
+        auto expect = [](int face, int back) { return 0.5f * back + 0.5f * 0.784f * face; };
+        EXPECT_NEAR(d.r, expect(e.r, b.r), 12);
+        EXPECT_NEAR(d.g, expect(e.g, b.g), 12);
+        EXPECT_NEAR(d.b, expect(e.b, b.b), 12);
+    }
+}
+
+TEST_F(PlayScreen, TheCooldownSweepsOverTheAttackButtonAndRunsOut) {
+    Start();
+    ASSERT_TRUE(Kelvarro::Testing::PlayIntoTheDuel(*game));
+    Frames(10);
+    engine::Button& attack = *Level().attackButton;
+    Tap(attack);
+    ASSERT_FALSE(attack.TakesPresses());
+    // Half way through the cooldown the sweep covers the right half (it runs out clockwise
+    // from the top), the left half shows the dimmed face.
+    auto* sweep = attack.GetGameObject().GetComponentInChildren<Kelvarro::Content::CooldownSweep>();
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return sweep->Remaining() <= 0.5f; }, 600));
+    ASSERT_GT(sweep->Remaining(), 0.3f);
+    Frames(1);
+    engine::UiRect r = RectOf(attack);
+    int y = static_cast<int>(r.Center().y + r.Height() * 0.2f);
+    Picture p = Draw("cooldown_half");
+    auto left = p.Pixel(static_cast<int>(r.xMin + r.Width() * 0.15f), y);
+    auto right = p.Pixel(static_cast<int>(r.xMax - r.Width() * 0.15f), y);
+    EXPECT_LT(right.r + right.g + right.b + 40, left.r + left.g + left.b) << "the sweep is dark";
+    ASSERT_TRUE(FramesUntil([&] { return attack.TakesPresses(); }, 600));
+    Frames(1);
+    Picture ready = Draw("cooldown_over");
+    auto l = ready.Pixel(static_cast<int>(r.xMin + r.Width() * 0.15f), y);
+    auto rr = ready.Pixel(static_cast<int>(r.xMax - r.Width() * 0.15f), y);
+    EXPECT_NEAR(l.r + l.g + l.b, rr.r + rr.g + rr.b, 40) << "no sweep once it is ready";
+}
+
+TEST_F(PlayScreen, TheSettingsPopupOpensTurnsASwitchAndClosesWithTheBackKey) {
+    Start();
+    Tap(*Level().settingButton);
+    ASSERT_TRUE(FramesUntil(
+        [] {
+            auto* scenes = Kelvarro::SceneManager::Instance();
+            return scenes && !scenes->VisiblePopupNames().empty() && !scenes->CurrentAction();
+        },
+        120));
+    Frames(30);
+    auto* popup = dynamic_cast<Kelvarro::SettingsPopup*>(
+        Kelvarro::SceneManager::Instance()->VisiblePopups().back().Get());
+    ASSERT_NE(popup, nullptr);
+    engine::Toggle& sfx = *popup->sfxToggle;
+    ASSERT_TRUE(popup->animation);
+    engine::UiRect card = RectOf(*popup->animation);  // it pops the card
+    const Color cardColor{0.97f, 0.95f, 0.89f};
+    Picture open = Draw("settings_open");
+    int cardX = static_cast<int>(card.xMin + 20), cardY = static_cast<int>(card.Center().y);
+    EXPECT_TRUE(render_test::IsNear(open.Pixel(cardX, cardY), cardColor, 12));
+    engine::UiRect track = RectOf(sfx);
+    auto trackPixel = [&](const Picture& p) {
+        return p.Pixel(static_cast<int>(track.Center().x), static_cast<int>(track.yMin + 3));
+    };
+    EXPECT_TRUE(render_test::IsNear(trackPixel(open), sfx.onColor, 16));
+
+    Tap(sfx);
+    Frames(2);
+    EXPECT_FALSE(Kelvarro::Preference::Instance()->SfxOn());
+    engine::OptionStore stored((dir.Path() / engine::OptionStore::FileName).string());
+    EXPECT_EQ(stored.GetInt(Kelvarro::Preference::OptionSfx, 1), 0) << "stored at once";
+    EXPECT_TRUE(render_test::IsNear(trackPixel(Draw("settings_sfx_off")), sfx.offColor, 16));
+
+    engine::InputEvent back{engine::InputEvent::Kind::KeyDown};
+    back.key = engine::KeyCode::Escape;
+    World().GetInput().Push(back);
+    Frames(1);
+    back.kind = engine::InputEvent::Kind::KeyUp;
+    World().GetInput().Push(back);
+    ASSERT_TRUE(FramesUntil(
+        [] { return Kelvarro::SceneManager::Instance()->VisiblePopupNames().empty(); }, 120));
+    Frames(40);  // the shield has faded
+    Picture closed = Draw("settings_closed");
+    EXPECT_FALSE(render_test::IsNear(closed.Pixel(cardX, cardY), cardColor, 12));
+    EXPECT_TRUE(engine::GamePause::Of(World()).Reasons().empty()) << "the game plays again";
+}
+
+}  // namespace

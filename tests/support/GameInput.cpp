@@ -1,0 +1,32 @@
+#include "tests/support/GameInput.h"
+
+#include "app/Autoplay.h"
+#include "app/Game.h"
+#include "battle/Gameplay.h"
+#include "engine/GameObject.h"
+#include "engine/ui/UiSystem.h"
+
+namespace Kelvarro::Testing {
+
+void Tap(Game& game, const engine::Component& element) {
+    engine::World& world = game.World();
+    engine::Vector2 at =
+        engine::UiSystem::Of(world).ScreenRect(world, element.GetGameObject()).Center();
+    world.GetInput().PushFinger(engine::FingerPhase::Down, at);
+    game.Step();
+    world.GetInput().PushFinger(engine::FingerPhase::Up, at);
+    game.Step();
+}
+
+bool PlayIntoTheDuel(Game& game, int frames) {
+    Autoplay player(std::nullopt, nullptr);
+    auto open = [] { return Gameplay::Instance() && Gameplay::Instance()->IsReadyForWar(); };
+    for (int64_t frame = 1; frame <= frames && !open(); ++frame) {
+        player.BeforeFrame(game.World(), frame);
+        game.Step();
+        player.AfterFrame(game.World(), frame);
+    }
+    return open();
+}
+
+}  // namespace Kelvarro::Testing
