@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "platform/sdl/RenderSystem.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/TestWorld.h"
 
 using Kelvarro::Gameplay;
 using render_test::OffscreenWindow;
@@ -85,6 +86,7 @@ class BatchedDrawing : public ::testing::Test {
         return p;
     }
 
+    Kelvarro::Testing::TempDataDir dir;  // the game's save and telemetry go here
     std::unique_ptr<Kelvarro::Game> game;
     platform::sdl::RenderSystem* render = nullptr;
     Kelvarro::Autoplay player{std::nullopt, nullptr};
