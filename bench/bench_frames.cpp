@@ -31,6 +31,7 @@
 #include "data/Profile.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/GamePause.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/render/Camera.h"
@@ -53,6 +54,9 @@ enum Tag : unsigned {
     ShapeCapture = 1u << 5,       // the shape camera went on (drawn runs: it draws the strokes)
     DuelStart = 1u << 6,          // the duel opened
     FirstDrawingFrame = 1u << 7,  // the first frame of the first level's drawing phase
+    // An advertisement came up and paused the game; the pause waits for a save still being
+    // written (in unpaced frames the level's end was a moment ago).
+    AdPause = 1u << 8,
 };
 
 std::string TagNames(unsigned tags) {
@@ -64,7 +68,8 @@ std::string TagNames(unsigned tags) {
         {Save, "save"},
         {ShapeCapture, "shape capture"},
         {DuelStart, "duel start"},
-        {FirstDrawingFrame, "first drawing frame"}};
+        {FirstDrawingFrame, "first drawing frame"},
+        {AdPause, "ad pause"}};
     std::string out;
     for (auto& [bit, name] : names)
         if (tags & bit) {
@@ -77,11 +82,13 @@ std::string TagNames(unsigned tags) {
 struct Snapshot {
     uint64_t battle = 0;
     bool started = false, result = false, shape = false, war = false, saveDue = false;
-    bool loadPending = false;
+    bool loadPending = false, paused = false;
 
     static Snapshot Take(engine::World& world) {
         Snapshot s;
         s.loadPending = world.IsLoadPending();
+        if (auto* pause = world.FindSystem<engine::GamePause>())
+            s.paused = pause->ApplicationPaused();
         if (Kelvarro::Profile* profile = Kelvarro::Profile::Instance())
             s.saveDue = profile->SaveDue();
         Kelvarro::Gameplay* g = Kelvarro::Gameplay::Instance();
@@ -147,6 +154,7 @@ std::vector<Frame> PlayLevels(Kelvarro::Game& game, int levels,
         if (before.saveDue && !after.saveDue) f.tags |= Save;
         if (!before.shape && after.shape) f.tags |= ShapeCapture;
         if (!before.war && after.war) f.tags |= DuelStart;
+        if (!before.paused && after.paused) f.tags |= AdPause;
         if (after.started && !before.started && after.battle) hadBattle = true;
         frames.push_back(f);
     }
@@ -195,7 +203,8 @@ void Report(benchmark::State& state, std::vector<Frame> frames, int levelsPlayed
     const std::pair<unsigned, const char*> kinds[] = {{Reload, "reload_max_us"},
                                                       {Save, "save_max_us"},
                                                       {LevelEnd, "level_end_max_us"},
-                                                      {ShapeCapture, "shape_capture_max_us"}};
+                                                      {ShapeCapture, "shape_capture_max_us"},
+                                                      {AdPause, "ad_pause_max_us"}};
     for (auto& [bit, name] : kinds) {
         double worst = 0;
         for (const Frame& f : play)
@@ -206,6 +215,20 @@ void Report(benchmark::State& state, std::vector<Frame> frames, int levelsPlayed
     for (const Frame& f : play)
         if (!f.tags) plain = std::max(plain, f.wall);
     state.counters["play_max_us"] = us(plain);
+    // The frame in which an advertisement comes up is under the advertisement, and its pause
+    // waits for the level's save when that is still being written: frames here run back to back,
+    // so the save was handed over only a moment before. How many frames before, the fewest: at
+    // 60 frames a second that many sixtieths of a second would have passed.
+    double seen = 0;
+    int64_t lastSave = -1, fewest = -1;
+    for (const Frame& f : play) {
+        if (!(f.tags & AdPause)) seen = std::max(seen, f.wall);
+        if (f.tags & Save) lastSave = f.index;
+        if (f.tags & AdPause && lastSave >= 0 && (fewest < 0 || f.index - lastSave < fewest))
+            fewest = f.index - lastSave;
+    }
+    state.counters["max_outside_ad_pause_us"] = us(seen);
+    if (fewest >= 0) state.counters["ad_pause_frames_after_save"] = static_cast<double>(fewest);
 
     std::vector<Frame> largest = play;
     std::sort(largest.begin(), largest.end(),

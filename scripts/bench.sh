@@ -66,6 +66,7 @@ ROWS = [
     ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p50_us"),
     ("20 levels headless: p99 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p99_us"),
     ("20 levels headless: largest frame", "bench_frames", r"^TwentyLevelsHeadless", "largest"),
+    ("20 levels headless: largest frame outside ad pauses", "bench_frames", r"^TwentyLevelsHeadless", "counter:max_outside_ad_pause_us"),
     ("20 levels rendered: p50 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p50_us"),
     ("20 levels rendered: p99 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p99_us"),
     ("20 levels rendered: largest frame", "bench_frames", r"^TwentyLevelsRendered", "largest"),
@@ -84,9 +85,12 @@ def show_time(b):
 def distribution_notes(b):
     # Frames from the first drawing frame on, then the largest of each kind, then the label.
     parts = ["frames %d of %d levels" % (b.get("frames", 0), b.get("levels", 0))]
+    if "ad_pause_frames_after_save" in b:
+        parts.append("ad pause %d frames after the save at the fewest" % b["ad_pause_frames_after_save"])
     for key, what in (("startup_max_us", "startup"), ("reload_max_us", "reload"),
                       ("save_max_us", "save"), ("level_end_max_us", "level end"),
-                      ("shape_capture_max_us", "shape capture"), ("play_max_us", "other play")):
+                      ("shape_capture_max_us", "shape capture"), ("ad_pause_max_us", "ad pause"),
+                      ("play_max_us", "other play")):
         if key in b:
             parts.append("%s %s" % (what, show_seconds(b[key] * 1e-6)))
     if b.get("label"):
