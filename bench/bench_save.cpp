@@ -1,12 +1,15 @@
 // The save file's costs: one save (encrypt and write) and one load (read and decrypt) of a
 // first-start record through the profile itself, against two bare key derivations, which is
-// what those two must cost at least; and the raw wide-block cipher throughput.
+// what those two must cost at least; the part of a save the main thread pays; and the raw
+// wide-block cipher throughput.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Singleton.h"
@@ -37,6 +40,7 @@ struct ProfileFixture {
         world = std::make_unique<engine::World>();
         profile = Kelvarro::Profile::Instance();
         profile->Update();  // the first start's save
+        Kelvarro::Profile::WaitForSaves();
     }
     ~ProfileFixture() {
         world.reset();
@@ -46,15 +50,39 @@ struct ProfileFixture {
     }
 };
 
+// A whole save, from the frame that asks for it until the file is on the disk: the main
+// thread's part, then the background writer's key derivation, encryption and durable write.
 void BM_ProfileSave(benchmark::State& state) {
     ProfileFixture f;
     for (auto _ : state) {
         f.profile->RequestSave();
         f.profile->Update();
+        Kelvarro::Profile::WaitForSaves();
     }
     if (!fs::exists(Kelvarro::Profile::SavePath())) state.SkipWithError("no save file written");
 }
 BENCHMARK(BM_ProfileSave)->Unit(benchmark::kMillisecond);
+
+// What a save costs the frame that asks for it: the record's text and the hand-over to the
+// writer. Each iteration lets the writer finish and fall asleep first, untimed, so that every
+// hand-over finds it idle, as in play (a save a level).
+void BM_ProfileSaveMainThread(benchmark::State& state) {
+    ProfileFixture f;
+    for (auto _ : state) {
+        Kelvarro::Profile::WaitForSaves();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        f.profile->RequestSave();
+        const auto start = std::chrono::steady_clock::now();
+        f.profile->Update();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    Kelvarro::Profile::WaitForSaves();
+}
+BENCHMARK(BM_ProfileSaveMainThread)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 void BM_ProfileLoad(benchmark::State& state) {
     ProfileFixture f;
@@ -72,7 +100,7 @@ void BM_ProfileSaveAndLoad(benchmark::State& state) {
     for (auto _ : state) {
         f.profile->RequestSave();
         f.profile->Update();
-        f.profile->Initialize();
+        f.profile->Initialize();  // waits for the writer first
     }
     if (f.profile->SaveDue()) state.SkipWithError("the load did not open the file");
 }

@@ -43,6 +43,7 @@ class Singleton : public engine::Component {
     // known to the reset that gives the next world a fresh start.
     void OnApplicationQuit() final {
         Register();
+        OnManagerQuit();
         m_ShuttingDown = true;
     }
     void OnDestroy() final {
@@ -56,6 +57,8 @@ class Singleton : public engine::Component {
   protected:
     // For managers that must let go of something when their object goes (a worker, a file).
     virtual void OnManagerDestroyed() {}
+    // For managers that must finish something before the game ends (a file being written).
+    virtual void OnManagerQuit() {}
 
   private:
     static void Register() {

@@ -9,6 +9,7 @@
 #include "core/EventManager.h"
 #include "data/Security.h"
 #include "engine/Application.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/Log.h"
 
 namespace Kelvarro {
@@ -29,9 +30,20 @@ std::string Profile::SavePath() {
     return engine::Application::PersistentDataPath() + SaveFile;
 }
 
+void Profile::SetFileWriter(engine::FileWriter* writer) {
+    WaitForSaves();
+    s_writer = writer;
+}
+
+void Profile::WaitForSaves() {
+    engine::BackgroundWriter::Shared().Wait();
+}
+
 void Profile::Awake() {
     // Temporary files of saves that a killed game never finished; the one game on this folder
-    // (see engine::DataFolderLock) is the only writer, so none of them is still being written.
+    // (see engine::DataFolderLock) is the only writer, so none of them is still being written
+    // once this game's own writer is idle.
+    WaitForSaves();
     engine::RemoveLeftoverTemporaries(SavePath());
     Load();
 }
@@ -41,6 +53,7 @@ void Profile::Initialize() {
 }
 
 void Profile::Load() {
+    WaitForSaves();  // what was last saved is what the file holds
     // Any failure to read, open or understand the file keeps what is in memory (nothing at
     // creation): a missing, damaged or foreign save is the same as no save. Nothing is shown.
     const engine::ReadResult file = engine::ReadFileLimited(SavePath(), MaxSaveFileBytes);
@@ -94,6 +107,25 @@ void Profile::Update() {
     Save();
 }
 
+void Profile::SaveNowIfDue() {
+    Update();
+    WaitForSaves();
+}
+
+// On a phone the pause may be the last thing the game sees before it is stopped.
+void Profile::OnApplicationPause(bool paused) {
+    if (paused) SaveNowIfDue();
+}
+
+void Profile::OnManagerQuit() {
+    SaveNowIfDue();
+}
+
+void Profile::OnManagerDestroyed() {
+    // The saves land, and the writer's thread ends with the profile that needed it.
+    engine::BackgroundWriter::Shared().Stop();
+}
+
 void Profile::ReportRepairs(const std::string& members) {
     engine::Log::Warning("Profile: " + SavePath() + " held " + members +
                          " of the wrong type; repaired to the default, the rest of the "
@@ -134,20 +166,38 @@ bool Profile::MoveDamagedSaveAside() {
     return moved;
 }
 
-bool Profile::Save() {
-    if (!_data) return false;
-    const SecurityResult envelope = Security::Encrypt(_data->ToJson(), Passphase());
-    const bool saved =
-        envelope && (!_damagedSaveInPlace || MoveDamagedSaveAside()) &&
-        engine::ReplaceFileAtomically(SavePath(), envelope.text,
-                                      s_writer ? *s_writer : engine::DefaultFileWriter());
-    // One line when saving stops working (a read-only or full data folder), not one per change:
-    // the record stays current in memory and the next change tries again.
-    if (!saved && !_saveFailing)
-        engine::Log::Error("Profile: cannot write " + SavePath() +
+namespace {
+
+// One line when saving stops working (a read-only or full data folder), not one per change:
+// the record stays current in memory and the next change tries again.
+void NoteSaveResult(bool saved, const std::string& path, std::atomic<bool>& failing) {
+    if (!saved && !failing)
+        engine::Log::Error("Profile: cannot write " + path +
                            "; progress is kept in memory until a save succeeds");
-    _saveFailing = !saved;
-    return saved;
+    failing = !saved;
+}
+
+}  // namespace
+
+void Profile::Save() {
+    if (!_data) return;
+    // An unread save that could not be moved aside is never written over. No save has been
+    // handed over since the load that found it, so nothing on the writer touches the file.
+    if (_damagedSaveInPlace && !MoveDamagedSaveAside()) {
+        NoteSaveResult(false, SavePath(), *_saveFailing);
+        return;
+    }
+    // The record as it stands now goes to the writer as text; the rest is the writer's.
+    std::string json = _data->ToJson();
+    engine::BackgroundWriter::Shared().Submit(
+        SavePath(),
+        [json = std::move(json), path = SavePath(), writer = s_writer, failing = _saveFailing] {
+            const SecurityResult envelope = Security::Encrypt(json, Passphase());
+            const bool saved = envelope && engine::ReplaceFileAtomically(
+                                               path, envelope.text,
+                                               writer ? *writer : engine::DefaultFileWriter());
+            NoteSaveResult(saved, path, *failing);
+        });
 }
 
 void Profile::AnnounceEvent(EventType type) {

@@ -3,6 +3,14 @@
 // one, and the time of the first start, kept in one encrypted save file in the persistent data
 // folder. Loaded when the component is created; after a change the whole record is written
 // once, in the next per-frame step. The VIP flag lives in memory only.
+//
+// A save costs the main thread only the record's text: the key derivation, the encryption and
+// the flush to the disk run on the background writer, in order, and a save asked for while an
+// earlier one is still being written replaces any save still waiting, so the file gets the
+// newest record next. Loading, pausing, quitting and going away wait for the writer; a change
+// not yet saved is saved on pause and quit first.
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +37,10 @@ class Profile : public Singleton<Profile> {
     static std::string_view WithoutByteOrderMark(std::string_view text);
 
     // The file operations of a save; tests swap in one that fails. Null: the real file system.
-    static void SetFileWriter(engine::FileWriter* writer) { s_writer = writer; }
+    // Waits for the saves under way, which use the writer they were given.
+    static void SetFileWriter(engine::FileWriter* writer);
+    // Returns once every save handed to the background writer is on the disk (or has failed).
+    static void WaitForSaves();
 
     bool Vip() const { return _vip; }
     void SetVip(bool value);
@@ -63,10 +74,16 @@ class Profile : public Singleton<Profile> {
 
     void Awake() override;
     void Update() override;
+    void OnApplicationPause(bool paused) override;
+
+  protected:
+    void OnManagerQuit() override;
+    void OnManagerDestroyed() override;
 
   private:
     void Load();
-    bool Save();
+    void Save();
+    void SaveNowIfDue();
     // Logs the members of the wrong type that the load repaired, and has the result saved.
     void ReportRepairs(const std::string& members);
     // save.dat that could not be read goes to save.dat.damaged (or, when that is taken,
@@ -77,7 +94,9 @@ class Profile : public Singleton<Profile> {
     std::optional<UserData> _data;
     bool _vip = false;
     bool _modifed = false;
-    bool _saveFailing = false;         // the last save failed; its log line is out
+    // The last save failed and its log line is out. Shared with the saves on the writer, which
+    // set it; they run one at a time.
+    std::shared_ptr<std::atomic<bool>> _saveFailing = std::make_shared<std::atomic<bool>>(false);
     bool _damagedSaveInPlace = false;  // an unread save that could not be moved aside
 
     static inline engine::FileWriter* s_writer = nullptr;

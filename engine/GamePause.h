@@ -47,6 +47,7 @@ class GamePause final : public System {
     // The reasons in force by name, in the order above ("focus", "advertisement", ...).
     std::vector<std::string> Reasons() const;
 
+    unsigned Stages() const override { return 0; }  // it acts when told, not per frame
     void OnWorldShutdown(World& world) override;
 
   private:

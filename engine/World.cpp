@@ -41,6 +41,7 @@ World::~World() {
     for (size_t i = 0; i < _dontDestroyScene->_roots.size(); ++i)
         CallOnDestroy(*_dontDestroyScene->_roots[i]);
     _components.clear();
+    for (auto& steppers : _steppers) steppers.clear();
     _startQueue.clear();
     _scenes.clear();
     _dontDestroyScene.reset();
@@ -76,28 +77,52 @@ void World::Tick() {
     FinishLoads();
     RunStarts();
     RunFixedSteps();
-    StepComponents(&Component::Update, Component::IdleUpdate, Callback::Update);
+    StepComponents(UpdateStep, &Component::Update, Component::IdleUpdate, Callback::Update);
     RunStage(Stage::Sequences);
     RunStage(Stage::Tweens);
     RunStage(Stage::Animation);
-    StepComponents(&Component::LateUpdate, Component::IdleLateUpdate, Callback::LateUpdate);
+    StepComponents(LateUpdateStep, &Component::LateUpdate, Component::IdleLateUpdate,
+                   Callback::LateUpdate);
     RunStage(Stage::CameraRig);
     RunStage(Stage::Render);
     RunStage(Stage::EndOfFrame);
     RunDestruction();
 }
 
-void World::StepComponents(void (Component::*step)(), uint8_t idle, Callback callback) {
-    // By index: a step may create components, which start (and step) from the next frame.
-    for (size_t i = 0; i < _components.size(); ++i) {
-        Component* c = _components[i];
-        if (!(c->_idleSteps & idle) && c->_enabledState && c->_started && !c->_destroyPending) {
+void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle,
+                           Callback callback) {
+    // Components created by a step start (and step) from the next frame; the list changes only
+    // when components start, so it is walked as it stands.
+    std::vector<Component*>& steppers = _steppers[kind];
+    bool idleFound = false;
+    for (size_t i = 0; i < steppers.size(); ++i) {
+        Component* c = steppers[i];
+        if (c->_idleSteps & idle) continue;
+        if (c->_enabledState && !c->_destroyPending) {
             try {
                 (c->*step)();
             } catch (...) {
                 ErrorBoundary::Report(c, callback);
             }
+            idleFound = idleFound || (c->_idleSteps & idle);
         }
+    }
+    if (idleFound)
+        std::erase_if(steppers, [idle](Component* c) { return (c->_idleSteps & idle) != 0; });
+}
+
+void World::AddStepper(Component* c) {
+    const uint8_t idle[StepKinds] = {Component::IdleUpdate, Component::IdleLateUpdate,
+                                     Component::IdleFixedUpdate};
+    for (int kind = 0; kind < StepKinds; ++kind) {
+        if (c->_idleSteps & idle[kind]) continue;
+        // In creation order; a component that starts late (enabled late) goes in its place.
+        std::vector<Component*>& steppers = _steppers[kind];
+        auto at = steppers.end();
+        if (!steppers.empty() && steppers.back()->_order > c->_order)
+            at = std::upper_bound(steppers.begin(), steppers.end(), c,
+                                  [](Component* a, Component* b) { return a->_order < b->_order; });
+        steppers.insert(at, c);
     }
 }
 
@@ -126,18 +151,26 @@ const char* StageName(Stage stage) {
 }  // namespace
 
 void World::RunStage(Stage stage) {
-    for (size_t i = 0; i < _systems.size(); ++i) {
+    const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(stage)];
+    for (size_t i = 0; i < systems.size(); ++i) {
         try {
-            _systems[i]->OnStage(stage, *this);
+            systems[i]->OnStage(stage, *this);
         } catch (...) {
-            ErrorBoundary::ReportSystem(*_systems[i], StageName(stage));
+            ErrorBoundary::ReportSystem(*systems[i], StageName(stage));
         }
     }
 }
 
+void World::Join(std::unique_ptr<System> system) {
+    const unsigned stages = system->Stages();
+    for (size_t stage = 0; stage < static_cast<size_t>(Stage::Count); ++stage)
+        if (stages & (1u << stage)) _stageSystems[stage].push_back(system.get());
+    _systems.push_back(std::move(system));
+}
+
 void World::AddSystem(std::unique_ptr<System> system, std::type_index type) {
     _systemIndex[type] = system.get();
-    _systems.push_back(std::move(system));
+    Join(std::move(system));
 }
 
 // ---- scenes ---------------------------------------------------------------------------------
@@ -326,6 +359,7 @@ void World::RunStarts() {
             if (c->_started || c->_destroyPending) continue;
             if (!c->_enabledState) continue;  // starts when it is first enabled
             c->_started = true;
+            AddStepper(c);
             Call(c, Callback::Start, [c] { c->Start(); });
         }
     }
@@ -338,22 +372,14 @@ void World::RunFixedSteps() {
     while (_fixedAccumulator + epsilon >= _time.fixedDeltaTime && maxSteps-- > 0) {
         _fixedAccumulator -= _time.fixedDeltaTime;
         _time.inFixedStep = true;
-        for (size_t i = 0; i < _components.size(); ++i) {
-            Component* c = _components[i];
-            if (!(c->_idleSteps & Component::IdleFixedUpdate) && c->_enabledState && c->_started &&
-                !c->_destroyPending) {
-                try {
-                    c->FixedUpdate();
-                } catch (...) {
-                    ErrorBoundary::Report(c, Callback::FixedUpdate);
-                }
-            }
-        }
-        for (size_t i = 0; i < _systems.size(); ++i) {
+        StepComponents(FixedUpdateStep, &Component::FixedUpdate, Component::IdleFixedUpdate,
+                       Callback::FixedUpdate);
+        const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(Stage::FixedStep)];
+        for (size_t i = 0; i < systems.size(); ++i) {
             try {
-                _systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
+                systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
             } catch (...) {
-                ErrorBoundary::ReportSystem(*_systems[i], "fixed step");
+                ErrorBoundary::ReportSystem(*systems[i], "fixed step");
             }
         }
         _time.inFixedStep = false;
@@ -445,6 +471,8 @@ void World::Compact() {
     _components.erase(std::remove_if(_components.begin(), _components.end(),
                                      [](Component* c) { return c->_destroyPending; }),
                       _components.end());
+    for (auto& steppers : _steppers)
+        std::erase_if(steppers, [](Component* c) { return c->_destroyPending; });
     _startQueue.erase(std::remove_if(_startQueue.begin(), _startQueue.end(),
                                      [](Component* c) { return c->_destroyPending; }),
                       _startQueue.end());

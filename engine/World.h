@@ -26,10 +26,18 @@ enum class Stage { FixedStep, Sequences, Tweens, Animation, CameraRig, Render, E
 
 class World;
 
+constexpr unsigned StageBit(Stage stage) {
+    return 1u << static_cast<unsigned>(stage);
+}
+constexpr unsigned AllStages = (1u << static_cast<unsigned>(Stage::Count)) - 1;
+
 // An engine service stepped by the world (tweens, physics, animators, renderer...).
 class System {
   public:
     virtual ~System() = default;
+    // The stages the system takes part in (StageBit of each; FixedStep for OnFixedStep), asked
+    // once when the system joins the world: the world calls it at no other stage.
+    virtual unsigned Stages() const { return AllStages; }
     virtual void OnStage(Stage /*stage*/, World& /*world*/) {}
     virtual void OnFixedStep(World& /*world*/, float /*dt*/) {}
     // Runs before the world tears down its objects; free anything that points into them.
@@ -111,7 +119,7 @@ class World {
         auto owned = std::make_unique<S>();
         S* raw = owned.get();
         _systemIndex.emplace(typeid(S), raw);
-        _systems.push_back(std::move(owned));
+        Join(std::move(owned));
         return *raw;
     }
     template <class S>
@@ -162,7 +170,11 @@ class World {
     void CallOnDestroy(GameObject& object);
     void Compact();
     void RunStage(Stage stage);
-    void StepComponents(void (Component::*step)(), uint8_t idle, Callback callback);
+    void Join(std::unique_ptr<System> system);
+    // The components of one step (Update, LateUpdate or FixedUpdate), in creation order.
+    enum StepKind { UpdateStep, LateUpdateStep, FixedUpdateStep, StepKinds };
+    void StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle, Callback callback);
+    void AddStepper(Component* c);
     // Every call into a component's own code goes through here.
     template <class F>
     static void Call(Component* c, Callback callback, F&& f) {
@@ -192,6 +204,9 @@ class World {
 
     std::vector<Component*> _components;  // creation order; null where destroyed
     size_t _holes = 0;
+    // Started components that may have the step, in creation order: the frame walks these, not
+    // every component. One whose class turns out to lack the step leaves after its first call.
+    std::vector<Component*> _steppers[StepKinds];
     uint64_t _nextOrder = 1;
     std::vector<Component*> _startQueue;
     std::vector<Component*> _awakeQueue;  // during a build
@@ -205,6 +220,7 @@ class World {
     std::set<std::string> _failedStages;
 
     std::vector<std::unique_ptr<System>> _systems;
+    std::vector<System*> _stageSystems[static_cast<size_t>(Stage::Count)];  // in creation order
     std::map<std::type_index, System*> _systemIndex;
     World* _previousCurrent;
 };

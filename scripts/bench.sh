@@ -51,7 +51,9 @@ ROWS = [
     ("duel frame (step only)", "bench_duel", r"^DuelFrame", "time"),
     ("rendered duel frame: step and draw, 540x960 offscreen", "bench_render", r"^DuelFrameSteppedAndRendered", "time"),
     ("rendered duel frame: draw only", "bench_render", r"^DuelFrameRendered", "time"),
-    ("save (encrypt + durable write)", "bench_save", r"^BM_ProfileSave$", "time"),
+    ("rendered duel frame: draw only, unbatched", "bench_render", r"^DuelFrameRendered", "counter:unbatched_us"),
+    ("save: main thread's part (record text, hand-over)", "bench_save", r"^BM_ProfileSaveMainThread", "time"),
+    ("save (encrypt + durable write, background)", "bench_save", r"^BM_ProfileSave$", "time"),
     ("load (read + decrypt)", "bench_save", r"^BM_ProfileLoad$", "time"),
     ("two bare PBKDF2-HMAC-SHA1 derivations (1000 it.)", "bench_save", r"^BM_TwoKeyDerivations", "time"),
     ("Rijndael-256 block encryption, 64 KiB", "bench_save", r"^BM_Rijndael256Encrypt/65536", "throughput"),
@@ -59,21 +61,48 @@ ROWS = [
     ("battle scene reload, request to drawing phase", "bench_reload", r"^BattleSceneReload", "time"),
     ("process start to first drawing frame, first start", "bench_startup", r"^ProcessStartToDrawingPhase/0", "time"),
     ("process start to first drawing frame, returning player", "bench_startup", r"^ProcessStartToDrawingPhase/1", "time"),
+    # Frame-time distributions: a counter (in µs) as the figure; the largest frame's row names
+    # what the largest frames were doing.
+    ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p50_us"),
+    ("20 levels headless: p99 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p99_us"),
+    ("20 levels headless: largest frame", "bench_frames", r"^TwentyLevelsHeadless", "largest"),
+    ("20 levels headless: largest frame outside ad pauses", "bench_frames", r"^TwentyLevelsHeadless", "counter:max_outside_ad_pause_us"),
+    ("20 levels rendered: p50 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p50_us"),
+    ("20 levels rendered: p99 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p99_us"),
+    ("20 levels rendered: largest frame", "bench_frames", r"^TwentyLevelsRendered", "largest"),
 ]
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
-def show_time(b):
-    seconds = b["real_time"] * SCALE.get(b.get("time_unit", "ns"), 1e-9)
+def show_seconds(seconds):
     for unit, factor in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
         if seconds >= factor or unit == "ns":
             return "%.3g %s" % (seconds / factor, unit)
+
+def show_time(b):
+    return show_seconds(b["real_time"] * SCALE.get(b.get("time_unit", "ns"), 1e-9))
+
+def distribution_notes(b):
+    # Frames from the first drawing frame on, then the largest of each kind, then the label.
+    parts = ["frames %d of %d levels" % (b.get("frames", 0), b.get("levels", 0))]
+    if "ad_pause_frames_after_save" in b:
+        parts.append("ad pause %d frames after the save at the fewest" % b["ad_pause_frames_after_save"])
+    for key, what in (("startup_max_us", "startup"), ("reload_max_us", "reload"),
+                      ("save_max_us", "save"), ("level_end_max_us", "level end"),
+                      ("shape_capture_max_us", "shape capture"), ("ad_pause_max_us", "ad pause"),
+                      ("play_max_us", "other play")):
+        if key in b:
+            parts.append("%s %s" % (what, show_seconds(b[key] * 1e-6)))
+    if b.get("label"):
+        parts.append(b["label"])
+    return ", ".join(parts)
 
 def notes(b):
     parts = []
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
-            "label", "bytes_per_second", "items_per_second", "error_occurred", "error_message"}
+            "label", "bytes_per_second", "items_per_second", "error_occurred", "error_message",
+            "unbatched_us"}
     for k, v in b.items():
         if k in skip or not isinstance(v, (int, float)):
             continue
@@ -95,6 +124,17 @@ for what, program, pattern, kind in ROWS:
     b = found[0]
     if b.get("error_occurred"):
         table.append((what, "—", "error: %s" % b.get("error_message", "")))
+        continue
+    if kind.startswith("counter:"):
+        key = kind.split(":", 1)[1]
+        if "levels" in b:
+            detail = "frames %d of %d levels" % (b.get("frames", 0), b.get("levels", 0))
+        else:
+            detail = "same run as the row above"
+        table.append((what, show_seconds(b.get(key, 0) * 1e-6), detail))
+        continue
+    if kind == "largest":
+        table.append((what, show_seconds(b.get("max_us", 0) * 1e-6), distribution_notes(b)))
         continue
     value = show_time(b)
     if kind == "throughput" and "bytes_per_second" in b:

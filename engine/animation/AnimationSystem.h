@@ -14,11 +14,16 @@ class AnimationSystem : public System {
   public:
     void Add(Animator* animator);
     void Remove(Animator* animator);
+    unsigned Stages() const override { return StageBit(Stage::Animation); }
     void OnStage(Stage stage, World& world) override;
-    void OnWorldShutdown(World& /*world*/) override { _animators.clear(); }
+    void OnWorldShutdown(World& /*world*/) override {
+        _animators.clear();
+        _snapshot.clear();
+    }
 
   private:
     std::vector<Ref<Animator>> _animators;
+    std::vector<Ref<Animator>> _snapshot;  // this frame's, while stepping
 };
 
 }  // namespace engine

@@ -193,10 +193,12 @@ void AnimationSystem::Remove(Animator* animator) {
 void AnimationSystem::OnStage(Stage stage, World& world) {
     if (stage != Stage::Animation) return;
     float dt = world.GetTime().deltaTime;
-    // A snapshot: events may enable or disable animators.
-    std::vector<Ref<Animator>> now = _animators;
-    for (auto& a : now)
+    // A snapshot: events may enable or disable animators. Its storage is kept from frame to
+    // frame, so stepping allocates nothing.
+    _snapshot.assign(_animators.begin(), _animators.end());
+    for (auto& a : _snapshot)
         if (a && a->IsActiveAndEnabled()) a->Step(dt);
+    _snapshot.clear();
     _animators.erase(std::remove_if(_animators.begin(), _animators.end(),
                                     [](const Ref<Animator>& a) { return !a; }),
                      _animators.end());

@@ -6,6 +6,7 @@ namespace engine {
 
 class AudioSystem final : public System {
   public:
+    unsigned Stages() const override { return StageBit(Stage::EndOfFrame); }
     void OnStage(Stage stage, World& world) override;
 };
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "engine/Application.h"
@@ -13,10 +12,15 @@ AudioClipPtr LoadAudioClip(const std::string& path) {
     std::filesystem::path file = std::filesystem::path(Application::AssetsPath()) / (path + ".wav");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot open " + file.string());
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    // One read of the whole file: clips load on first use, inside a frame of play.
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw std::runtime_error("cannot read " + file.string());
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        throw std::runtime_error("cannot read " + file.string());
     return DecodeWav(file.stem().string(), bytes);
 }
 

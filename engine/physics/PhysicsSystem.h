@@ -21,6 +21,7 @@ class PhysicsSystem : public System {
     Vector3 Gravity() const;
     void SetGravity(Vector3 g);
 
+    unsigned Stages() const override { return StageBit(Stage::FixedStep); }
     void OnFixedStep(World& world, float dt) override;
     void OnWorldShutdown(World& world) override;
 

@@ -164,14 +164,17 @@ std::vector<VirtualCamera*> RigSystem::LiveCameras() const {
 void RigSystem::OnStage(Stage stage, World& world) {
     if (stage != Stage::CameraRig) return;
     float dt = world.GetTime().deltaTime;
-    std::vector<Ref<CameraBrain>> brains = _brains;
-    for (auto& b : brains)
+    // A snapshot kept from frame to frame: stepping allocates nothing.
+    _snapshot.assign(_brains.begin(), _brains.end());
+    for (auto& b : _snapshot)
         if (b && b->IsActiveAndEnabled()) b->Step(dt);
+    _snapshot.clear();
 }
 
 void RigSystem::OnWorldShutdown(World& /*world*/) {
     _cameras.clear();
     _brains.clear();
+    _snapshot.clear();
 }
 
 }  // namespace engine

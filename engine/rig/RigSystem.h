@@ -19,12 +19,14 @@ class RigSystem : public System {
     // Enabled virtual cameras on active objects, in creation order.
     std::vector<VirtualCamera*> LiveCameras() const;
 
+    unsigned Stages() const override { return StageBit(Stage::CameraRig); }
     void OnStage(Stage stage, World& world) override;
     void OnWorldShutdown(World& world) override;
 
   private:
     mutable std::vector<Ref<VirtualCamera>> _cameras;
     std::vector<Ref<CameraBrain>> _brains;
+    std::vector<Ref<CameraBrain>> _snapshot;  // this frame's, while stepping
     uint64_t _stamps = 0;
     friend class VirtualCamera;
 };

@@ -17,6 +17,7 @@ class SequenceSystem : public System {
     void StopAll(const Component& owner);
     size_t RunningCount() const;
 
+    unsigned Stages() const override { return StageBit(Stage::Sequences); }
     void OnStage(Stage stage, World& world) override;
     void OnWorldShutdown(World& world) override;
 

@@ -17,6 +17,7 @@ class TweenSystem : public System {
     int KillTweensOf(const Object& target, bool complete = false);
     size_t ActiveCount() const;
 
+    unsigned Stages() const override { return StageBit(Stage::Tweens); }
     void OnStage(Stage stage, World& world) override;
     void OnWorldShutdown(World& world) override;
 

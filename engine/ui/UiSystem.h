@@ -69,6 +69,7 @@ class UiSystem : public System {
     // The screen less the insets, in pixels (origin bottom-left); never smaller than a pixel.
     UiRect SafeArea(World& world) const;
 
+    unsigned Stages() const override { return StageBit(Stage::Sequences); }
     void OnStage(Stage stage, World& world) override;
     void OnWorldShutdown(World& world) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace platform::sdl {
 
@@ -12,42 +13,74 @@ using engine::Vector3;
 
 namespace {
 
-const char* MeshVertexSource = R"(#version 300 es
+// The inputs of a mesh's vertex shader: one mesh a call, its matrices and colour as uniforms,
+// or many copies of it in one call, each bringing its own (MeshInstance).
+const char* MeshOneByOneInputs = R"(
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform vec4 uColor;
+uniform int uLit;
+#define MODEL uModel
+#define NORMAL_MATRIX uNormalMatrix
+#define COLOR uColor
+#define LIT uLit
+)";
+const char* MeshInstancedInputs = R"(
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in float iLit;
+#define MODEL mat4(iModel0, iModel1, iModel2, iModel3)
+#define NORMAL_MATRIX mat3(iNormal0, iNormal1, iNormal2)
+#define COLOR iColor
+#define LIT int(iLit)
+)";
+const char* MeshVertexBody = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uViewProjection;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec2 vUv;
+flat out vec4 vColor;
+flat out int vLit;
 void main() {
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = NORMAL_MATRIX * aNormal;
     vUv = aUv;
-    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+    vColor = COLOR;
+    vLit = LIT;
+    gl_Position = uViewProjection * (MODEL * vec4(aPosition, 1.0));
 }
 )";
 
 // A warm key light from the upper left and a sky-to-ground ambient: flat colours stay flat and
-// readable, every face of a block gets its own shade.
-const char* MeshFragmentSource = R"(#version 300 es
+// readable, every face of a block gets its own shade. PICTURE and OUTLINE choose the parts a
+// material needs: constants in the materials (the compiler drops what is off), run-time switches
+// in the one shader of the unbatched renderer. The software rasteriser runs both sides of a
+// run-time switch for every pixel, so a plain colour there still pays for nine texture reads.
+const char* MeshFragmentBody = R"(
 precision mediump float;
 in vec3 vNormal;
 in vec2 vUv;
-uniform vec4 uColor;
+flat in vec4 vColor;
+flat in int vLit;
 uniform sampler2D uTexture;
 uniform int uUseTexture;
 uniform int uFlipY;
-uniform int uLit;
 uniform vec3 uLightDir;
 uniform float uOutline;  // texels of white edge around what a picture shows; 0 for none
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor;
-    if (uUseTexture == 1) {
+    vec4 base = vColor;
+    if (PICTURE) {
         vec2 uv = uFlipY == 1 ? vec2(vUv.x, 1.0 - vUv.y) : vUv;
         vec4 texel = texture(uTexture, uv);
-        if (uOutline > 0.0) {
+        if (OUTLINE) {
             // A drawing on a clear picture gets a white rim, so it reads against any scene.
             vec2 step = uOutline / vec2(textureSize(uTexture, 0));
             float rim = 0.0;
@@ -59,7 +92,7 @@ void main() {
         }
         base *= texel;
     }
-    if (uLit == 1) {
+    if (vLit == 1) {
         vec3 n = normalize(vNormal);
         float key = max(dot(n, -uLightDir), 0.0);
         float sky = 0.5 + 0.5 * n.y;
@@ -70,6 +103,15 @@ void main() {
     fragColor = base;
 }
 )";
+
+// The switches of the mesh shader: one shader for everything, or one per material.
+const char* MeshEveryPath =
+    "#define PICTURE (uUseTexture == 1)\n#define OUTLINE (uOutline > 0.0)\n";
+const char* MeshMaterialSwitches[] = {
+    "#define PICTURE false\n#define OUTLINE false\n",  // colour
+    "#define PICTURE true\n#define OUTLINE false\n",   // picture
+    "#define PICTURE true\n#define OUTLINE true\n",    // picture with a white rim
+};
 
 const char* StripVertexSource = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
@@ -107,63 +149,92 @@ void main() {
 }
 )";
 
-const char* UiVertexSource = R"(#version 300 es
+// The inputs of a quad's vertex shader, as uniforms (one quad a call) or per copy (UiInstance).
+const char* UiOneByOneInputs = R"(
+uniform vec4 iRect;
+uniform vec3 iRow0;
+uniform vec3 iRow1;
+uniform vec4 iUv;
+uniform vec4 iColor;
+uniform vec4 iBottomColor;
+uniform vec4 iShape;
+uniform vec4 iFill;
+)";
+const char* UiInstancedInputs = R"(
+layout(location = 1) in vec4 iRect;
+layout(location = 2) in vec3 iRow0;
+layout(location = 3) in vec3 iRow1;
+layout(location = 4) in vec4 iUv;
+layout(location = 5) in vec4 iColor;
+layout(location = 6) in vec4 iBottomColor;
+layout(location = 7) in vec4 iShape;
+layout(location = 8) in vec4 iFill;
+)";
+// iRow0 and iRow1 take local units to pixels: x' = a x + c y + tx, y' = b x + d y + ty.
+const char* UiVertexBody = R"(
 layout(location = 0) in vec2 aCorner;
-uniform vec4 uRect;
-uniform vec3 uRow0;  // local units to pixels: x' = a x + c y + tx
-uniform vec3 uRow1;  // y' = b x + d y + ty
 uniform vec2 uScreen;
-uniform vec4 uUv;
 out vec2 vCorner;
 out vec2 vLocal;
 out vec2 vUv;
+flat out vec4 vColor;
+flat out vec4 vBottomColor;
+flat out vec4 vShape;  // half width, half height, corner radius, textured
+flat out vec4 vFill;
 void main() {
-    vec3 local = vec3(uRect.xy + aCorner * uRect.zw, 1.0);
-    vec2 p = vec2(dot(uRow0, local), dot(uRow1, local));
+    vec3 local = vec3(iRect.xy + aCorner * iRect.zw, 1.0);
+    vec2 p = vec2(dot(iRow0, local), dot(iRow1, local));
     vCorner = aCorner;
-    vLocal = (aCorner - 0.5) * uRect.zw;
-    vUv = mix(uUv.xy, uUv.zw, aCorner);
+    vLocal = (aCorner - 0.5) * iRect.zw;
+    vUv = mix(iUv.xy, iUv.zw, aCorner);
+    vColor = iColor;
+    vBottomColor = iBottomColor;
+    vShape = iShape;
+    vFill = iFill;
     gl_Position = vec4(p / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-const char* UiFragmentSource = R"(#version 300 es
+// FILL and PICTURE as in the mesh shader: constants per material, switches in the one shader
+// of the unbatched renderer.
+const char* UiFragmentBody = R"(
 precision highp float;
 in vec2 vCorner;
 in vec2 vLocal;
 in vec2 vUv;
-uniform vec4 uColor;
-uniform vec4 uBottomColor;
-uniform vec2 uHalf;
-uniform float uRadius;
-uniform int uUseTexture;
+flat in vec4 vColor;
+flat in vec4 vBottomColor;
+flat in vec4 vShape;
+flat in vec4 vFill;  // method, amount, origin, clockwise
 uniform sampler2D uTexture;
-uniform vec4 uFill;  // method, amount, origin, clockwise
 out vec4 fragColor;
 const float Tau = 6.28318530718;
 void main() {
-    int method = int(uFill.x);
-    float amount = uFill.y;
-    int origin = int(uFill.z);
-    if (method == 1) {
-        float x = origin == 1 ? 1.0 - vCorner.x : vCorner.x;
-        if (x > amount) discard;
-    } else if (method == 2) {
-        float y = origin == 1 ? 1.0 - vCorner.y : vCorner.y;
-        if (y > amount) discard;
-    } else if (method == 3) {
-        vec2 p = vCorner - 0.5;
-        float a = atan(p.x, p.y);  // 0 at the top, growing clockwise
-        float start = origin == 0 ? 0.5 * Tau : origin == 1 ? 0.25 * Tau : origin == 3 ? 0.75 * Tau : 0.0;
-        a = mod(a - start + 2.0 * Tau, Tau);
-        if (uFill.w < 0.5) a = mod(Tau - a, Tau);
-        if (a / Tau > amount) discard;
+    if (FILL) {
+        int method = int(vFill.x);
+        float amount = vFill.y;
+        int origin = int(vFill.z);
+        if (method == 1) {
+            float x = origin == 1 ? 1.0 - vCorner.x : vCorner.x;
+            if (x > amount) discard;
+        } else if (method == 2) {
+            float y = origin == 1 ? 1.0 - vCorner.y : vCorner.y;
+            if (y > amount) discard;
+        } else if (method == 3) {
+            vec2 p = vCorner - 0.5;
+            float a = atan(p.x, p.y);  // 0 at the top, growing clockwise
+            float start = origin == 0 ? 0.5 * Tau : origin == 1 ? 0.25 * Tau : origin == 3 ? 0.75 * Tau : 0.0;
+            a = mod(a - start + 2.0 * Tau, Tau);
+            if (vFill.w < 0.5) a = mod(Tau - a, Tau);
+            if (a / Tau > amount) discard;
+        }
     }
-    vec4 color = mix(uBottomColor, uColor, vCorner.y);
-    if (uUseTexture == 1) color *= texture(uTexture, vUv);
-    if (uRadius > 0.0) {
-        float r = min(uRadius, min(uHalf.x, uHalf.y));
-        vec2 q = abs(vLocal) - uHalf + r;
+    vec4 color = mix(vBottomColor, vColor, vCorner.y);
+    if (PICTURE) color *= texture(uTexture, vUv);
+    float radius = vShape.z;
+    if (radius > 0.0) {
+        float r = min(radius, min(vShape.x, vShape.y));
+        vec2 q = abs(vLocal) - vShape.xy + r;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
         color.a *= clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
     }
@@ -171,6 +242,20 @@ void main() {
     fragColor = color;
 }
 )";
+
+const char* UiEveryPath = "#define FILL true\n#define PICTURE (vShape.w > 0.5)\n";
+const char* UiMaterialSwitches[] = {
+    "#define FILL false\n#define PICTURE false\n",  // colour, gradient, rounded corners
+    "#define FILL false\n#define PICTURE true\n",   // text and icons
+    "#define FILL true\n#define PICTURE false\n",   // gauges and sweeps
+    "#define FILL true\n#define PICTURE true\n",
+};
+
+// A shader's text: the version line, then what this variant declares or switches, then the
+// body they share.
+std::string Source(const char* variant, const char* body) {
+    return std::string("#version 300 es\n") + variant + body;
+}
 
 // The inverse transpose of the upper 3x3, for normals under non-uniform scale.
 void NormalMatrix(const Matrix4& m, float out[9]) {
@@ -229,29 +314,54 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string* error) {
     Shutdown();
-    if (!_meshShader.Build(MeshVertexSource, MeshFragmentSource, error)) return false;
+    auto build = [&](ShaderProgram& program, const char* inputs, const char* vertexBody,
+                     const char* variant, const char* fragmentBody) {
+        return program.Build(Source(inputs, vertexBody).c_str(),
+                             Source(variant, fragmentBody).c_str(), error);
+    };
+    if (!build(_meshShader, MeshOneByOneInputs, MeshVertexBody, MeshEveryPath, MeshFragmentBody))
+        return false;
     if (!_stripShader.Build(StripVertexSource, StripFragmentSource, error)) return false;
-    if (!_uiShader.Build(UiVertexSource, UiFragmentSource, error)) return false;
+    if (!build(_uiShader, UiOneByOneInputs, UiVertexBody, UiEveryPath, UiFragmentBody))
+        return false;
+    for (size_t i = 0; i < _meshMaterials.size(); ++i) {
+        MeshMaterial& m = _meshMaterials[i];
+        if (!build(m.program, MeshInstancedInputs, MeshVertexBody, MeshMaterialSwitches[i],
+                   MeshFragmentBody))
+            return false;
+        m.viewProjection = m.program.Uniform("uViewProjection");
+        m.texture = m.program.Uniform("uTexture");
+        m.flipY = m.program.Uniform("uFlipY");
+        m.lightDir = m.program.Uniform("uLightDir");
+        m.outline = m.program.Uniform("uOutline");
+    }
+    for (size_t i = 0; i < _uiMaterials.size(); ++i) {
+        UiMaterial& m = _uiMaterials[i];
+        if (!build(m.program, UiInstancedInputs, UiVertexBody, UiMaterialSwitches[i],
+                   UiFragmentBody))
+            return false;
+        m.screen = m.program.Uniform("uScreen");
+        m.texture = m.program.Uniform("uTexture");
+    }
     if (!_text.Init(error)) return false;
 
-    GLuint m = _meshShader.Id();
-    _mu = {glGetUniformLocation(m, "uViewProjection"), glGetUniformLocation(m, "uModel"),
-           glGetUniformLocation(m, "uNormalMatrix"),   glGetUniformLocation(m, "uColor"),
-           glGetUniformLocation(m, "uTexture"),        glGetUniformLocation(m, "uUseTexture"),
-           glGetUniformLocation(m, "uFlipY"),          glGetUniformLocation(m, "uLit"),
-           glGetUniformLocation(m, "uLightDir"),       glGetUniformLocation(m, "uOutline")};
-    _su = {glGetUniformLocation(_stripShader.Id(), "uViewProjection")};
-    GLuint u = _uiShader.Id();
-    _uu = {glGetUniformLocation(u, "uRect"),        glGetUniformLocation(u, "uRow0"),
-           glGetUniformLocation(u, "uRow1"),        glGetUniformLocation(u, "uScreen"),
-           glGetUniformLocation(u, "uUv"),          glGetUniformLocation(u, "uColor"),
-           glGetUniformLocation(u, "uBottomColor"), glGetUniformLocation(u, "uHalf"),
-           glGetUniformLocation(u, "uRadius"),      glGetUniformLocation(u, "uUseTexture"),
-           glGetUniformLocation(u, "uTexture"),     glGetUniformLocation(u, "uFill")};
+    const ShaderProgram& m = _meshShader;
+    _mu = {m.Uniform("uViewProjection"), m.Uniform("uModel"),   m.Uniform("uNormalMatrix"),
+           m.Uniform("uColor"),          m.Uniform("uTexture"), m.Uniform("uUseTexture"),
+           m.Uniform("uFlipY"),          m.Uniform("uLit"),     m.Uniform("uLightDir"),
+           m.Uniform("uOutline")};
+    _su = {_stripShader.Uniform("uViewProjection")};
+    const ShaderProgram& u = _uiShader;
+    _uu = {u.Uniform("iRect"),        u.Uniform("iRow0"),  u.Uniform("iRow1"),
+           u.Uniform("uScreen"),      u.Uniform("iUv"),    u.Uniform("iColor"),
+           u.Uniform("iBottomColor"), u.Uniform("iShape"), u.Uniform("uTexture"),
+           u.Uniform("iFill")};
 
+    glGenBuffers(1, &_meshInstanceVbo);
     for (int i = 0; i < static_cast<int>(PrimitiveShape::Count); ++i) {
         _meshes[i] = std::make_unique<GpuMesh>();
         _meshes[i]->Upload(MakePrimitive(static_cast<PrimitiveShape>(i)));
+        _meshes[i]->EnableInstancing(_meshInstanceVbo, &GlRenderer::MeshInstanceLayout);
     }
 
     glGenVertexArrays(1, &_stripVao);
@@ -276,6 +386,15 @@ bool GlRenderer::Init(std::string* error) {
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
+    glGenBuffers(1, &_uiInstanceVbo);
+    glGenVertexArrays(1, &_uiInstancedVao);
+    glBindVertexArray(_uiInstancedVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiInstanceVbo);
+    UiInstanceLayout();
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -291,16 +410,61 @@ void GlRenderer::Shutdown() {
     if (_stripVao) glDeleteVertexArrays(1, &_stripVao);
     if (_quadVbo) glDeleteBuffers(1, &_quadVbo);
     if (_quadVao) glDeleteVertexArrays(1, &_quadVao);
+    if (_uiInstancedVao) glDeleteVertexArrays(1, &_uiInstancedVao);
+    if (_uiInstanceVbo) glDeleteBuffers(1, &_uiInstanceVbo);
+    if (_meshInstanceVbo) glDeleteBuffers(1, &_meshInstanceVbo);
     _stripVbo = _stripVao = _quadVbo = _quadVao = 0;
+    _uiInstancedVao = _uiInstanceVbo = _meshInstanceVbo = 0;
+    _quads.clear();
     _white.Release();
     _text.Shutdown();
     _meshShader.Release();
     _stripShader.Release();
     _uiShader.Release();
+    for (auto& m : _meshMaterials) m.program.Release();
+    for (auto& m : _uiMaterials) m.program.Release();
     _ready = false;
 }
 
+void GlRenderer::SetBatching(bool on) {
+    FlushQuads();
+    _batching = on;
+}
+
+void GlRenderer::MeshInstanceLayout() {
+    auto attrib = [](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              reinterpret_cast<void*>(offset));
+        glVertexAttribDivisor(index, 1);
+    };
+    for (GLuint column = 0; column < 4; ++column)
+        attrib(3 + column, 4, offsetof(MeshInstance, model) + column * 4 * sizeof(float));
+    for (GLuint column = 0; column < 3; ++column)
+        attrib(7 + column, 3, offsetof(MeshInstance, normal) + column * 3 * sizeof(float));
+    attrib(10, 4, offsetof(MeshInstance, color));
+    attrib(11, 1, offsetof(MeshInstance, lit));
+}
+
+void GlRenderer::UiInstanceLayout() {
+    auto attrib = [](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
+                              reinterpret_cast<void*>(offset));
+        glVertexAttribDivisor(index, 1);
+    };
+    attrib(1, 4, offsetof(UiInstance, rect));
+    attrib(2, 3, offsetof(UiInstance, row0));
+    attrib(3, 3, offsetof(UiInstance, row1));
+    attrib(4, 4, offsetof(UiInstance, uv));
+    attrib(5, 4, offsetof(UiInstance, color));
+    attrib(6, 4, offsetof(UiInstance, bottomColor));
+    attrib(7, 4, offsetof(UiInstance, shape));
+    attrib(8, 4, offsetof(UiInstance, fill));
+}
+
 void GlRenderer::BindTarget(const RenderTarget* target, Viewport viewport) {
+    FlushQuads();
     _framebuffer = target ? target->Framebuffer() : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     _viewport = viewport;
@@ -309,6 +473,7 @@ void GlRenderer::BindTarget(const RenderTarget* target, Viewport viewport) {
 }
 
 void GlRenderer::Clear(Color color, bool clearColor, bool clearDepth) {
+    FlushQuads();
     glEnable(GL_SCISSOR_TEST);
     glClearColor(color.r, color.g, color.b, color.a);
     glDepthMask(GL_TRUE);
@@ -320,6 +485,7 @@ void GlRenderer::Clear(Color color, bool clearColor, bool clearDepth) {
 }
 
 void GlRenderer::ClearWindow(Color color, int drawableWidth, int drawableHeight) {
+    FlushQuads();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableWidth, drawableHeight);
@@ -335,8 +501,13 @@ void GlRenderer::SetCamera(const CameraView& camera) {
     _viewProjection = camera.projection * camera.view;
 }
 
+namespace {
+// From the upper left, behind the camera: the faces the player sees are lit.
+const Vector3 LightDirection = Vector3{0.35f, -0.75f, 0.55f}.Normalized();
+}  // namespace
+
 void GlRenderer::SetMeshState(bool transparent) {
-    glUseProgram(_meshShader.Id());
+    FlushQuads();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -349,45 +520,138 @@ void GlRenderer::SetMeshState(bool transparent) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    glUniformMatrix4fv(_mu.viewProjection, 1, GL_FALSE, _viewProjection.m);
-    // From the upper left, behind the camera: the faces the player sees are lit.
-    Vector3 light = Vector3{0.35f, -0.75f, 0.55f}.Normalized();
-    glUniform3f(_mu.lightDir, light.x, light.y, light.z);
-    glUniform1i(_mu.texture, 0);
     glActiveTexture(GL_TEXTURE0);
+    if (_batching) return;  // each batch picks its material
+    glUseProgram(_meshShader.Id());
+    glUniformMatrix4fv(_mu.viewProjection, 1, GL_FALSE, _viewProjection.m);
+    glUniform3f(_mu.lightDir, LightDirection.x, LightDirection.y, LightDirection.z);
+    glUniform1i(_mu.texture, 0);
+}
+
+void GlRenderer::UseMeshMaterial(const MeshDraw& first) {
+    const size_t kind = !first.texture ? 0 : first.outline > 0 ? 2 : 1;
+    const MeshMaterial& m = _meshMaterials[kind];
+    glUseProgram(m.program.Id());
+    glUniformMatrix4fv(m.viewProjection, 1, GL_FALSE, _viewProjection.m);
+    glUniform3f(m.lightDir, LightDirection.x, LightDirection.y, LightDirection.z);
+    glUniform1i(m.texture, 0);
+    glUniform1i(m.flipY, first.textureFlipY ? 1 : 0);
+    glUniform1f(m.outline, first.texture ? first.outline : 0.0f);
 }
 
 void GlRenderer::DrawMesh(const MeshDraw& mesh) {
     bool transparent = mesh.color.a < 0.999f || mesh.texture;
-    SetMeshState(transparent);
     DrawMeshes({mesh}, transparent);
 }
 
 void GlRenderer::DrawMeshes(const std::vector<MeshDraw>& meshes, bool transparent) {
     if (meshes.empty()) return;
     SetMeshState(transparent);
+    if (_batching)
+        DrawMeshesBatched(meshes, transparent);
+    else
+        DrawMeshesOneByOne(meshes);
+    glFrontFace(GL_CCW);
+}
+
+namespace {
+
+// The game's cameras see front faces clockwise; a mirrored object turns them around.
+bool Mirrored(const MeshDraw& mesh) {
+    return Determinant3(mesh.model) < 0;
+}
+
+// Meshes that can be copies of one instanced draw: the same shape and picture (the winding
+// is compared apart).
+bool SamePicture(const MeshDraw& a, const MeshDraw& b) {
+    return a.shape == b.shape && a.texture == b.texture &&
+           (!a.texture || (a.textureFlipY == b.textureFlipY && a.outline == b.outline));
+}
+
+}  // namespace
+
+// Face culling and the picture of a mesh (or of a batch of its copies).
+void GlRenderer::SetMeshPicture(const MeshDraw& mesh) {
+    glFrontFace(Mirrored(mesh) ? GL_CCW : GL_CW);
+    // A flat quad is seen from both sides (a picture, a floor seen from below).
+    if (mesh.shape == PrimitiveShape::Quad || mesh.shape == PrimitiveShape::Plane)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    glBindTexture(GL_TEXTURE_2D, mesh.texture ? mesh.texture->Id() : _white.Id());
+}
+
+GlRenderer::MeshInstance GlRenderer::InstanceOf(const MeshDraw& mesh) {
+    MeshInstance copy;
+    std::copy_n(mesh.model.m, 16, copy.model);
+    NormalMatrix(mesh.model, copy.normal);
+    copy.color[0] = mesh.color.r;
+    copy.color[1] = mesh.color.g;
+    copy.color[2] = mesh.color.b;
+    copy.color[3] = mesh.color.a;
+    copy.lit = mesh.lit ? 1.0f : 0.0f;
+    return copy;
+}
+
+void GlRenderer::DrawMeshesOneByOne(const std::vector<MeshDraw>& meshes) {
     for (const MeshDraw& mesh : meshes) {
-        // The game's cameras see front faces clockwise; a mirrored object turns them around.
-        glFrontFace(Determinant3(mesh.model) < 0 ? GL_CCW : GL_CW);
-        float normal[9];
-        NormalMatrix(mesh.model, normal);
-        glUniformMatrix4fv(_mu.model, 1, GL_FALSE, mesh.model.m);
-        glUniformMatrix3fv(_mu.normalMatrix, 1, GL_FALSE, normal);
-        glUniform4f(_mu.color, mesh.color.r, mesh.color.g, mesh.color.b, mesh.color.a);
+        SetMeshPicture(mesh);
+        const MeshInstance copy = InstanceOf(mesh);
+        glUniformMatrix4fv(_mu.model, 1, GL_FALSE, copy.model);
+        glUniformMatrix3fv(_mu.normalMatrix, 1, GL_FALSE, copy.normal);
+        glUniform4fv(_mu.color, 1, copy.color);
+        glUniform1i(_mu.lit, mesh.lit ? 1 : 0);
         glUniform1i(_mu.useTexture, mesh.texture ? 1 : 0);
         glUniform1i(_mu.flipY, mesh.textureFlipY ? 1 : 0);
-        glUniform1i(_mu.lit, mesh.lit ? 1 : 0);
         glUniform1f(_mu.outline, mesh.texture ? mesh.outline : 0.0f);
-        glBindTexture(GL_TEXTURE_2D, mesh.texture ? mesh.texture->Id() : _white.Id());
-        // A flat quad is seen from both sides (a picture, a floor seen from below).
-        if (mesh.shape == PrimitiveShape::Quad || mesh.shape == PrimitiveShape::Plane)
-            glDisable(GL_CULL_FACE);
-        else
-            glEnable(GL_CULL_FACE);
         _meshes[static_cast<size_t>(mesh.shape)]->Draw();
         ++_drawCalls;
     }
-    glFrontFace(GL_CCW);
+}
+
+void GlRenderer::DrawMeshesBatched(const std::vector<MeshDraw>& meshes, bool transparent) {
+    // Opaque meshes go out one batch per kind, each in the order given (near to far), since the
+    // depth test decides what shows; blended ones must keep their order across kinds, so only
+    // neighbours of one kind share a call.
+    const size_t n = meshes.size();
+    _meshMirrored.resize(n);
+    for (size_t i = 0; i < n; ++i) _meshMirrored[i] = Mirrored(meshes[i]) ? 1 : 0;
+    auto sameBatch = [&](size_t a, size_t b) {
+        return _meshMirrored[a] == _meshMirrored[b] && SamePicture(meshes[a], meshes[b]);
+    };
+    _meshOrder.clear();
+    if (transparent) {
+        for (size_t i = 0; i < n; ++i) _meshOrder.push_back(i);
+    } else {
+        _meshTaken.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            if (_meshTaken[i]) continue;
+            for (size_t j = i; j < n; ++j)
+                if (!_meshTaken[j] && sameBatch(i, j)) {
+                    _meshTaken[j] = 1;
+                    _meshOrder.push_back(j);
+                }
+        }
+    }
+    for (size_t begin = 0; begin < _meshOrder.size();) {
+        const size_t first = _meshOrder[begin];
+        _meshCopies.clear();
+        size_t end = begin;
+        while (end < _meshOrder.size() && sameBatch(first, _meshOrder[end]))
+            _meshCopies.push_back(InstanceOf(meshes[_meshOrder[end++]]));
+        DrawMeshCopies(meshes[first], _meshCopies.data(), _meshCopies.size());
+        begin = end;
+    }
+}
+
+void GlRenderer::DrawMeshCopies(const MeshDraw& first, const MeshInstance* copies, size_t count) {
+    UseMeshMaterial(first);
+    SetMeshPicture(first);
+    glBindBuffer(GL_ARRAY_BUFFER, _meshInstanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(MeshInstance)), copies,
+                 GL_STREAM_DRAW);
+    _meshes[static_cast<size_t>(first.shape)]->DrawInstanced(static_cast<GLsizei>(count));
+    ++_drawCalls;
 }
 
 void GlRenderer::PushSegment(Vector3 a, Vector3 b, float ra, float rb, Color ca, Color cb) {
@@ -455,6 +719,7 @@ void GlRenderer::DrawParticles(const std::vector<ParticleDraw>& particles) {
 
 void GlRenderer::FlushWorld() {
     if (_strip.empty()) return;
+    FlushQuads();
     glUseProgram(_stripShader.Id());
     glUniformMatrix4fv(_su.viewProjection, 1, GL_FALSE, _viewProjection.m);
     glEnable(GL_DEPTH_TEST);
@@ -473,15 +738,24 @@ void GlRenderer::FlushWorld() {
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::DrawQuad(const UiQuad& q) {
-    if (q.width <= 0 || q.height <= 0) return;
-    glUseProgram(_uiShader.Id());
+GlRenderer::QuadState GlRenderer::StateOf(const UiQuad& q) {
+    QuadState state;
+    state.texture = q.texture;
+    state.mask = q.mask;
+    // Solid rectangles (the sky) need no blending, which the software rasteriser pays for.
+    state.opaque = q.color.a >= 1 && (!q.gradient || q.bottomColor.a >= 1) && !q.texture &&
+                   q.radius <= 0 && q.fill == FillMethod::None;
+    state.filled = q.fill != FillMethod::None;
+    return state;
+}
+
+void GlRenderer::SetQuadState(const QuadState& state) {
     glDisable(GL_CULL_FACE);
-    if (q.mask == UiQuad::Mask::Mark) {
+    if (state.mask == UiQuad::Mask::Mark) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_ALWAYS);
         glDepthMask(GL_TRUE);
-    } else if (q.mask == UiQuad::Mask::Masked) {
+    } else if (state.mask == UiQuad::Mask::Masked) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_FALSE);
@@ -489,34 +763,84 @@ void GlRenderer::DrawQuad(const UiQuad& q) {
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
     }
-    // Solid rectangles (the sky) need no blending, which the software rasteriser pays for.
-    bool opaque = q.color.a >= 1 && (!q.gradient || q.bottomColor.a >= 1) && !q.texture &&
-                  q.radius <= 0 && q.fill == FillMethod::None;
-    if (opaque) {
+    if (state.opaque) {
         glDisable(GL_BLEND);
     } else {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
-    glUniform4f(_uu.rect, q.x, q.y, q.width, q.height);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, state.texture ? state.texture->Id() : _white.Id());
+}
+
+void GlRenderer::DrawQuad(const UiQuad& q) {
+    if (q.width <= 0 || q.height <= 0) return;
+    if (!_batching) {
+        DrawQuadNow(q);
+        return;
+    }
+    QuadState state = StateOf(q);
+    if (!_quads.empty() && !(state == _quadState)) FlushQuads();
+    _quadState = state;
+    _quads.push_back(InstanceOf(q));
+}
+
+GlRenderer::UiInstance GlRenderer::InstanceOf(const UiQuad& q) {
+    UiInstance i;
     const engine::Affine2& m = q.transform;
-    glUniform3f(_uu.row0, m.a, m.c, m.tx);
-    glUniform3f(_uu.row1, m.b, m.d, m.ty);
+    Color bottom = q.gradient ? q.bottomColor : q.color;
+    const float rect[4] = {q.x, q.y, q.width, q.height};
+    const float row0[3] = {m.a, m.c, m.tx}, row1[3] = {m.b, m.d, m.ty};
+    const float uv[4] = {q.u0, q.v0, q.u1, q.v1};
+    const float color[4] = {q.color.r, q.color.g, q.color.b, q.color.a};
+    const float bottomColor[4] = {bottom.r, bottom.g, bottom.b, bottom.a};
+    const float shape[4] = {q.width * 0.5f, q.height * 0.5f, q.radius, q.texture ? 1.0f : 0.0f};
+    const float fill[4] = {static_cast<float>(static_cast<int>(q.fill)),
+                           std::clamp(q.fillAmount, 0.0f, 1.0f), static_cast<float>(q.fillOrigin),
+                           q.fillClockwise ? 1.0f : 0.0f};
+    std::copy_n(rect, 4, i.rect);
+    std::copy_n(row0, 3, i.row0);
+    std::copy_n(row1, 3, i.row1);
+    std::copy_n(uv, 4, i.uv);
+    std::copy_n(color, 4, i.color);
+    std::copy_n(bottomColor, 4, i.bottomColor);
+    std::copy_n(shape, 4, i.shape);
+    std::copy_n(fill, 4, i.fill);
+    return i;
+}
+
+void GlRenderer::FlushQuads() {
+    if (_quads.empty()) return;
+    const UiMaterial& m = _uiMaterials[(_quadState.texture ? 1 : 0) + (_quadState.filled ? 2 : 0)];
+    glUseProgram(m.program.Id());
+    SetQuadState(_quadState);
+    glUniform2f(m.screen, static_cast<float>(_viewport.width),
+                static_cast<float>(_viewport.height));
+    glUniform1i(m.texture, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, _uiInstanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_quads.size() * sizeof(UiInstance)),
+                 _quads.data(), GL_STREAM_DRAW);
+    glBindVertexArray(_uiInstancedVao);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(_quads.size()));
+    ++_drawCalls;
+    _quads.clear();
+}
+
+void GlRenderer::DrawQuadNow(const UiQuad& q) {
+    glUseProgram(_uiShader.Id());
+    SetQuadState(StateOf(q));
+    const UiInstance i = InstanceOf(q);
+    glUniform4fv(_uu.rect, 1, i.rect);
+    glUniform3fv(_uu.row0, 1, i.row0);
+    glUniform3fv(_uu.row1, 1, i.row1);
     glUniform2f(_uu.screen, static_cast<float>(_viewport.width),
                 static_cast<float>(_viewport.height));
-    glUniform4f(_uu.uv, q.u0, q.v0, q.u1, q.v1);
-    glUniform4f(_uu.color, q.color.r, q.color.g, q.color.b, q.color.a);
-    Color bottom = q.gradient ? q.bottomColor : q.color;
-    glUniform4f(_uu.bottomColor, bottom.r, bottom.g, bottom.b, bottom.a);
-    glUniform2f(_uu.half, q.width * 0.5f, q.height * 0.5f);
-    glUniform1f(_uu.radius, q.radius);
-    glUniform1i(_uu.useTexture, q.texture ? 1 : 0);
+    glUniform4fv(_uu.uv, 1, i.uv);
+    glUniform4fv(_uu.color, 1, i.color);
+    glUniform4fv(_uu.bottomColor, 1, i.bottomColor);
+    glUniform4fv(_uu.shape, 1, i.shape);
+    glUniform4fv(_uu.fill, 1, i.fill);
     glUniform1i(_uu.texture, 0);
-    glUniform4f(_uu.fill, static_cast<float>(static_cast<int>(q.fill)),
-                std::clamp(q.fillAmount, 0.0f, 1.0f), static_cast<float>(q.fillOrigin),
-                q.fillClockwise ? 1.0f : 0.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, q.texture ? q.texture->Id() : _white.Id());
     glBindVertexArray(_quadVao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++_drawCalls;
@@ -556,11 +880,12 @@ void GlRenderer::DrawText(const TextDraw& t) {
     DrawQuad(q);
 }
 
-std::vector<uint8_t> GlRenderer::ReadPixels() const {
+std::vector<uint8_t> GlRenderer::ReadPixels() {
     return ReadPixels(_viewport);
 }
 
-std::vector<uint8_t> GlRenderer::ReadPixels(Viewport area) const {
+std::vector<uint8_t> GlRenderer::ReadPixels(Viewport area) {
+    FlushQuads();
     std::vector<uint8_t> bottomUp(static_cast<size_t>(area.width) * area.height * 4);
     if (bottomUp.empty()) return bottomUp;
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
@@ -576,6 +901,7 @@ std::vector<uint8_t> GlRenderer::ReadPixels(Viewport area) const {
 }
 
 void GlRenderer::EndFrame() {
+    FlushQuads();
     _text.EndFrame();
     _lastDrawCalls = _drawCalls;
     _drawCalls = 0;

@@ -128,13 +128,20 @@ class GlRenderer {
     TextCache& Text() { return _text; }
 
     // The pixels of the current viewport, RGBA rows from the top.
-    std::vector<uint8_t> ReadPixels() const;
-    std::vector<uint8_t> ReadPixels(Viewport area) const;
+    std::vector<uint8_t> ReadPixels();
+    std::vector<uint8_t> ReadPixels(Viewport area);
 
     // Ends a frame: caches forget what went unused.
     void EndFrame();
     int DrawCallsThisFrame() const { return _drawCalls; }
     int DrawCallsLastFrame() const { return _lastDrawCalls; }
+
+    // On (the default), what shares a material and a picture goes to the GPU in one draw call:
+    // meshes of one shape and winding as instanced copies, and runs of screen quads with the
+    // same picture and masking, such as a text and its shadow. The picture is the same either
+    // way; off, every mesh and quad is a call of its own (for comparison).
+    void SetBatching(bool on);
+    bool Batching() const { return _batching; }
 
   private:
     struct StripVertex {
@@ -143,12 +150,69 @@ class GlRenderer {
         float s, t;            // position along and across the segment (world units)
         float length, radius;  // the segment's length and half width
     };
+    // What one copy of an instanced mesh reads (attributes 3 to 11 of the instanced shader).
+    struct MeshInstance {
+        float model[16];
+        float normal[9];
+        float color[4];
+        float lit;
+    };
+    // What one quad of a batch reads (attributes 1 to 8 of the instanced UI shader).
+    struct UiInstance {
+        float rect[4];
+        float row0[3], row1[3];
+        float uv[4];
+        float color[4], bottomColor[4];
+        float shape[4];  // half width, half height, corner radius, textured
+        float fill[4];   // method, amount, origin, clockwise
+    };
+    // The state a quad draws with; quads in one batch share it.
+    struct QuadState {
+        const Texture* texture = nullptr;
+        UiQuad::Mask mask = UiQuad::Mask::None;
+        bool opaque = false;
+        bool filled = false;
+        bool operator==(const QuadState&) const = default;
+    };
+    // A material: one shader with only the parts its meshes or quads use, and its uniforms.
+    struct MeshMaterial {
+        ShaderProgram program;
+        GLint viewProjection = -1, texture = -1, flipY = -1, lightDir = -1, outline = -1;
+    };
+    struct UiMaterial {
+        ShaderProgram program;
+        GLint screen = -1, texture = -1;
+    };
+
     void PushSegment(engine::Vector3 a, engine::Vector3 b, float ra, float rb, engine::Color ca,
                      engine::Color cb);
     void SetMeshState(bool transparent);
+    void UseMeshMaterial(const MeshDraw& first);
+    void SetMeshPicture(const MeshDraw& mesh);
+    void DrawMeshesOneByOne(const std::vector<MeshDraw>& meshes);
+    void DrawMeshesBatched(const std::vector<MeshDraw>& meshes, bool transparent);
+    void DrawMeshCopies(const MeshDraw& first, const MeshInstance* copies, size_t count);
+    static void MeshInstanceLayout();  // attribute pointers of the bound instance buffer
+    static void UiInstanceLayout();
+    static MeshInstance InstanceOf(const MeshDraw& mesh);
+    static UiInstance InstanceOf(const UiQuad& quad);
+    static QuadState StateOf(const UiQuad& quad);
+    void SetQuadState(const QuadState& state);
+    void DrawQuadNow(const UiQuad& quad);
+    void FlushQuads();  // draws the quads waiting in the current batch
 
     bool _ready = false;
+    bool _batching = true;
     ShaderProgram _meshShader, _stripShader, _uiShader;
+    std::array<MeshMaterial, 3> _meshMaterials;  // colour, picture, picture with a rim
+    std::array<UiMaterial, 4> _uiMaterials;      // plain, picture, filled, filled picture
+    GLuint _meshInstanceVbo = 0, _uiInstanceVbo = 0, _uiInstancedVao = 0;
+    // Scratch of the batched mesh drawing, kept to spare allocations every frame.
+    std::vector<MeshInstance> _meshCopies;
+    std::vector<size_t> _meshOrder;
+    std::vector<uint8_t> _meshMirrored, _meshTaken;
+    std::vector<UiInstance> _quads;  // the batch waiting to be drawn
+    QuadState _quadState;
     std::array<std::unique_ptr<GpuMesh>, static_cast<size_t>(PrimitiveShape::Count)> _meshes;
     GLuint _stripVao = 0, _stripVbo = 0;
     GLuint _quadVao = 0, _quadVbo = 0;
@@ -169,8 +233,7 @@ class GlRenderer {
         GLint viewProjection;
     } _su{};
     struct UiUniforms {
-        GLint rect, row0, row1, screen, uv, color, bottomColor, half, radius, useTexture, texture,
-            fill;
+        GLint rect, row0, row1, screen, uv, color, bottomColor, shape, texture, fill;
     } _uu{};
 };
 

@@ -129,6 +129,7 @@ void RenderTarget::Bind() const {
 }
 
 GpuMesh::~GpuMesh() {
+    if (_instancedVao) glDeleteVertexArrays(1, &_instancedVao);
     if (_ibo) glDeleteBuffers(1, &_ibo);
     if (_vbo) glDeleteBuffers(1, &_vbo);
     if (_vao) glDeleteVertexArrays(1, &_vao);
@@ -149,6 +150,14 @@ void GpuMesh::Upload(const MeshData& data) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                  data.indices.data(), GL_STATIC_DRAW);
+    BindVertexLayout();
+    glBindVertexArray(0);
+    _count = static_cast<GLsizei>(data.indices.size());
+}
+
+void GpuMesh::BindVertexLayout() const {
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, px)));
@@ -158,13 +167,26 @@ void GpuMesh::Upload(const MeshData& data) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, u)));
-    glBindVertexArray(0);
-    _count = static_cast<GLsizei>(data.indices.size());
 }
 
 void GpuMesh::Draw() const {
     glBindVertexArray(_vao);
     glDrawElements(GL_TRIANGLES, _count, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void GpuMesh::EnableInstancing(GLuint instances, void (*layout)()) {
+    if (!_vao) return;
+    if (!_instancedVao) glGenVertexArrays(1, &_instancedVao);
+    glBindVertexArray(_instancedVao);
+    BindVertexLayout();
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    layout();
+    glBindVertexArray(0);
+}
+
+void GpuMesh::DrawInstanced(GLsizei copies) const {
+    glBindVertexArray(_instancedVao);
+    glDrawElementsInstanced(GL_TRIANGLES, _count, GL_UNSIGNED_SHORT, nullptr, copies);
 }
 
 }  // namespace platform::sdl

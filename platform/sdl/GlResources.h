@@ -89,9 +89,15 @@ class GpuMesh {
 
     void Upload(const MeshData& data);
     void Draw() const;
+    // Copies of the mesh, one per record in `instances`: a second vertex array reads the mesh's
+    // vertices and, once per copy, the records that `layout` describes (it sets the attribute
+    // pointers of the bound instance buffer, with their divisors).
+    void EnableInstancing(GLuint instances, void (*layout)());
+    void DrawInstanced(GLsizei copies) const;
 
   private:
-    GLuint _vao = 0, _vbo = 0, _ibo = 0;
+    void BindVertexLayout() const;  // the mesh's own buffers as attributes 0 to 2
+    GLuint _vao = 0, _vbo = 0, _ibo = 0, _instancedVao = 0;
     GLsizei _count = 0;
 };
 

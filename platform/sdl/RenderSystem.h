@@ -24,6 +24,7 @@ class RenderSystem final : public engine::System, public engine::ScreenCapturer 
     RenderSystem(GlRenderer& renderer, SdlWindow* window, int width = 540, int height = 960);
     ~RenderSystem() override;
 
+    unsigned Stages() const override { return engine::StageBit(engine::Stage::Render); }
     void OnStage(engine::Stage stage, engine::World& world) override;
     void OnWorldShutdown(engine::World& world) override;
 

@@ -1,7 +1,8 @@
-// The profile: first start, repairs, the property rules, one write per frame, damaged files and
-// the atomic replace of save.dat.
+// The profile: first start, repairs, the property rules, one write per frame, saves on the
+// background writer, damaged files and the atomic replace of save.dat.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,10 +15,12 @@
 #include "data/Security.h"
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/Log.h"
 #include "engine/crypto/Base64.h"
 #include "engine/crypto/Pbkdf2.h"
 #include "engine/crypto/Rijndael256.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestWorld.h"
 
 using namespace Kelvarro;
@@ -41,13 +44,18 @@ void WriteFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
-// Counts the writes that reach the disk; can be told to stop half-way through the next one.
+// Counts the writes that reach the disk; can be told to stop half-way through the next one, or
+// to hold the writes at a gate. Saves run on the background writer: the test reads the count
+// once that thread is held or idle.
 class CountingWriter : public engine::FileWriter {
   public:
-    int writes = 0;
+    std::atomic<int> writes = 0;
     bool failHalfWay = false;
+    Testing::Gate* hold = nullptr;  // the writes wait here until it opens
+
     Created CreateAndSync(const std::string& path, std::string_view content) override {
         ++writes;
+        if (hold) hold->Pass();
         if (!failHalfWay) return FileWriter::CreateAndSync(path, content);
         // The disk fills up after half of the bytes: they are on disk, the call fails.
         FileWriter::CreateAndSync(path, content.substr(0, content.size() / 2));
@@ -66,12 +74,19 @@ class ProfileTest : public ::testing::Test {
         LocalDateTime::SetNowSource({});
     }
 
-    // The save file as the game would read it: decrypted with the build's passphrase.
+    // The save file as the game would read it once the saves asked for so far are written:
+    // decrypted with the build's passphrase.
     std::string SavedJson() const {
+        Profile::WaitForSaves();
         const SecurityResult r =
             Security::Decrypt(ReadFile(Profile::SavePath()), Profile::Passphase());
         EXPECT_TRUE(r) << ToString(r.error);
         return r.text;
+    }
+    // Frames, then the background writer's saves: the file on disk is what those frames saved.
+    void Frame(int count = 1) {
+        world.Frame(count);
+        Profile::WaitForSaves();
     }
     void WriteRecord(const std::string& json) {
         WriteFile(Profile::SavePath(), Security::Encrypt(json, Profile::Passphase()).text);
@@ -102,11 +117,11 @@ TEST_F(ProfileTest, FirstStartMakesTheDefaultRecordAndWritesItNextFrame) {
     EXPECT_EQ(profile->FirstOpenTime(), kStart);
     EXPECT_FALSE(fs::exists(Profile::SavePath()));  // marked, not written yet
 
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 1);
     EXPECT_EQ(SavedJson(), kFirstStartJson);
     EXPECT_EQ(log.Entries().size(), 0u);  // nothing logged, nothing shown
-    world.Frame(3);
+    Frame(3);
     EXPECT_EQ(writer.writes, 1);  // nothing changed since
 }
 
@@ -114,7 +129,7 @@ TEST_F(ProfileTest, FirstStartMakesTheDefaultRecordAndWritesItNextFrame) {
 // alone, one step at a time.
 TEST_F(ProfileTest, TheWrittenFileOpensWithThePrimitivesStepByStep) {
     Profile::Instance();
-    world.Frame();
+    Frame();
     const std::string text = ReadFile(Profile::SavePath());
     EXPECT_EQ(
         text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
@@ -150,7 +165,7 @@ TEST_F(ProfileTest, LoadsTheSaveFileWrittenByAnotherImplementation) {
     EXPECT_EQ(*profile->Skins(), (std::vector<std::string>{"Humanoid", "Boy", "Girl", "Ninja"}));
     EXPECT_EQ(profile->CurrentSkin(), "Ninja");
     EXPECT_EQ(profile->FirstOpenTime(), (LocalDateTime{2026, 1, 2, 3, 4, 5}));
-    world.Frame(2);
+    Frame(2);
     EXPECT_EQ(writer.writes, 0);  // a valid record needs no repair, so no write
 }
 
@@ -163,7 +178,7 @@ TEST_F(ProfileTest, RepairsEmptySkinsAndLevelAndTabletsAtZero) {
     EXPECT_EQ(profile->TabletAmount(), 1);
     EXPECT_EQ(*profile->Skins(), (std::vector<std::string>{"Humanoid", "Boy", "Girl"}));
     EXPECT_EQ(profile->CurrentSkinIndex(), 1);
-    world.Frame();
+    Frame();
     EXPECT_EQ(
         SavedJson(),
         R"({"nCoins":5,"level":1,"playCount":2,"nTablets":1,"firstTime":"","skins":["Humanoid","Boy","Girl"],"currentSkin":1})");
@@ -188,13 +203,13 @@ TEST_F(ProfileTest, MissingMembersReadAsZeroAndAreRepaired) {
 TEST_F(ProfileTest, InitializeKeepsTheRecordWhenTheFileCannotBeRead) {
     Profile* profile = Profile::Instance();
     profile->SetCoinAmount(42);
-    world.Frame();
+    Frame();
     WriteFile(Profile::SavePath(), "damaged");
     profile->Initialize();
     EXPECT_EQ(profile->CoinAmount(), 42);
     // The damaged file is written over with the record at the next frame.
     EXPECT_TRUE(profile->SaveDue());
-    world.Frame();
+    Frame();
     EXPECT_FALSE(profile->SaveDue());
 
     fs::remove(Profile::SavePath());
@@ -212,7 +227,7 @@ TEST_F(ProfileTest, AnOutOfRangeSkinIndexStaysAndReadsAsNoSkin) {
     Profile* profile = Profile::Instance();
     EXPECT_EQ(profile->CurrentSkinIndex(), 4);
     EXPECT_EQ(profile->CurrentSkin(), "");
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 0);
 }
 
@@ -334,7 +349,7 @@ TEST_F(ProfileTest, InvalidUtf8InsideASkinNameIsReplacedNotRejected) {
 
 TEST_F(ProfileTest, PropertyRules) {
     Profile* profile = Profile::Instance();
-    world.Frame();
+    Frame();
     const int before = writer.writes;
 
     profile->SetLevel(0);
@@ -349,7 +364,7 @@ TEST_F(ProfileTest, PropertyRules) {
     EXPECT_EQ(profile->CoinAmount(), -40);  // stored as given
     profile->SetPlayCount(3);
     EXPECT_EQ(profile->PlayCount(), 3);
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, before + 1);
 
     // Out-of-range selections change nothing and schedule nothing.
@@ -363,13 +378,13 @@ TEST_F(ProfileTest, PropertyRules) {
     profile->SetCurrentSkinIndex(0);
     EXPECT_EQ(profile->CurrentSkin(), "Humanoid");
     EXPECT_TRUE(profile->SaveDue());
-    world.Frame();
+    Frame();
 
     // Unlocking selects the new skin; an unlocked or empty name changes nothing.
     profile->UnlockSkin("Ninja");
     EXPECT_EQ(profile->CurrentSkin(), "Ninja");
     EXPECT_EQ(profile->CurrentSkinIndex(), 3);
-    world.Frame();
+    Frame();
     for (const char* again : {"Boy", "Ninja", ""}) profile->UnlockSkin(again);
     EXPECT_EQ(profile->Skins()->size(), 4u);
     EXPECT_EQ(profile->CurrentSkin(), "Ninja");
@@ -379,7 +394,7 @@ TEST_F(ProfileTest, PropertyRules) {
     profile->Skins()->push_back("Pirate");
     EXPECT_FALSE(profile->SaveDue());
     profile->RequestSave();
-    world.Frame();
+    Frame();
     EXPECT_NE(SavedJson().find("\"Pirate\""), std::string::npos);
 
     // The reload reads back what was written, and raises the tablets to 1.
@@ -406,7 +421,7 @@ TEST_F(ProfileTest, OnlyVipAndCoinsAnnounceOnTheBus) {
     profile->SetVip(true);
     EXPECT_TRUE(profile->Vip());
     EXPECT_EQ(bus->PendingCount(), start + 1);
-    world.Frame();
+    Frame();
     EXPECT_FALSE(profile->SaveDue());
     profile->SetVip(false);
     EXPECT_FALSE(profile->SaveDue());  // the flag is never saved
@@ -421,14 +436,14 @@ TEST_F(ProfileTest, OnlyVipAndCoinsAnnounceOnTheBus) {
 
 TEST_F(ProfileTest, SeveralChangesInOneFrameWriteOnce) {
     Profile* profile = Profile::Instance();
-    world.Frame();
+    Frame();
     const int before = writer.writes;
     profile->SetCoinAmount(10);
     profile->SetLevel(2);
     profile->UnlockSkin("Ninja");
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, before + 1);
-    world.Frame(2);
+    Frame(2);
     EXPECT_EQ(writer.writes, before + 1);
     EXPECT_EQ(
         SavedJson(),
@@ -436,8 +451,58 @@ TEST_F(ProfileTest, SeveralChangesInOneFrameWriteOnce) {
     // Two saves of the same record are different files.
     const std::string first = ReadFile(Profile::SavePath());
     profile->RequestSave();
-    world.Frame();
+    Frame();
     EXPECT_NE(ReadFile(Profile::SavePath()), first);
+}
+
+// The main thread only hands the record over: while one save is being written, the frames go
+// on, the file keeps the old save, and the saves asked for meanwhile become one later write of
+// the newest record.
+TEST_F(ProfileTest, SavesAskedForDuringAWriteBecomeOneWriteOfTheNewest) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    const std::string old = ReadFile(Profile::SavePath());
+    const int before = writer.writes;
+    Testing::Gate gate;
+    writer.hold = &gate;
+    profile->SetCoinAmount(1);
+    world.Frame();  // the frames go on without waiting for the writer
+    gate.WaitUntilEntered();
+    for (int coins : {2, 3, 4}) {
+        profile->SetCoinAmount(coins);
+        world.Frame();
+        EXPECT_FALSE(profile->SaveDue());
+    }
+    EXPECT_EQ(writer.writes, before + 1);
+    EXPECT_EQ(ReadFile(Profile::SavePath()), old);
+    gate.Open();
+    Profile::WaitForSaves();
+    writer.hold = nullptr;
+    EXPECT_EQ(writer.writes, before + 2);
+    EXPECT_NE(SavedJson().find("\"nCoins\":4,"), std::string::npos);
+}
+
+// On a phone the pause may be the last moment the game sees: it, and quitting, save what is due
+// and return only once the writer is done.
+TEST_F(ProfileTest, PauseAndQuitSaveWhatIsDueAndWaitForTheWriter) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    const int before = writer.writes;
+    profile->SetCoinAmount(7);
+    world.World().NotifyPause(true);
+    EXPECT_FALSE(profile->SaveDue());
+    EXPECT_EQ(engine::BackgroundWriter::Shared().Pending(), 0u);
+    EXPECT_EQ(writer.writes, before + 1);
+    EXPECT_NE(SavedJson().find("\"nCoins\":7,"), std::string::npos);
+    world.World().NotifyPause(false);
+    world.World().NotifyPause(true);  // nothing due: nothing written
+    EXPECT_EQ(writer.writes, before + 1);
+
+    profile->SetCoinAmount(8);
+    world.World().NotifyQuit();
+    EXPECT_EQ(engine::BackgroundWriter::Shared().Pending(), 0u);
+    EXPECT_EQ(writer.writes, before + 2);
+    EXPECT_NE(SavedJson().find("\"nCoins\":8,"), std::string::npos);
 }
 
 // The file on disk is always the old save or the new one: a write that dies half-way leaves the
@@ -445,23 +510,23 @@ TEST_F(ProfileTest, SeveralChangesInOneFrameWriteOnce) {
 TEST_F(ProfileTest, AWriteThatFailsHalfWayLeavesTheOldSave) {
     Profile* profile = Profile::Instance();
     profile->SetCoinAmount(5);
-    world.Frame();
+    Frame();
     const std::string old = ReadFile(Profile::SavePath());
     ASSERT_FALSE(old.empty());
 
     writer.failHalfWay = true;
     profile->SetCoinAmount(6);
-    world.Frame();
+    Frame();
     EXPECT_EQ(ReadFile(Profile::SavePath()), old);
     EXPECT_TRUE(engine::LeftoverTemporariesOf(Profile::SavePath()).empty());
     EXPECT_EQ(profile->CoinAmount(), 6);  // memory stays current
     const int writes = writer.writes;
-    world.Frame(2);
+    Frame(2);
     EXPECT_EQ(writer.writes, writes);
 
     writer.failHalfWay = false;
     profile->SetLevel(3);
-    world.Frame();
+    Frame();
     EXPECT_NE(SavedJson().find("\"nCoins\":6,\"level\":3"), std::string::npos);
 }
 
@@ -472,14 +537,14 @@ TEST_F(ProfileTest, AnUnwritableFolderGetsOneLogLine) {
     engine::LogCapture log;
     Profile* profile = Profile::Instance();
     profile->SetCoinAmount(3);
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 1);
     EXPECT_FALSE(fs::exists(Profile::SavePath()));
     EXPECT_EQ(profile->CoinAmount(), 3);
     EXPECT_FALSE(profile->SaveDue());
     // The next change tries again, quietly: one line while saving keeps failing.
     profile->SetCoinAmount(4);
-    world.Frame();
+    Frame();
     EXPECT_EQ(writer.writes, 2);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].level, engine::LogLevel::Error);
@@ -498,7 +563,7 @@ TEST_F(ProfileTest, LeftoverTemporaryFilesGoAtStart) {
     Profile::Instance();
     EXPECT_TRUE(engine::LeftoverTemporariesOf(save).empty());
     EXPECT_TRUE(fs::is_directory(save + ".tmp-folder"));
-    world.Frame();
+    Frame();
     EXPECT_EQ(SavedJson(), kFirstStartJson);
 }
 
@@ -550,17 +615,17 @@ TEST(UserDataTest, MutatedRecordsNeverCrashTheReader) {
 TEST_F(ProfileTest, AdvancingTheLevelSavesAndAnnouncesItAndStopsAtTheTop) {
     Profile* profile = Profile::Instance();
     EventManager* bus = EventManager::Instance();
-    world.Frame();
+    Frame();
     const size_t start = bus->PendingCount();
     profile->AdvanceLevel();
     EXPECT_EQ(profile->Level(), 2);
     EXPECT_TRUE(profile->SaveDue());
     EXPECT_EQ(bus->PendingCount(), start + 1);
-    world.Frame();
+    Frame();
     EXPECT_NE(SavedJson().find("\"level\":2,"), std::string::npos);
 
     profile->SetLevel(std::numeric_limits<int32_t>::max());
-    world.Frame();
+    Frame();
     const size_t atTop = bus->PendingCount();
     profile->AdvanceLevel();
     EXPECT_EQ(profile->Level(), std::numeric_limits<int32_t>::max()) << "no wrap to a negative";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,32 @@ TEST_F(Lifecycle, DisabledComponentStartsWhenFirstEnabled) {
               (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
 }
 
+// The frame walks only the components that step; one that starts late (enabled after others
+// were made and started) still steps in its place by creation order, and one whose destruction
+// was asked for steps no more, though it lives until the frame ends.
+TEST_F(Lifecycle, AComponentThatStartsLateStillStepsInCreationOrder) {
+    GameObject* go = GameObject::Create("a");
+    auto* first = go->AddComponent<Probe>("first");
+    first->SetEnabled(false);
+    go->AddComponent<Component>();  // nothing to step
+    go->AddComponent<Probe>("second");
+    auto* third = go->AddComponent<Probe>("third");
+    t.Frame();
+    first->SetEnabled(true);
+    t.Frame();
+    g_calls.clear();
+    t.Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first.Update", "second.Update", "third.Update",
+                                                 "first.LateUpdate", "second.LateUpdate",
+                                                 "third.LateUpdate"}));
+    g_calls.clear();
+    Destroy(third);
+    t.Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first.Update", "second.Update",
+                                                 "first.LateUpdate", "second.LateUpdate",
+                                                 "third.OnDisable", "third.OnDestroy"}));
+}
+
 TEST_F(Lifecycle, DestroyingAParentTakesItsChildrenAndRefsOfComponentsDie) {
     GameObject* parent = GameObject::Create("parent");
     GameObject* child = GameObject::Create("child", &parent->GetTransform());
@@ -112,6 +139,40 @@ TEST_F(Lifecycle, QuitAndPauseReachActiveComponents) {
     t.World().NotifyPause(true);
     t.World().NotifyQuit();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Pause", "a.Quit"}));
+}
+
+// A system is called at the stages it names and no others; one that names none of its own
+// takes part in every stage, as before systems could say.
+TEST(Systems, AreCalledOnlyAtTheStagesTheyTakePartIn) {
+    struct Recorder : System {
+        unsigned stages;
+        std::vector<Stage> seen;
+        int fixedSteps = 0;
+        explicit Recorder(unsigned s) : stages(s) {}
+        unsigned Stages() const override { return stages; }
+        void OnStage(Stage stage, World&) override { seen.push_back(stage); }
+        void OnFixedStep(World&, float) override { ++fixedSteps; }
+    };
+    struct Everything : System {
+        int calls = 0, fixedSteps = 0;
+        void OnStage(Stage, World&) override { ++calls; }
+        void OnFixedStep(World&, float) override { ++fixedSteps; }
+    };
+    TestWorld t;
+    auto tweens = std::make_unique<Recorder>(StageBit(Stage::Tweens));
+    auto physics = std::make_unique<Recorder>(StageBit(Stage::FixedStep));
+    Recorder* tweensSeen = tweens.get();
+    Recorder* physicsSeen = physics.get();
+    t.World().AddSystem(std::move(tweens), typeid(Recorder));
+    t.World().AddSystem(std::move(physics), typeid(int));
+    Everything& everything = t.World().GetSystem<Everything>();
+    t.Frame(3, 0.02);
+    EXPECT_EQ(tweensSeen->seen, std::vector<Stage>(3, Stage::Tweens));
+    EXPECT_EQ(tweensSeen->fixedSteps, 0);
+    EXPECT_TRUE(physicsSeen->seen.empty());
+    EXPECT_EQ(physicsSeen->fixedSteps, 3);
+    EXPECT_EQ(everything.calls, 3 * 6);  // the six stages after the fixed steps
+    EXPECT_EQ(everything.fixedSteps, 3);
 }
 
 TEST(Scenes, LoadCompletesOnTheNextFrameAndUnloadDestroysRemainingRoots) {

@@ -13,6 +13,7 @@
 namespace Kelvarro::Faults {
 
 std::optional<UserData> ReadSave(const std::string& path) {
+    Profile::WaitForSaves();  // what the frames so far have saved
     const engine::ReadResult file = engine::ReadFileLimited(path, Profile::MaxSaveFileBytes);
     if (file.status != engine::ReadStatus::Ok) return std::nullopt;
     const SecurityResult plain =
@@ -30,6 +31,7 @@ void WriteSave(const std::string& path, const UserData& record) {
 }
 
 std::string FileBytes(const std::string& path) {
+    Profile::WaitForSaves();
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

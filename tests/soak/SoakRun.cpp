@@ -48,6 +48,7 @@ bool Usable(engine::Button* button) {
 }
 
 bool SaveIsValid(int32_t* plays) {
+    Profile::WaitForSaves();  // what the frames so far have saved
     const engine::ReadResult file =
         engine::ReadFileLimited(Profile::SavePath(), Profile::MaxSaveFileBytes);
     if (file.status != engine::ReadStatus::Ok) return false;
