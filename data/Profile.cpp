@@ -10,6 +10,7 @@
 #include "data/Security.h"
 #include "engine/Application.h"
 #include "engine/BackgroundWriter.h"
+#include "engine/GamePause.h"
 #include "engine/Log.h"
 
 namespace Kelvarro {
@@ -112,9 +113,17 @@ void Profile::SaveNowIfDue() {
     WaitForSaves();
 }
 
-// On a phone the pause may be the last thing the game sees before it is stopped.
+// On a phone the pause may be the last thing the game sees before it is stopped, so what is due
+// is saved and waited for. An advertisement drawn by the game itself pauses the play too, but
+// the program runs on beneath it: the save is handed to the writer and lands on its own, without
+// holding up the frame the advertisement comes up in.
 void Profile::OnApplicationPause(bool paused) {
-    if (paused) SaveNowIfDue();
+    if (!paused) return;
+    Update();
+    const auto* pause = engine::World::Current().FindSystem<engine::GamePause>();
+    const bool onlyAnAdvertisement = pause && pause->Has(engine::PauseReason::Advertisement) &&
+                                     !pause->Has(engine::PauseReason::Focus);
+    if (!onlyAnAdvertisement) WaitForSaves();
 }
 
 void Profile::OnManagerQuit() {

@@ -16,6 +16,7 @@
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
 #include "engine/BackgroundWriter.h"
+#include "engine/GamePause.h"
 #include "engine/Log.h"
 #include "engine/crypto/Base64.h"
 #include "engine/crypto/Pbkdf2.h"
@@ -503,6 +504,34 @@ TEST_F(ProfileTest, PauseAndQuitSaveWhatIsDueAndWaitForTheWriter) {
     EXPECT_EQ(engine::BackgroundWriter::Shared().Pending(), 0u);
     EXPECT_EQ(writer.writes, before + 2);
     EXPECT_NE(SavedJson().find("\"nCoins\":8,"), std::string::npos);
+}
+
+// An advertisement of the game's own pauses the play but not the program: what is due goes to
+// the writer without the frame waiting for it. Losing the focus on top of it still waits.
+TEST_F(ProfileTest, AnAdvertisementsPauseHandsTheSaveOverWithoutWaiting) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    const int before = writer.writes;
+    Testing::Gate gate;
+    writer.hold = &gate;
+    profile->SetCoinAmount(9);
+    engine::GamePause& pause = engine::GamePause::Of(world.World());
+    pause.Set(engine::PauseReason::Advertisement, true);  // returns with the write held
+    EXPECT_FALSE(profile->SaveDue());
+    gate.WaitUntilEntered();  // the write is under way while the frame goes on
+    EXPECT_EQ(engine::BackgroundWriter::Shared().Pending(), 1u);
+    gate.Open();
+    Profile::WaitForSaves();
+    writer.hold = nullptr;
+    EXPECT_EQ(writer.writes, before + 1);
+    pause.Set(engine::PauseReason::Advertisement, false);
+
+    profile->SetCoinAmount(10);
+    pause.Set(engine::PauseReason::Focus, true);
+    EXPECT_EQ(engine::BackgroundWriter::Shared().Pending(), 0u);
+    EXPECT_EQ(writer.writes, before + 2);
+    EXPECT_NE(SavedJson().find("\"nCoins\":10,"), std::string::npos);
+    pause.Set(engine::PauseReason::Focus, false);
 }
 
 // The file on disk is always the old save or the new one: a write that dies half-way leaves the
