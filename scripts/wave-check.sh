@@ -5,8 +5,10 @@
 #   scripts/wave-check.sh [BUILD_DIR]            the audio test: plays "slash01" headless
 #   scripts/wave-check.sh [BUILD_DIR] game ARGS  runs `kelvarro --headless ARGS` on the wave
 #                                                driver and checks the file it wrote
-#   scripts/wave-check.sh - run ARGS             the same through `make run ARGS="--headless
-#                                                ARGS"`, exactly as make run starts the game
+#   scripts/wave-check.sh - run ARGS             the same through `make run ARGS="ARGS"`, exactly
+#                                                as make run starts the game: in a window (SDL's
+#                                                offscreen driver where there is no display), on
+#                                                the real clock, so the whole session is recorded
 # The WAV file is kept as $OUT (default /tmp/kelvarro-wave.wav) to listen to.
 set -eu
 BUILD=${1:-build/wave}
@@ -19,7 +21,10 @@ if [ "$MODE" = game ] || [ "$MODE" = run ]; then
     conf=$(mktemp)
     printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$OUT" >"$conf"
     if [ "$MODE" = run ]; then
-        ALSOFT_DRIVERS=wave ALSOFT_CONF="$conf" make --no-print-directory run ARGS="--headless $*" >/dev/null
+        # The wave driver records in real time: a headless run, faster than real time, would leave
+        # only a fragment of the session in the file.
+        [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+        ALSOFT_DRIVERS=wave ALSOFT_CONF="$conf" make --no-print-directory run ARGS="$*" >/dev/null
     else
         cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug >/dev/null
         cmake --build "$BUILD" -j "${JOBS:-4}" --target kelvarro >/dev/null
