@@ -28,6 +28,18 @@ void BackgroundWriter::Stop() {
 }
 
 void BackgroundWriter::Submit(std::string key, std::function<void()> job) {
+#ifdef KELVARRO_NO_THREADS
+    _waiting.push_back({std::move(key), std::move(job)});
+    if (_busy) return;  // handed in by a running job: it runs next
+    _busy = true;
+    while (!_waiting.empty()) {
+        Job next = std::move(_waiting.front());
+        _waiting.pop_front();
+        RunJob(next);
+    }
+    _busy = false;
+    return;
+#endif
     {
         std::lock_guard lock(_mutex);
         auto waiting = std::find_if(_waiting.begin(), _waiting.end(),
@@ -67,19 +79,23 @@ void BackgroundWriter::Run() {
         _waiting.pop_front();
         _busy = true;
         lock.unlock();
-        // A job reports its own failures; one that throws must not take the thread with it.
-        try {
-            job.run();
-        } catch (const std::exception& e) {
-            Log::Error("BackgroundWriter: " + job.key + ": " + e.what());
-        } catch (...) {
-            Log::Error("BackgroundWriter: " + job.key + ": unknown failure");
-        }
-        job.run = nullptr;  // what the job holds goes before the line is seen as idle
+        RunJob(job);
         lock.lock();
         _busy = false;
         if (_waiting.empty()) _idle.notify_all();
     }
+}
+
+void BackgroundWriter::RunJob(Job& job) {
+    // A job reports its own failures; one that throws must not take the writer with it.
+    try {
+        job.run();
+    } catch (const std::exception& e) {
+        Log::Error("BackgroundWriter: " + job.key + ": " + e.what());
+    } catch (...) {
+        Log::Error("BackgroundWriter: " + job.key + ": unknown failure");
+    }
+    job.run = nullptr;  // what the job holds goes before the line is seen as idle
 }
 
 }  // namespace engine

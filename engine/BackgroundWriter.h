@@ -3,7 +3,8 @@
 // disk), so that the main thread never waits on a disk. Jobs run one at a time, in the order
 // they were handed in. A job handed in under the key of a job that has not started yet takes
 // that job's place in the line: of two versions of a file, only the newer is worth writing. The
-// thread starts with the first job and finishes every job before it stops.
+// thread starts with the first job and finishes every job before it stops. A build without
+// threads (the browser's) runs each job as it is handed in, in the same order.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,7 @@ class BackgroundWriter {
         std::function<void()> run;
     };
     void Run();
+    static void RunJob(Job& job);
 
     mutable std::mutex _mutex;
     std::condition_variable _work, _idle;

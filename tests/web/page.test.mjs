@@ -93,7 +93,8 @@ describe('saves that survive', () => {
     await game.until('two finished levels', (_, lines) => lines.some((l) => /^level 2: (win|loss) after \d+ frames$/.test(l.text)), 180000);
     const levels = game.lines.filter((l) => /^level \d+: /.test(l.text)).map((l) => l.text);
     assert.equal(levels.length, 2, levels.join('\n'));
-    const end = await game.until('the run to end', (_, lines) => lines.some((l) => l.text.startsWith('kelvarro: run over')));
+    await game.until('the run to end', (_, lines) => lines.some((l) => l.text.startsWith('kelvarro: run over')));
+    const end = game.state();  // every trace line comes before the run's last line
     assert.ok(end.playCount >= before + 2, `play count ${before} -> ${end.playCount}`);
     game.playCount = end.playCount;
   });
