@@ -3,6 +3,7 @@
 // without one of its references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -122,7 +123,15 @@ TEST_P(ChangeToWar, CaptureOverviewFlightAndDuelFollowTheirClocks) {
     EXPECT_TRUE(g.IsReadyForWar());
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeScales, ChangeToWar, ::testing::Values(1.0f, 0.5f));
+INSTANTIATE_TEST_SUITE_P(TimeScales, ChangeToWar, ::testing::Values(1.0f, 0.5f),
+                         [](const auto& info) {
+                             // "Scale0_5": a test name holds letters, digits and underscores.
+                             std::string name = "Scale" + std::to_string(info.param);
+                             name.erase(name.find_last_not_of('0') + 1);
+                             if (name.back() == '.') name.pop_back();
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 // The enemy takes up its weapon when it starts, which is when the arena first shows: the arena
 // is hidden through the drawing phase.

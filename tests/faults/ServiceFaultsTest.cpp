@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "data/Profile.h"
@@ -89,7 +90,18 @@ TEST_P(ThrowingAnalytics, AnAnalyticsBackEndThatThrowsOnEveryCallCostsOnlyItsEve
 
 INSTANTIATE_TEST_SUITE_P(Faults, ThrowingAnalytics,
                          ::testing::Values(Breaks::AtTheCheck, Breaks::AfterTheCheck,
-                                           Breaks::AtEveryEvent));
+                                           Breaks::AtEveryEvent),
+                         [](const auto& info) -> std::string {
+                             switch (info.param) {
+                                 case Breaks::AtTheCheck:
+                                     return "AtTheCheck";
+                                 case Breaks::AfterTheCheck:
+                                     return "AfterTheCheck";
+                                 case Breaks::AtEveryEvent:
+                                     return "AtEveryEvent";
+                             }
+                             return "Unknown";
+                         });
 
 TEST(AdNetworkWithoutFill, TheGamePlaysOnWithoutAdsAndTheLoadsStayFew) {
     Testing::TempDataDir dir;

@@ -3,6 +3,7 @@
 // failure.
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "AdsFixture.h"
 #include "engine/Log.h"
@@ -118,8 +119,8 @@ TEST_P(ThrowingRemoteConfig, AdvertisingStartsAsAfterAFailedFetch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, ThrowingRemoteConfig,
-                         ::testing::Values("SetDefaultsAsync", "FetchAndActivateAsync",
-                                           "GetValue"));
+                         ::testing::Values("SetDefaultsAsync", "FetchAndActivateAsync", "GetValue"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ThrowingServices, AnAttributionSdkThatThrowsCostsItsEventsAndOneLineEach) {
     breakableAttribution->broken = {"Start"};
