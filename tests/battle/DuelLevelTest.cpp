@@ -125,8 +125,8 @@ TEST_P(ChangeToWar, CaptureOverviewFlightAndDuelFollowTheirClocks) {
 
 INSTANTIATE_TEST_SUITE_P(TimeScales, ChangeToWar, ::testing::Values(1.0f, 0.5f),
                          [](const auto& info) {
-                             // "Scale0_5": a test name holds letters, digits and underscores.
-                             std::string name = "Scale" + std::to_string(info.param);
+                             // "x0_5" for half speed: a name holds letters, digits and _.
+                             std::string name = "x" + std::to_string(info.param);
                              name.erase(name.find_last_not_of('0') + 1);
                              if (name.back() == '.') name.pop_back();
                              std::replace(name.begin(), name.end(), '.', '_');

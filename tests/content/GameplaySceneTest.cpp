@@ -146,7 +146,7 @@ TEST_F(DrawSceneTest, TheDrawingCameraShowsTheWholeAreaAroundTheOrigin) {
     EXPECT_EQ(gameplay->linePrefab->PositionCount(), 2);
 }
 
-TEST_F(DrawSceneTest, TheDrawingUiLeavesWithTheDrawingAreaAndTheDuelUiComesWithTheArena) {
+TEST_F(DrawSceneTest, TheDrawingUiLeavesWithItsAreaAndTheDuelUiComesWithTheArena) {
     const engine::GameObject& draw = *gameplay->drawRegion;
     const engine::GameObject& war = *gameplay->warRegion;
     for (engine::Component* c : std::initializer_list<engine::Component*>{

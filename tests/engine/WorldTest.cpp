@@ -417,8 +417,7 @@ void ExpectNear(Vector3 a, Vector3 b) {
     EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
 
-TEST(Instantiate,
-     ACopyWithoutAParentStandsWhereTheOriginalStandsAndOneWithAParentKeepsItsLocalPlace) {
+TEST(Instantiate, ACopyStandsWhereTheOriginalDoesOrKeepsItsLocalPlaceUnderAParent) {
     TestWorld t;
     GameObject* holder = GameObject::Create("holder");
     holder->GetTransform().SetLocalPosition({10, 0, 0});

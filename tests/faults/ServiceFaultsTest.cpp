@@ -63,7 +63,7 @@ class ThrowingEventAnalytics : public sdk::EventAnalytics {
 
 class ThrowingAnalytics : public ::testing::TestWithParam<Breaks> {};
 
-TEST_P(ThrowingAnalytics, AnAnalyticsBackEndThatThrowsOnEveryCallCostsOnlyItsEvents) {
+TEST_P(ThrowingAnalytics, CostsOnlyItsEvents) {
     Testing::TempDataDir dir;
     engine::LogCapture log;
     auto owned = std::make_unique<ThrowingEventAnalytics>(GetParam());

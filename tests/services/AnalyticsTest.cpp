@@ -107,7 +107,7 @@ TEST_F(AttributionTrackerTest, EventsBeforeInitAreDroppedForGood) {
               (std::vector<std::pair<std::string, std::string>>{{"place", "debug"}}));
 }
 
-TEST_F(AttributionTrackerTest, InitConfiguresStartsAndHandsTheAdvertisingIdToAnalytics) {
+TEST_F(AttributionTrackerTest, InitConfiguresStartsAndHandsTheAdIdToAnalytics) {
     AttributionTracker& tracker = *AttributionTracker::Instance();
     tracker.Init();
     EXPECT_TRUE(tracker.Initialized());

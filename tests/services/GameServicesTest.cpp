@@ -41,7 +41,7 @@ class GameServicesTest : public AdsTest {
     bool running = false;
 };
 
-TEST_F(GameServicesTest, LaunchStartsConfigurationAndAttributionThenBannersOnceAdsRun) {
+TEST_F(GameServicesTest, LaunchStartsConfigAndAttributionThenBannersOnceAdsRun) {
     Boot();
     EXPECT_EQ(Config::Instance()->GetState(), Config::State::Initializing);
     EXPECT_TRUE(AttributionTracker::Instance()->Initialized());
@@ -63,7 +63,7 @@ TEST_F(GameServicesTest, LaunchStartsConfigurationAndAttributionThenBannersOnceA
     EXPECT_EQ(ads->Count("HideBanner"), 1);
 }
 
-TEST_F(GameServicesTest, FinishedLevelsCountAsPlayedGamesAndTheNextLevelAsksForAnInterstitial) {
+TEST_F(GameServicesTest, FinishedLevelsCountAsGamesAndTheNextAsksForAnInterstitial) {
     Boot();
     LoadConfiguration();
     const int before = P().PlayCount();

@@ -100,7 +100,7 @@ class ThrowingServices : public AdsTest {
 class ThrowingRemoteConfig : public ThrowingServices,
                              public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(ThrowingRemoteConfig, AdvertisingStartsAsAfterAFailedFetch) {
+TEST_P(ThrowingRemoteConfig, CountsAsAFailedFetch) {
     const std::string call = GetParam();
     breakableRemote->broken = {call};
     breakableRemote->remote = {{"ironsource_id", "0123abcde"}};
