@@ -34,6 +34,7 @@ class LevelProgress : public DuelFixture {
         ASSERT_TRUE(FrameUntil([&] { return !Battle().m_Played; }, 120));
     }
     std::string SavedJson() {
+        Profile::WaitForSaves();  // saves land on the background writer
         std::ifstream in(Profile::SavePath(), std::ios::binary);
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         return Security::Decrypt(text, Profile::Passphase()).text;
