@@ -61,7 +61,7 @@ const Refused RefusedLines[] = {
 
 class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};
 
-TEST_P(RefusedCommandLine, IsOneShortLineAndExitStatusTwo) {
+TEST_P(RefusedCommandLine, IsOneShortLineAndExitTwo) {
     const CommandLine line = ParseCommandLine(GetParam().arguments);
     EXPECT_EQ(line.exitCode, 2);
     EXPECT_EQ(line.error.rfind("kelvarro: ", 0), 0u) << line.error;

@@ -1,6 +1,7 @@
 // The OpenAL output, checked through OpenAL Soft's wave-file driver: what the game plays ends up
 // in a WAV file. The driver is chosen through the environment before the first device opens,
-// so this is the only test of the program that opens OpenAL.
+// so this is the only test of the program that opens OpenAL in its own process (the fallback
+// to silence checks in a fresh one).
 #include <gtest/gtest.h>
 
 #include <chrono>

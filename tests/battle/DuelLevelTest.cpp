@@ -1,7 +1,10 @@
-// Whole levels on the authored battle scene: the change to war, the duel's timers and hits,
-// the thrown weapons, the result and the restart.
+// Whole levels on the authored battle scene: the change to war, the duel's timers, moves, hits
+// and camera kicks, the thrown weapons, the result and the restart, and a scene authored
+// without one of its references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "content/Clips.h"
 #include "engine/GameObject.h"
 #include "engine/Gizmos.h"
+#include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/animation/Animator.h"
 #include "engine/physics/Collider.h"
@@ -35,6 +39,9 @@ constexpr float OneFrame = 1.0f / 60.0f + 1e-3f;
 State Pose(Warrior& w) {
     return w.fighter->stateController->currentState;
 }
+float X(Warrior& w) {
+    return w.GetTransform().Position().x;
+}
 engine::Animator& Body(Warrior& w) {
     return *w.fighter->stateController->animator;
 }
@@ -44,6 +51,7 @@ int Priority(engine::Ref<engine::VirtualCamera>& camera) {
 
 class DuelLevel : public DuelFixture {
   protected:
+    engine::Vector3 Mid() { return Battle().midpoint->GetTransform().Position(); }
     // A stroke through the drawing camera, one point a frame.
     void DrawStroke() {
         engine::Camera& camera = *Battle().m_Camera;
@@ -115,7 +123,15 @@ TEST_P(ChangeToWar, CaptureOverviewFlightAndDuelFollowTheirClocks) {
     EXPECT_TRUE(g.IsReadyForWar());
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeScales, ChangeToWar, ::testing::Values(1.0f, 0.5f));
+INSTANTIATE_TEST_SUITE_P(TimeScales, ChangeToWar, ::testing::Values(1.0f, 0.5f),
+                         [](const auto& info) {
+                             // "x0_5" for half speed: a name holds letters, digits and _.
+                             std::string name = "x" + std::to_string(info.param);
+                             name.erase(name.find_last_not_of('0') + 1);
+                             if (name.back() == '.') name.pop_back();
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 // The enemy takes up its weapon when it starts, which is when the arena first shows: the arena
 // is hidden through the drawing phase.
@@ -131,6 +147,39 @@ TEST_F(DuelLevel, EnemyHoldsItsWeaponBeforeTheDuelOpens) {
         Foe().fighter->handTransform->GetTransform()));
     EXPECT_EQ(Hero().fighter->CurrentWeapon(), nullptr)
         << "the player takes up a weapon with the duel";
+}
+
+// The change to war drops only the duel buttons' run-time handlers, keeps those the scene was
+// authored with, and leaves one run-time handler per button however often it runs. While the
+// duel is closed the buttons are switched off as the duel switches do it.
+TEST_F(DuelLevel, TheChangeToWarRewiresTheDuelButtonsAndSwitchesThemOff) {
+    Gameplay& g = Battle();
+    int authored = 0;
+    g.attackButton->onClick.AddPersistentListener([&] { ++authored; });
+    g.attackButton->onClick.AddListener([] {});
+    g.throwButton->onClick.AddListener([] {});
+    g.throwButton->onClick.AddListener([] {});
+    Click(g.fightButton.Get());
+    g.OnClickFight();  // a second press before the drawing area leaves
+    ASSERT_TRUE(FrameUntil([&] { return !g.drawRegion->ActiveSelf(); }, 60));
+    Frame(10);
+    for (engine::Button* b : {g.attackButton.Get(), g.throwButton.Get()}) {
+        SCOPED_TRACE(b->GetGameObject().Name());
+        EXPECT_EQ(b->onClick.RuntimeListenerCount(), 1);
+        EXPECT_FALSE(b->IsInteractable());
+        EXPECT_FALSE(b->Enabled()) << "the same switch as IsActiveAttackButton/IsActiveThrowButton";
+    }
+    EXPECT_EQ(g.attackButton->onClick.PersistentListenerCount(), 1);
+
+    ASSERT_TRUE(FrameUntil([&] { return g.IsStartWar(); }, 400));
+    for (engine::Button* b : {g.attackButton.Get(), g.throwButton.Get()}) {
+        EXPECT_TRUE(b->IsInteractable());
+        EXPECT_TRUE(b->Enabled());
+    }
+    CalmEnemy();
+    Click(g.attackButton.Get());
+    EXPECT_EQ(authored, 1) << "the authored listener still runs";
+    EXPECT_EQ(Pose(Hero()), State::Attack) << "and so does the run-time one";
 }
 
 // ---- the player's cooldowns and combo --------------------------------------------------
@@ -187,6 +236,72 @@ TEST_F(DuelLevel, AttacksCycleTheWeaponsSetsAndALongPauseRestartsTheCombo) {
         fighter.DoAttack();
         EXPECT_EQ(Body(Hero()).Controller(), sets[i % 3]) << "attack " << i;
     }
+}
+
+// ---- moves and push-backs ---------------------------------------------------------------
+
+// A move names its destination at once (the midpoint), pauses the opponent for exactly the
+// 0.6 s it lasts, and a positive step takes each warrior toward the other.
+TEST_F(DuelLevel, AMovePausesTheOpponentForItsSixTenthsAndSetsTheMidpoint) {
+    CalmEnemy();
+    OpenDuel();
+    Frame(60);
+    struct Case {
+        bool player;
+        float step;
+    } cases[] = {{true, 1}, {false, 1}, {true, -0.5f}, {false, -0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.player ? "player " : "enemy ") << c.step);
+        Warrior& mover = c.player ? static_cast<Warrior&>(Hero()) : Foe();
+        Warrior& other = c.player ? static_cast<Warrior&>(Foe()) : Hero();
+        PlaceAt(Hero(), -1.5f);
+        PlaceAt(Foe(), 1.5f);
+        other.ResumeCaculate();
+        mover.ResumeCaculate();
+        const float from = X(mover);
+        const float to = from + (c.player ? c.step : -c.step);
+        mover.ChangePosition(c.step);
+        EXPECT_TRUE(other.PauseCaculate());
+        EXPECT_FALSE(mover.PauseCaculate());
+        EXPECT_NEAR(Mid().x, (to + X(other)) / 2, 1e-5f);
+        EXPECT_NEAR(Mid().y,
+                    (mover.GetTransform().Position().y + other.GetTransform().Position().y) / 2,
+                    1e-5f);
+        Frame(35);  // 0.583 s: still on its way
+        EXPECT_TRUE(other.PauseCaculate());
+        EXPECT_NE(X(mover), to);
+        Frame(2);
+        EXPECT_FALSE(other.PauseCaculate()) << "the completed move frees the opponent";
+        EXPECT_NEAR(X(mover), to, 1e-5f);
+        Frame(30);
+    }
+}
+
+// A melee hit on the player pushes it one step back toward -x; the hit warrior pauses until
+// its hit clip ends or the attacker's move completes, whichever comes first.
+TEST_F(DuelLevel, AHitPlayerIsPushedBackAndResumesAtTheEndOfItsHitClip) {
+    CalmEnemy();
+    OpenDuel();
+    Frame(60);
+    PlaceAt(Hero(), -1);
+    PlaceAt(Foe(), 1);
+    Frame();
+    const float start = X(Hero());
+    Hero().Hit(false);
+    EXPECT_TRUE(Hero().PauseCaculate());
+    EXPECT_TRUE(Foe().PauseCaculate()) << "the push-back is a move: it pauses the opponent";
+    EXPECT_EQ(Pose(Hero()), State::Hit);
+    int frames = 0;
+    while (Hero().PauseCaculate() && frames < 60) {
+        Frame();
+        ++frames;
+    }
+    // The hit clip's end comes before the 0.6 s of the push-back.
+    EXPECT_GE(frames, 24);
+    EXPECT_LE(frames, 31);
+    Frame(60);
+    EXPECT_NEAR(X(Hero()), start - Hero().xForward, 1e-4f);
+    EXPECT_FALSE(Foe().PauseCaculate());
 }
 
 // ---- the enemy's timer -------------------------------------------------------------------
@@ -397,6 +512,41 @@ TEST_F(DuelLevel, TheDebugViewShowsThePlayersReach) {
     EXPECT_EQ(spheres[0].matrix.MultiplyPoint(spheres[0].center), Hero().GetTransform().Position());
 }
 
+// The weapon leaves the hand at the throw clip's release, not at the press.
+TEST_F(DuelLevel, TheWeaponLeavesTheHandAtTheRelease) {
+    CalmEnemy();
+    OpenDuel();
+    ThrowObject* held = Hero().fighter->InHand();
+    Click(Battle().throwButton.Get());
+    EXPECT_EQ(Pose(Hero()), State::Throw);
+    EXPECT_EQ(Hero().fighter->InHand(), held);
+    EXPECT_EQ(held->GetWarrior(), nullptr);
+    ASSERT_TRUE(FrameUntil([&] { return held->GetWarrior() != nullptr; }, 60));
+    EXPECT_EQ(held->GetWarrior(), &Foe());
+    EXPECT_NE(Hero().fighter->InHand(), held);
+}
+
+// Every attack narrows the action camera by 5 degrees over 1.5 s; every throw widens it by 2.
+TEST_F(DuelLevel, AttacksAndThrowsKickTheActionCamera) {
+    CalmEnemy();
+    OpenDuel();
+    engine::VirtualCamera& action = *Battle().GetCameraController()->actionCamera;
+    Frame(120);
+    action.fieldOfView = 60;
+    Hero().fighter->DoAttack();
+    Frame(45);
+    EXPECT_LT(action.fieldOfView, 60);
+    Frame(46);
+    EXPECT_NEAR(action.fieldOfView, 55, 5.0f / 60 + 1e-3f);
+    Frame(90);
+    EXPECT_NEAR(action.fieldOfView, 60, 5.0f / 60 + 1e-3f);
+
+    action.fieldOfView = 60;
+    Hero().fighter->ThrowObject(Foe());
+    Frame(92);
+    EXPECT_NEAR(action.fieldOfView, 62, 1e-3f);
+}
+
 // ---- the result --------------------------------------------------------------------------
 
 TEST_F(DuelLevel, TheEnemyPushedIntoADeadRegionWinsTheLevel) {
@@ -479,6 +629,27 @@ TEST_F(DuelLevel, ALevelEndsOnceTheFirstDeathDecides) {
     EXPECT_EQ(SfxCount(), sounds);
 }
 
+// A player who never presses a button is beaten by the enemy's timer alone: its lunges and
+// throws push the player back until a dead region takes it.
+TEST_F(DuelLevel, AnIdlePlayerLosesToTheEnemysTimer) {
+    OpenDuel();
+    int actions = 0;
+    float last = Foe().Time();
+    ASSERT_TRUE(FrameUntil(
+        [&] {
+            if (Foe().Time() < last) ++actions;
+            last = Foe().Time();
+            return !Battle().m_Played;
+        },
+        60 * 120));
+    EXPECT_TRUE(Hero().IsDead());
+    EXPECT_FALSE(Foe().IsDead());
+    EXPECT_EQ(Battle().resultText->text, "Level Failed!");
+    EXPECT_TRUE(Battle().replayButton->GetGameObject().ActiveSelf());
+    EXPECT_GE(actions, 3) << "pushed back a step at a time from x = -1.5 to the region at -6";
+    EXPECT_LT(X(Hero()), -5);
+}
+
 class RestartTest : public DuelLevel, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RestartTest, NextAndReplayLoadAFreshBattleAtTheDrawingPhase) {
@@ -519,6 +690,29 @@ TEST_P(RestartTest, NextAndReplayLoadAFreshBattleAtTheDrawingPhase) {
 
 INSTANTIATE_TEST_SUITE_P(Results, RestartTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Next" : "Replay"; });
+
+// ---- a scene authored without a reference -----------------------------------------------
+
+// A battle authored without one of its references names the missing field in an error and
+// ends that step there, rather than going on without it.
+TEST_F(DuelLevel, AMissingAuthoredReferenceEndsTheStepWithAnError) {
+    Gameplay& g = Battle();
+    engine::LogCapture log;
+    g.cameraController = nullptr;
+    Click(g.fightButton.Get());
+    ASSERT_TRUE(FrameUntil([&] { return !g.drawRegion->ActiveSelf(); }, 60));
+    Frame(200);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "'cameraController' is not set"), 1);
+    EXPECT_TRUE(g.warRegion->ActiveSelf()) << "the steps before it ran";
+    EXPECT_FALSE(g.attackButton->IsInteractable());
+    EXPECT_FALSE(g.IsStartWar()) << "the steps after it did not";
+
+    g.resultText = nullptr;
+    g.Win();
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "'resultText' is not set"), 1);
+    EXPECT_TRUE(g.nextButton->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(g.m_Played);
+}
 
 }  // namespace
 }  // namespace Kelvarro::Testing

@@ -54,8 +54,12 @@ TEST(NumberText, ShortestTextAgreesWithToCharsOnRandomBits) {
     for (int i = 0; i < 20000; ++i) {
         float f = std::bit_cast<float>(static_cast<uint32_t>(gen()));
         double d = std::bit_cast<double>(gen());
-        if (!std::isnan(f)) ASSERT_EQ(engine::ShortestText(f), Reference(f)) << Reference(f);
-        if (!std::isnan(d)) ASSERT_EQ(engine::ShortestText(d), Reference(d)) << Reference(d);
+        if (!std::isnan(f)) {
+            ASSERT_EQ(engine::ShortestText(f), Reference(f)) << Reference(f);
+        }
+        if (!std::isnan(d)) {
+            ASSERT_EQ(engine::ShortestText(d), Reference(d)) << Reference(d);
+        }
         // Values people write: a few decimals in a game-sized range.
         float g = static_cast<float>(static_cast<int>(gen() % 200000) - 100000) / 100.0f;
         ASSERT_EQ(engine::ShortestText(g), Reference(g));

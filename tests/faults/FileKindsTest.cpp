@@ -32,7 +32,7 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class FileKinds : public ::testing::TestWithParam<Case> {};
 
-TEST_P(FileKinds, TheGamePlaysOnAndWritesNothingThroughALink) {
+TEST_P(FileKinds, PlaysOnWritingNothingThroughALink) {
     const Case& c = GetParam();
     Testing::TempDataDir dir;
     const fs::path victim = dir.Path() / "victim.txt";
@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileKinds, ::testing::ValuesIn(Cases()), [](con
     std::string name = fs::path(info.param.file).filename().string();
     for (char& ch : name)
         if (ch == '.') ch = '_';
-    return name + "_as_" + Testing::NameOf(info.param.kind);
+    // Every link here is a link to someone else's file.
+    const Planted kind = info.param.kind;
+    return name + "_" + (kind == Planted::LinkToVictim ? "link" : Testing::NameOf(kind));
 });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "data/Profile.h"
@@ -62,7 +63,7 @@ class ThrowingEventAnalytics : public sdk::EventAnalytics {
 
 class ThrowingAnalytics : public ::testing::TestWithParam<Breaks> {};
 
-TEST_P(ThrowingAnalytics, AnAnalyticsBackEndThatThrowsOnEveryCallCostsOnlyItsEvents) {
+TEST_P(ThrowingAnalytics, CostsOnlyItsEvents) {
     Testing::TempDataDir dir;
     engine::LogCapture log;
     auto owned = std::make_unique<ThrowingEventAnalytics>(GetParam());
@@ -89,7 +90,18 @@ TEST_P(ThrowingAnalytics, AnAnalyticsBackEndThatThrowsOnEveryCallCostsOnlyItsEve
 
 INSTANTIATE_TEST_SUITE_P(Faults, ThrowingAnalytics,
                          ::testing::Values(Breaks::AtTheCheck, Breaks::AfterTheCheck,
-                                           Breaks::AtEveryEvent));
+                                           Breaks::AtEveryEvent),
+                         [](const auto& info) -> std::string {
+                             switch (info.param) {
+                                 case Breaks::AtTheCheck:
+                                     return "AtTheCheck";
+                                 case Breaks::AfterTheCheck:
+                                     return "AfterTheCheck";
+                                 case Breaks::AtEveryEvent:
+                                     return "AtEveryEvent";
+                             }
+                             return "Unknown";
+                         });
 
 TEST(AdNetworkWithoutFill, TheGamePlaysOnWithoutAdsAndTheLoadsStayFew) {
     Testing::TempDataDir dir;

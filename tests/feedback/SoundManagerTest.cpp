@@ -105,7 +105,7 @@ TEST_F(SoundFixture, AMissingKeyIsTriedAgainOnEveryRequest) {
     EXPECT_TRUE(m->IsClipKnown("later"));
 }
 
-TEST_F(SoundFixture, PitchedPlayersReturnAfterTheClipInRealTimeAndAreReusedFrontFirst) {
+TEST_F(SoundFixture, PitchedPlayersReturnAfterTheClipInRealTimeAndAreReusedInOrder) {
     SoundManager* m = MakeManager();
     world.Frame();
     engine::Time::SetTimeScale(0);  // returns run on real time, not game time

@@ -5,13 +5,6 @@
 
 #include "platform/sdl/PngWriter.h"
 
-// Mesa's drivers keep a few kilobytes until exit in modules they have already unloaded, so the
-// leak report would name frames nobody can resolve. Leak checking stays on in every other test
-// program.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace render_test {
 
 Rgba Picture::Pixel(int x, int yFromBottom) const {

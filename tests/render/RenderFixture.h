@@ -37,6 +37,10 @@ void Dump(const Picture& picture, const std::string& name);
 bool Near(Rgba p, engine::Color c, int tolerance = 24);
 ::testing::AssertionResult IsNear(Rgba p, engine::Color c, int tolerance = 24);
 
+// Leak checking stays on for this program: the window is never closed, so the GL driver stays
+// loaded until exit. A test that shuts the video down while no other window holds the driver
+// unloads Mesa's modules, and the kilobytes they keep would be reported as leaks with frames
+// nobody can resolve: such a test opens this window first (see WindowRunTest.cpp).
 class OffscreenWindow {
   public:
     // Opens once per process: creating GL contexts again and again is slow on the software

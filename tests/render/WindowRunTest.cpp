@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/WindowRun.h"
-#include "platform/sdl/SdlVideo.h"
+#include "tests/render/RenderFixture.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -45,7 +45,8 @@ TEST(WindowRun, WithoutADisplaySaysHowToRunHeadlessAndExitsTwo) {
 }
 
 TEST(WindowRun, RunsFramesAndWritesTheLastOneAsPng) {
-    platform::sdl::UseOffscreenDriverUnlessSet();
+    // The shared window keeps the GL driver loaded when the run closes its own and ends video.
+    REQUIRE_RENDERER();
     setenv("ALSOFT_DRIVERS", "null", 0);
     Kelvarro::Testing::TempDataDir data;
     auto dir = TempDir("kelvarro_window_run");

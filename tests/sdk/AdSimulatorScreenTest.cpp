@@ -77,7 +77,7 @@ struct AdSimulatorScreenTest : ::testing::Test {
     engine::GamePause& Pause() { return engine::GamePause::Of(world); }
 };
 
-TEST_F(AdSimulatorScreenTest, APressOnTheBannerIsTheBannersAndItsStripLeavesTheSafeArea) {
+TEST_F(AdSimulatorScreenTest, ABannerPressIsTheBannersAndItsStripLeavesTheSafeArea) {
     sim->LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
     Run(0.6);
     sim->DisplayBanner();
@@ -98,7 +98,7 @@ TEST_F(AdSimulatorScreenTest, APressOnTheBannerIsTheBannersAndItsStripLeavesTheS
     EXPECT_EQ(clicks, 2) << "no banner, no strip: the press is the game's";
 }
 
-TEST_F(AdSimulatorScreenTest, AnAdvertisementPausesTheGameAndTakesEveryPressUntilItHasClosed) {
+TEST_F(AdSimulatorScreenTest, AnAdPausesTheGameAndTakesEveryPressUntilItHasClosed) {
     ShowInterstitial();
     EXPECT_TRUE(Pause().Has(engine::PauseReason::Advertisement));
     EXPECT_TRUE(world.GetTime().clockHeld);
@@ -121,7 +121,7 @@ TEST_F(AdSimulatorScreenTest, AnAdvertisementPausesTheGameAndTakesEveryPressUnti
     EXPECT_EQ(clicks, 1) << "presses reach the game again";
 }
 
-TEST_F(AdSimulatorScreenTest, WhileTheGameIsPausedLoadsWaitButTheAdvertisementPlaysOn) {
+TEST_F(AdSimulatorScreenTest, WhileTheGameIsPausedLoadsWaitButTheAdPlaysOn) {
     sdk::AdSimulatorSettings settings;
     settings.dataDir = dir.Path();
     settings.autoClose = true;

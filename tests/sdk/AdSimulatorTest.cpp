@@ -208,6 +208,41 @@ TEST_F(AdSimulatorTest, ShowingWithNothingLoadedFails) {
     EXPECT_EQ(sim->Overlay().kind, sdk::AdKind::None);
 }
 
+// One advertisement at a time: a show asked for while another is on screen fails with the
+// SDK's code and leaves the one on screen, and the loaded one, as they were.
+TEST_F(AdSimulatorTest, ShowWhileAnotherAdIsOnScreenFailsAndKeepsBoth) {
+    std::vector<std::string> failed;
+    sim->Events().interstitialAdShowFailed +=
+        [&](sdk::AdError e) { failed.push_back("fs_show_failed:" + std::to_string(e.code)); };
+    sim->Events().rewardedVideoAdShowFailed +=
+        [&](sdk::AdError e) { failed.push_back("rw_show_failed:" + std::to_string(e.code)); };
+
+    sim->Init("key");
+    sim->LoadInterstitial();
+    Run(2.5);  // both kinds loaded
+    ASSERT_TRUE(sim->IsInterstitialReady());
+    ASSERT_TRUE(sim->IsRewardedVideoAvailable());
+
+    sim->ShowRewardedVideo();
+    ASSERT_EQ(sim->Overlay().kind, sdk::AdKind::RewardedVideo);
+    sim->ShowInterstitial("FS45");
+    sim->ShowRewardedVideo();
+    Run(0.1);
+    EXPECT_EQ(failed, (std::vector<std::string>{"fs_show_failed:520", "rw_show_failed:520"}));
+    EXPECT_EQ(sim->Overlay().kind, sdk::AdKind::RewardedVideo);
+    EXPECT_TRUE(sim->IsInterstitialReady());  // still there for the next show
+    EXPECT_EQ(sim->Stats().interstitialShows, 0);
+
+    ASSERT_TRUE(sim->PressClose());
+    failed.clear();
+    sim->ShowInterstitial("FS45");
+    EXPECT_EQ(sim->Overlay().kind, sdk::AdKind::Interstitial);
+    EXPECT_EQ(sim->Overlay().placement, "FS45");
+    EXPECT_FALSE(sim->IsInterstitialReady());
+    Run(0.1);
+    EXPECT_TRUE(failed.empty());
+}
+
 TEST_F(AdSimulatorTest, LoadsBeforeInitFail) {
     sim->LoadInterstitial();
     Run(0.1);

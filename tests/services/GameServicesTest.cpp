@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "AdsFixture.h"
 #include "data/Profile.h"
 #include "services/Config.h"
@@ -39,7 +41,7 @@ class GameServicesTest : public AdsTest {
     bool running = false;
 };
 
-TEST_F(GameServicesTest, LaunchStartsConfigurationAndAttributionThenBannersOnceAdsRun) {
+TEST_F(GameServicesTest, LaunchStartsConfigAndAttributionThenBannersOnceAdsRun) {
     Boot();
     EXPECT_EQ(Config::Instance()->GetState(), Config::State::Initializing);
     EXPECT_TRUE(AttributionTracker::Instance()->Initialized());
@@ -61,7 +63,7 @@ TEST_F(GameServicesTest, LaunchStartsConfigurationAndAttributionThenBannersOnceA
     EXPECT_EQ(ads->Count("HideBanner"), 1);
 }
 
-TEST_F(GameServicesTest, FinishedLevelsCountAsPlayedGamesAndTheNextLevelAsksForAnInterstitial) {
+TEST_F(GameServicesTest, FinishedLevelsCountAsGamesAndTheNextAsksForAnInterstitial) {
     Boot();
     LoadConfiguration();
     const int before = P().PlayCount();
@@ -100,6 +102,19 @@ TEST_F(GameServicesTest, ALevelLeftWithoutAResultIsNoBreak) {
     PlayLevel(1);
     EXPECT_EQ(services->InterstitialRequests(), 0);
     EXPECT_EQ(services->LevelsFinished(), 1);
+}
+
+// The played-game count comes from the save file; one that already stands at the largest count
+// stays there instead of overflowing.
+TEST_F(GameServicesTest, PlayCountAtItsLargestStaysThere) {
+    Boot();
+    P().SetPlayCount(std::numeric_limits<int32_t>::max());
+    PlayLevel(0);
+    EXPECT_EQ(services->LevelsFinished(), 1);
+    EXPECT_EQ(P().PlayCount(), std::numeric_limits<int32_t>::max());
+    P().SetPlayCount(41);
+    PlayLevel(1);
+    EXPECT_EQ(P().PlayCount(), 42);
 }
 
 TEST_F(GameServicesTest, DebugKeyRequestsARewardedVideoForTheDebugPlace) {

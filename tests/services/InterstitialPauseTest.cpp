@@ -82,7 +82,7 @@ struct InterstitialPause : ::testing::Test {
     }
 };
 
-TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdvertisementCloses) {
+TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     // The built-in player plays the first level to its result; the player presses next.
     Autoplay player(1, nullptr);
     int64_t frame = 0;

@@ -3,6 +3,7 @@
 // failure.
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "AdsFixture.h"
 #include "engine/Log.h"
@@ -99,7 +100,7 @@ class ThrowingServices : public AdsTest {
 class ThrowingRemoteConfig : public ThrowingServices,
                              public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(ThrowingRemoteConfig, AdvertisingStartsAsAfterAFailedFetch) {
+TEST_P(ThrowingRemoteConfig, CountsAsAFailedFetch) {
     const std::string call = GetParam();
     breakableRemote->broken = {call};
     breakableRemote->remote = {{"ironsource_id", "0123abcde"}};
@@ -118,8 +119,8 @@ TEST_P(ThrowingRemoteConfig, AdvertisingStartsAsAfterAFailedFetch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, ThrowingRemoteConfig,
-                         ::testing::Values("SetDefaultsAsync", "FetchAndActivateAsync",
-                                           "GetValue"));
+                         ::testing::Values("SetDefaultsAsync", "FetchAndActivateAsync", "GetValue"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ThrowingServices, AnAttributionSdkThatThrowsCostsItsEventsAndOneLineEach) {
     breakableAttribution->broken = {"Start"};

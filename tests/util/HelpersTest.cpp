@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <set>
 
@@ -94,6 +95,28 @@ TEST(SmallHelpers, Clamp360KeepsBothEnds) {
     for (Case c : {Case{-30, 330}, Case{720, 360}, Case{360, 360}, Case{0, 0}, Case{-720, 0},
                    Case{725, 5}, Case{90, 90}})
         EXPECT_FLOAT_EQ(MathUtils::Clamp360(c.in), c.out) << c.in;
+}
+
+// Angles far from the circle: wrapping must end, and give what stepping by 360 would give.
+TEST(Clamp360Far, HugeAnglesWrapWithoutHanging) {
+    struct Case {
+        float in, out;
+    };
+    // 3000 turns and a half degree; 27778 turns back from -1e7; whole turns give 0, not -0.
+    for (Case c : {Case{1080000.5f, 0.5f}, Case{-1079999.5f, 0.5f}, Case{-1e7f, 80},
+                   Case{-3600000, 0}, Case{3600000, 360}, Case{1e6f, 280}})
+        EXPECT_FLOAT_EQ(MathUtils::Clamp360(c.in), c.out) << c.in;
+    EXPECT_FALSE(std::signbit(MathUtils::Clamp360(-3600000)));
+
+    // Where one step of 360 no longer changes the float, stepping would never end.
+    for (float far : {1e30f, -1e30f, 3e38f, -16777216.0f * 1024}) {
+        const float a = MathUtils::Clamp360(far);
+        EXPECT_GE(a, 0) << far;
+        EXPECT_LE(a, 360) << far;
+    }
+    EXPECT_TRUE(std::isnan(MathUtils::Clamp360(INFINITY))) << "no place on the circle";
+    EXPECT_TRUE(std::isnan(MathUtils::Clamp360(-INFINITY)));
+    EXPECT_TRUE(std::isnan(MathUtils::Clamp360(NAN)));
 }
 
 TEST(CurveKeys, AddsNewKeysAndReplacesTheFirstCloseOne) {

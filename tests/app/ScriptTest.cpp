@@ -5,7 +5,7 @@
 
 #include "app/Script.h"
 #include "engine/ui/Image.h"
-#include "tests/battle/draw_fixture.h"
+#include "tests/support/BattleFixture.h"
 
 namespace Kelvarro::Testing {
 namespace {

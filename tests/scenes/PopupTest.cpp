@@ -1,6 +1,4 @@
 // Popups and their flying and popping animations, alone and stacked through the scene manager.
-#include "scenes/Popup.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/ui/Image.h"
+#include "scenes/Popup.h"
 #include "scenes/PopupFlyingAnimation.h"
 #include "scenes/PopupPoppingAnimation.h"
 #include "scenes/SceneManager.h"
@@ -237,8 +236,7 @@ TEST_F(Stack, TheShieldStaysUpWhilePopupsStackAndFadesWhenTheLastCloses) {
     EXPECT_FALSE(lower);
 }
 
-TEST_F(Stack,
-       OpeningTheFirstPopupShowsTheShieldAndAPopupWithoutAnimationCompletesInTheAttachFrame) {
+TEST_F(Stack, TheFirstPopupRaisesTheShieldAndOneWithoutAnimationOpensAsItAttaches) {
     // The adopted popup goes first, with its popping transition.
     manager->ClosePopup();
     FramesUntilIdle();

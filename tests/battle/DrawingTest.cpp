@@ -7,7 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/SceneManager.h"
-#include "tests/battle/draw_fixture.h"
+#include "tests/support/BattleFixture.h"
 
 namespace Kelvarro::Testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "core/Singleton.h"
-
 #include <gtest/gtest.h>
 
 #include "core/GameManager.h"
+#include "core/Singleton.h"
 #include "engine/Application.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "scenes/SceneManager.h"
@@ -16,6 +16,7 @@ namespace Kelvarro {
 class ProbeManager : public Singleton<ProbeManager> {};
 class OtherManager : public Singleton<OtherManager> {};
 class UnaskedManager : public Singleton<UnaskedManager> {};
+class LateManager : public Singleton<LateManager> {};
 }  // namespace Kelvarro
 
 using namespace Kelvarro;
@@ -80,6 +81,34 @@ TEST(Singleton, AManagerNobodyAskedForStillStartsFreshInTheNextWorld) {
     EXPECT_NE(UnaskedManager::Instance(), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
 }
+
+// The end of the game: a component that reaches for a manager while the world is torn down.
+namespace {
+
+// Asks for a manager nobody made yet when it goes, as a listener unsubscribing would.
+struct LateCaller : engine::Component {
+    bool* reached;
+    explicit LateCaller(bool* flag) : reached(flag) {}
+    void OnDestroy() override {
+        LateManager::Instance();
+        *reached = true;
+    }
+};
+
+TEST(Teardown, AManagerMadeWhileTheWorldGoesDoesNotUpsetTheTeardown) {
+    bool reached = false;
+    {
+        Testing::TestWorld t;
+        // Sixteen roots in all: one more makes the scene's list grow.
+        for (int i = 0; i < 14; ++i) engine::GameObject::Create("filler");
+        engine::GameObject::Create("caller")->AddComponent<LateCaller>(&reached);
+        engine::GameObject::Create("after");
+        t.Frame();
+    }
+    EXPECT_TRUE(reached);
+}
+
+}  // namespace
 
 struct Boot : ::testing::Test {
     void SetUp() override {

@@ -1,3 +1,5 @@
+// The engine's world: the objects' lifecycle and their deferred destruction, systems, scenes,
+// clocks, input, transforms and copies of objects.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,10 +7,13 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Math.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/render/MeshRenderer.h"
 #include "tests/support/TestWorld.h"
 
 using namespace engine;
@@ -139,6 +144,86 @@ TEST_F(Lifecycle, QuitAndPauseReachActiveComponents) {
     t.World().NotifyPause(true);
     t.World().NotifyQuit();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Pause", "a.Quit"}));
+}
+
+// Deferred destruction follows the hierarchy as it stands when the frame ends: what was moved
+// out from under a destroyed object lives on, what was put under it goes with it.
+struct Steps : Component {
+    int updates = 0;
+    bool* destroyed = nullptr;
+    Steps() = default;
+    explicit Steps(bool* flag) : destroyed(flag) {}
+    void Update() override { ++updates; }
+    void OnDestroy() override {
+        if (destroyed) *destroyed = true;
+    }
+};
+
+struct DeferredDestruction : ::testing::Test {
+    TestWorld t;
+    GameObject* parent = GameObject::Create("parent");
+};
+
+TEST_F(DeferredDestruction, AChildMovedOutBeforeTheFrameEndsSurvivesAndKeepsRunning) {
+    GameObject* child = GameObject::Create("child", &parent->GetTransform());
+    GameObject* grandchild = GameObject::Create("grandchild", &child->GetTransform());
+    bool destroyed = false;
+    auto* steps = child->AddComponent<Steps>(&destroyed);
+    auto* deep = grandchild->AddComponent<Steps>();
+    t.Frame();
+    Ref<GameObject> parentRef = parent, childRef = child;
+    Destroy(parent);
+    child->GetTransform().SetParent(nullptr, false);
+    EXPECT_FALSE(child->IsDestroyPending());
+    EXPECT_FALSE(grandchild->IsDestroyPending());
+    t.Frame(3);
+    EXPECT_FALSE(parentRef);
+    ASSERT_TRUE(childRef);
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(steps->updates, 4);
+    EXPECT_EQ(deep->updates, 4);
+    EXPECT_EQ(child->GetComponent<Steps>(), steps);
+    EXPECT_EQ(t.World().FindObjectOfType<Steps>(), steps);
+}
+
+TEST_F(DeferredDestruction, WhatWasDestroyedItselfStaysDestroyedWhenMovedOut) {
+    GameObject* child = GameObject::Create("child", &parent->GetTransform());
+    GameObject* kept = GameObject::Create("kept", &child->GetTransform());
+    GameObject* doomed = GameObject::Create("doomed", &child->GetTransform());
+    auto* component = kept->AddComponent<Steps>();
+    kept->AddComponent<Steps>();
+    Ref<GameObject> childRef = child, keptRef = kept, doomedRef = doomed;
+    Ref<Steps> componentRef = component;
+    Destroy(parent);
+    Destroy(doomed);     // asked for while already going with its parent
+    Destroy(component);  // likewise
+    child->GetTransform().SetParent(nullptr, false);
+    t.Frame();
+    EXPECT_TRUE(childRef);
+    EXPECT_TRUE(keptRef);
+    EXPECT_FALSE(doomedRef);
+    EXPECT_FALSE(componentRef);
+    EXPECT_EQ(kept->GetComponents<Steps>().size(), 1u);
+}
+
+TEST_F(DeferredDestruction, WhatIsPutUnderADestroyedObjectGoesWithIt) {
+    bool movedDestroyed = false, createdDestroyed = false;
+    GameObject* moved = GameObject::Create("moved");
+    moved->AddComponent<Steps>(&movedDestroyed);
+    t.Frame();
+    Ref<GameObject> movedRef = moved;
+    Destroy(parent);
+    moved->GetTransform().SetParent(&parent->GetTransform(), false);
+    GameObject* created = GameObject::Create("created", &parent->GetTransform());
+    created->AddComponent<Steps>(&createdDestroyed);
+    Ref<GameObject> createdRef = created;
+    Ref<Steps> added = parent->AddComponent<Steps>();
+    t.Frame(3);  // nothing steps a component that is gone
+    EXPECT_FALSE(movedRef);
+    EXPECT_FALSE(createdRef);
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(movedDestroyed) << "a component that woke is told it goes";
+    EXPECT_EQ(t.World().FindObjectOfType<Steps>(), nullptr);
 }
 
 // A system is called at the stages it names and no others; one that names none of its own
@@ -323,6 +408,38 @@ TEST(Transforms, ReparentingKeepsWorldOrLocalPlacement) {
     EXPECT_NEAR(p.y, 2.0f, 1e-4);
     Vector3 e = a->GetTransform().LocalEulerAngles();
     EXPECT_NEAR(e.z, 90.0f, 1e-3);
+}
+
+// Copies of templates: where a copy lands, with and without a parent.
+void ExpectNear(Vector3 a, Vector3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST(Instantiate, ACopyStandsWhereTheOriginalDoesOrKeepsItsLocalPlaceUnderAParent) {
+    TestWorld t;
+    GameObject* holder = GameObject::Create("holder");
+    holder->GetTransform().SetLocalPosition({10, 0, 0});
+    holder->GetTransform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+    GameObject* original = GameObject::Create("original", &holder->GetTransform());
+    original->GetTransform().SetLocalPosition({1, 2, 0});
+    original->GetTransform().SetLocalScale({2, 2, 2});
+    original->AddComponent<MeshRenderer>();
+    const Vector3 worldAt = original->GetTransform().Position();
+
+    GameObject* loose = Instantiate(*original);
+    EXPECT_EQ(loose->GetTransform().Parent(), nullptr);
+    ExpectNear(loose->GetTransform().Position(), worldAt);
+    ExpectNear(loose->GetTransform().Rotation().EulerAngles(), {0, 0, 90});
+    EXPECT_EQ(loose->GetTransform().LocalScale(), (Vector3{2, 2, 2}));
+    EXPECT_EQ(loose->Name(), "original(Clone)");
+
+    GameObject* other = GameObject::Create("other");
+    other->GetTransform().SetLocalPosition({-5, 0, 0});
+    GameObject* placed = Instantiate(*original, &other->GetTransform());
+    EXPECT_EQ(placed->GetTransform().LocalPosition(), (Vector3{1, 2, 0}));
+    ExpectNear(placed->GetTransform().Position(), {-4, 2, 0});
 }
 
 }  // namespace
