@@ -52,6 +52,17 @@ class ProfileCommandTest : public ::testing::Test {
     std::string save = dir + "/save.dat";
 };
 
+// A save written with another passphrase. About one in 256 of them happens to end in a padding
+// that reads right under the game's key, and then shows as damaged, not as foreign: those are
+// passed over, so the case is the usual one, where the padding gives the other key away.
+std::string SaveOfAnotherPassphrase() {
+    for (;;) {
+        std::string text = Security::Encrypt(R"({"nCoins":1})", "Other123").text;
+        if (Security::Decrypt(text, Profile::Passphase()).error == SecurityError::BadPadding)
+            return text;
+    }
+}
+
 }  // namespace
 
 TEST_F(ProfileCommandTest, ShowPrintsTheRecordAsCompactJson) {
@@ -72,8 +83,7 @@ TEST_F(ProfileCommandTest, ShowReportsBadFilesInOneLineAndChangesNothing) {
     } cases[] = {
         {"missing", "", false, "no save file"},
         {"garbage", "garbage!", true, "damaged"},
-        {"other passphrase", Security::Encrypt(R"({"nCoins":1})", "Other123").text, true,
-         "another passphrase"},
+        {"other passphrase", SaveOfAnotherPassphrase(), true, "another passphrase"},
         {"not a record", Security::Encrypt("[1]", Profile::Passphase()).text, true, "damaged"},
         {"too large", std::string(Profile::MaxSaveFileBytes + 1, 'A'), true, "damaged"},
     };
