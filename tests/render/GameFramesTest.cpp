@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "app/Autoplay.h"
-#include "app/Game.h"
 #include "battle/Enemy.h"
 #include "battle/Gameplay.h"
 #include "battle/Layers.h"
@@ -21,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/sdl/RenderSystem.h"
+#include "tests/render/GameSteps.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/TestWorld.h"
 
@@ -33,7 +32,7 @@ using render_test::Picture;
 
 namespace {
 
-class GameFrames : public ::testing::Test {
+class GameFrames : public ::testing::Test, protected render_test::GameSteps {
   protected:
     void SetUp() override {
         REQUIRE_RENDERER();
@@ -42,7 +41,6 @@ class GameFrames : public ::testing::Test {
     }
     void TearDown() override { game.reset(); }
 
-    engine::World& World() { return game->World(); }
     // Rendering starts with this call; earlier frames run headless, which is faster.
     void StartRendering() {
         if (render) return;
@@ -50,22 +48,6 @@ class GameFrames : public ::testing::Test {
             OffscreenWindow::Get().Renderer(), nullptr);
         render = owned.get();
         World().AddSystem(std::move(owned), typeid(platform::sdl::RenderSystem));
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ++frame;
-            if (autoplay) autoplay->BeforeFrame(World(), frame);
-            game->Step(1.0 / 60);
-            if (autoplay) autoplay->AfterFrame(World(), frame);
-        }
-    }
-    template <class Done>
-    bool FramesUntil(Done done, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            Frames(1);
-        }
-        return done();
     }
     Picture Read(const std::string& name) {
         Picture p;
@@ -90,10 +72,7 @@ class GameFrames : public ::testing::Test {
     }
 
     Kelvarro::Testing::TempDataDir dir;  // the game's save and telemetry go here
-    std::unique_ptr<Kelvarro::Game> game;
     platform::sdl::RenderSystem* render = nullptr;
-    std::unique_ptr<Kelvarro::Autoplay> autoplay;
-    int64_t frame = 0;
     engine::LogCapture quiet;
 };
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Autoplay.h"
-#include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "content/GameplaySceneHud.h"
 #include "data/Preference.h"
@@ -32,6 +30,7 @@
 #include "scenes/SettingsPopup.h"
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
+#include "tests/render/GameSteps.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
@@ -47,7 +46,7 @@ struct Size {
     int width, height;
 };
 
-class PlayScreen : public ::testing::Test {
+class PlayScreen : public ::testing::Test, protected render_test::GameSteps {
   protected:
     void Start(Size size = {540, 960}) {
         REQUIRE_RENDERER();
@@ -66,7 +65,6 @@ class PlayScreen : public ::testing::Test {
         game.reset();
         sdk::Services::Clear();
     }
-    engine::World& World() { return game->World(); }
     Gameplay& Level() { return *Gameplay::Instance(); }
     sdk::AdSimulator& Ads() {
         return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
@@ -82,19 +80,6 @@ class PlayScreen : public ::testing::Test {
     int BannerTop() {
         const sdk::ScreenRect& r = Ads().Banner().rect;
         return static_cast<int>(std::ceil((r.y + r.height) * game->World().ScreenHeight()));
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ++frame;
-            if (autoplay) autoplay->BeforeFrame(World(), frame);
-            game->Step(1.0 / 60);
-            if (autoplay) autoplay->AfterFrame(World(), frame);
-        }
-    }
-    template <class Done>
-    bool FramesUntil(Done done, int limit) {
-        for (int i = 0; i < limit && !done(); ++i) Frames(1);
-        return done();
     }
     // The frame as the game stands now, drawn again without a step.
     Picture Draw(const std::string& name) {
@@ -148,10 +133,7 @@ class PlayScreen : public ::testing::Test {
 
     Kelvarro::Testing::TempDataDir dir;
     engine::LogCapture quiet;
-    std::unique_ptr<Kelvarro::Game> game;
     std::unique_ptr<platform::sdl::RenderSystem> render;
-    std::unique_ptr<Kelvarro::Autoplay> autoplay;
-    int64_t frame = 0;
 };
 
 class PlayScreenAtSize : public PlayScreen, public ::testing::WithParamInterface<Size> {};
