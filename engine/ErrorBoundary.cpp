@@ -130,8 +130,7 @@ void ReportSystem(const System& system, std::string_view stage) noexcept {
         World* world = World::CurrentOrNull();
         std::string key = TypeName(typeid(system)) + " " + std::string(stage);
         if (world && !world->NoteFailure(key)) return;
-        Log::Error(key + " failed: " + CurrentMessage() +
-                   " (skipped; repeats are not logged)");
+        Log::Error(key + " failed: " + CurrentMessage() + " (skipped; repeats are not logged)");
     } catch (...) {
     }
 }

@@ -10,7 +10,7 @@ namespace engine {
 class GameObject;
 
 class Scene {
-public:
+  public:
     const std::string& Name() const { return _name; }
     int Handle() const { return _handle; }
     bool IsLoaded() const { return _loaded; }
@@ -18,7 +18,7 @@ public:
     std::vector<GameObject*> GetRootGameObjects() const;
     const std::vector<std::unique_ptr<GameObject>>& Roots() const { return _roots; }
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     friend class Transform;

@@ -1,5 +1,5 @@
-#include "sdk/Services.h"
 #include "engine/Application.h"
+#include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
 #include "sdk/analytics/DesignAnalytics.h"
 #include "sdk/analytics/EventAnalytics.h"
@@ -12,7 +12,8 @@ namespace sdk {
 void InstallLocalServices() {
     if (!Services::Get<EventAnalytics>()) Services::Set<EventAnalytics>(MakeLocalEventAnalytics());
     if (!Services::Get<Social>()) Services::Set<Social>(MakeLocalSocial());
-    if (!Services::Get<DesignAnalytics>()) Services::Set<DesignAnalytics>(MakeLocalDesignAnalytics());
+    if (!Services::Get<DesignAnalytics>())
+        Services::Set<DesignAnalytics>(MakeLocalDesignAnalytics());
     if (!Services::Get<RemoteConfig>()) Services::Set<RemoteConfig>(MakeLocalRemoteConfig());
     if (!Services::Get<Attribution>()) Services::Set<Attribution>(MakeLocalAttribution());
     if (!Services::Get<AdMediation>()) {

@@ -1,6 +1,4 @@
 // The animator: trigger states, clip ends, events by name, override sets and pose keys.
-#include "engine/animation/Animator.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/animation/AnimationEventReceiver.h"
+#include "engine/animation/Animator.h"
 #include "tests/support/TestWorld.h"
 
 namespace engine {

@@ -80,10 +80,7 @@ class BatchedDrawing : public ::testing::Test {
         Renderer().SetBatching(batching);
         render->Render(game->World());
         *drawCalls = Renderer().DrawCallsLastFrame();
-        Picture p;
-        p.rgba = render->LastFrame(&p.width, &p.height);
-        render_test::Dump(p, name + (batching ? "_batched" : "_unbatched"));
-        return p;
+        return render_test::LastFrame(*render, name + (batching ? "_batched" : "_unbatched"));
     }
 
     Kelvarro::Testing::TempDataDir dir;  // the game's save and telemetry go here

@@ -1,11 +1,10 @@
 // Cameras: the screen-to-world conversion the drawing relies on, culling and draw order.
-#include "engine/render/Camera.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/GameObject.h"
+#include "engine/render/Camera.h"
 #include "tests/support/TestWorld.h"
 
 namespace engine {

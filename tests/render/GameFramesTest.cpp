@@ -49,15 +49,7 @@ class GameFrames : public ::testing::Test, protected render_test::GameSteps {
         render = owned.get();
         World().AddSystem(std::move(owned), typeid(platform::sdl::RenderSystem));
     }
-    Picture Read(const std::string& name) {
-        Picture p;
-        p.rgba = render->LastFrame(&p.width, &p.height);
-        render_test::Dump(p, name);
-        return p;
-    }
-    engine::UiRect RectOf(const engine::Component& c) {
-        return engine::UiSystem::Of(World()).ScreenRect(World(), c.GetGameObject());
-    }
+    Picture Read(const std::string& name) { return render_test::LastFrame(*render, name); }
     // The share of the rectangle's pixels near `color`.
     static double Share(const Picture& p, engine::UiRect r, Color color, int tolerance) {
         int x = static_cast<int>(r.xMin), y = static_cast<int>(r.yMin);

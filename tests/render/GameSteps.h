@@ -7,6 +7,8 @@
 
 #include "app/Autoplay.h"
 #include "app/Game.h"
+#include "engine/GameObject.h"
+#include "engine/ui/UiSystem.h"
 
 namespace render_test {
 
@@ -23,6 +25,9 @@ struct GameSteps {
             game->Step(1.0 / 60);
             if (autoplay) autoplay->AfterFrame(World(), frame);
         }
+    }
+    engine::UiRect RectOf(const engine::Component& c) {
+        return engine::UiSystem::Of(World()).ScreenRect(World(), c.GetGameObject());
     }
     template <class Done>
     bool FramesUntil(Done done, int limit) {

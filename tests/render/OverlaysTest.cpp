@@ -40,12 +40,7 @@ struct OverlayScene {
             world.Tick();
         }
     }
-    Picture Read(const char* name) {
-        Picture p;
-        p.rgba = render->LastFrame(&p.width, &p.height);
-        render_test::Dump(p, name);
-        return p;
-    }
+    Picture Read(const char* name) { return render_test::LastFrame(*render, name); }
 };
 
 constexpr Color Clear{0.1f, 0.12f, 0.18f};  // the frame with no camera at all

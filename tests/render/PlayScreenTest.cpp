@@ -84,13 +84,7 @@ class PlayScreen : public ::testing::Test, protected render_test::GameSteps {
     // The frame as the game stands now, drawn again without a step.
     Picture Draw(const std::string& name) {
         render->Render(World());
-        Picture p;
-        p.rgba = render->LastFrame(&p.width, &p.height);
-        render_test::Dump(p, name);
-        return p;
-    }
-    engine::UiRect RectOf(const engine::Component& c) {
-        return engine::UiSystem::Of(World()).ScreenRect(World(), c.GetGameObject());
+        return render_test::LastFrame(*render, name);
     }
     void Tap(const engine::Component& c) { Kelvarro::Testing::Tap(*game, c); }
     // The rows from the bottom up to which the two pictures differ anywhere (-1: nowhere), and

@@ -30,6 +30,13 @@ void Dump(const Picture& picture, const std::string& name) {
                             picture.rgba);
 }
 
+Picture LastFrame(platform::sdl::RenderSystem& render, const std::string& name) {
+    Picture p;
+    p.rgba = render.LastFrame(&p.width, &p.height);
+    Dump(p, name);
+    return p;
+}
+
 bool Near(Rgba p, engine::Color c, int tolerance) {
     auto close = [&](int v, float f) {
         return std::abs(v - static_cast<int>(f * 255 + 0.5f)) <= tolerance;

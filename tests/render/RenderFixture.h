@@ -10,6 +10,7 @@
 
 #include "engine/Math.h"
 #include "platform/sdl/GlRenderer.h"
+#include "platform/sdl/RenderSystem.h"
 #include "platform/sdl/SdlVideo.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -33,6 +34,8 @@ struct Picture {
 // With KELVARRO_RENDER_DUMP set to a folder, render tests leave their frames there as PNGs
 // (`name`.png), to look at what a failing test saw.
 void Dump(const Picture& picture, const std::string& name);
+// The frame the render system drew last, dumped under `name` as above.
+Picture LastFrame(platform::sdl::RenderSystem& render, const std::string& name);
 
 bool Near(Rgba p, engine::Color c, int tolerance = 24);
 ::testing::AssertionResult IsNear(Rgba p, engine::Color c, int tolerance = 24);

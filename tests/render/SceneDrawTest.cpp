@@ -47,10 +47,8 @@ struct Scene {
         world.Tick();
     }
     Picture Read() {
-        Picture p;
-        p.rgba = render->LastFrame(&p.width, &p.height);
-        render_test::Dump(p, ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        return p;
+        return render_test::LastFrame(
+            *render, ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     engine::Camera* OrthoCamera(int mask, float depth) {
         GameObject* go = GameObject::Create("camera");

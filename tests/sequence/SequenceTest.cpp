@@ -1,6 +1,4 @@
 // Timed sequences on a manual clock at 60 frames per second.
-#include "engine/sequence/Sequence.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/sequence/Sequence.h"
 #include "engine/sequence/SequenceSystem.h"
 
 using namespace engine;
