@@ -11,15 +11,14 @@ JOBS=${JOBS:-$(nproc)}
 mkdir -p "$DEPS" "$PREFIX"
 
 # --- Debian packages -------------------------------------------------------------------------
-PACKAGES=(emscripten nodejs npm dpkg-dev chromium cmake make python3 fonts-dejavu-core)
+PACKAGES=(emscripten nodejs dpkg-dev chromium cmake make python3 fonts-dejavu-core)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Node from elsewhere (for example a newer one) serves as well as Debian's nodejs and npm.
-if command -v node >/dev/null && command -v npm >/dev/null; then
+# Node from elsewhere (for example a newer one) serves as well as Debian's nodejs.
+if command -v node >/dev/null; then
   missing=("${missing[@]/nodejs/}")
-  missing=("${missing[@]/npm/}")
 fi
 read -r -a missing <<<"${missing[*]:-}"
 if [ ${#missing[@]} -gt 0 ]; then

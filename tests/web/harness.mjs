@@ -1,10 +1,11 @@
 // Shared by the browser tests and the measurements: serves build/web, starts Debian's Chromium
-// headless on SwiftShader, opens the page and follows what the game prints to the console.
+// headless on SwiftShader (driven by ./chromium.mjs), opens the page and follows what the game
+// prints to the console.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launch } from './chromium.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const webDir = process.env.KELVARRO_WEB_DIR || path.join(root, 'build/web');
@@ -27,10 +28,7 @@ export async function startBrowser() {
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'];
   // Chromium's sandbox refuses to run as root; anywhere else it stays on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, protocolTimeout: 240000,
-  });
+  return launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args, protocolTimeout: 240000 });
 }
 
 // One page of the game: `lines` are what it printed, `traces` its trace lines parsed.
@@ -60,7 +58,7 @@ export class GamePage {
     this.traces = [];
     this.errors = [];
     this.start = Date.now();
-    await this.page.goto(url, { waitUntil: 'load' });
+    await this.page.goto(url);
   }
 
   #take(text) {

@@ -1,5 +1,5 @@
 // The browser build as a player meets it: the page in headless Chromium (SwiftShader's WebGL 2),
-// touched through puppeteer, followed through the trace the game prints to the console.
+// touched through Chromium's DevTools pipe, followed through the trace the game prints to the console.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import os from 'node:os';
