@@ -8,6 +8,7 @@
 #include "scenes/SceneManager.h"
 #include "sdk/Services.h"
 #include "sdk/analytics/EventAnalytics.h"
+#include "sdk/common/Guarded.h"
 #include "sdk/social/Social.h"
 
 namespace Kelvarro {
@@ -32,7 +33,8 @@ void GameManager::Awake() {
             engine::Log::Error(std::string("EventAnalytics: ") + e.what());
         }
     }
-    if (auto* social = sdk::Services::Get<sdk::Social>()) social->Init(nullptr, nullptr, nullptr);
+    if (auto* social = sdk::Services::Get<sdk::Social>())
+        sdk::Guarded("Social init", [&] { social->Init(nullptr, nullptr, nullptr); });
 }
 
 void GameManager::Update() {

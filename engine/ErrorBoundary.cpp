@@ -99,10 +99,13 @@ void Report(const Component* component, Callback callback, std::string_view deta
             line = what + " of " + TypeName(typeid(*component));
             if (component->Attached()) line += " on '" + component->GetGameObject().Name() + "'";
         } else {
+            // A scene that cannot be built is asked for again (the battle scene reopens
+            // whenever it is closed): one line for it, not one a frame.
+            World* world = World::CurrentOrNull();
+            if (world && !world->NoteFailure(what)) return;
             line = what;
         }
-        line += " failed: " + CurrentMessage();
-        if (component) line += " (skipped; repeats are not logged)";
+        line += " failed: " + CurrentMessage() + " (skipped; repeats are not logged)";
         Log::Error(line);
     } catch (...) {
         // Out of memory while describing it: the count above is all that is left.

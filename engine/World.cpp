@@ -240,7 +240,16 @@ void World::FinishLoads() {
     loads.swap(_pendingLoads);
     for (auto& name : loads) {
         Scene* scene = LoadSceneNow(name);
-        if (!scene) continue;
+        if (!scene) {
+            for (size_t i = 0; i < _sceneLoadFailed.size(); ++i) {
+                try {
+                    _sceneLoadFailed[i](name);
+                } catch (...) {
+                    ErrorBoundary::Report(nullptr, Callback::SceneLoaded, name);
+                }
+            }
+            continue;
+        }
         for (size_t i = 0; i < _sceneLoaded.size(); ++i) {
             try {
                 _sceneLoaded[i](*scene, LoadSceneMode::Additive);

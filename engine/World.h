@@ -88,6 +88,11 @@ class World {
     void AddSceneLoadedHandler(SceneLoadedHandler handler) {
         _sceneLoaded.push_back(std::move(handler));
     }
+    // Told the name of a queued load whose builder threw: that scene will never be loaded.
+    using SceneLoadFailedHandler = std::function<void(const std::string& name)>;
+    void AddSceneLoadFailedHandler(SceneLoadFailedHandler handler) {
+        _sceneLoadFailed.push_back(std::move(handler));
+    }
 
     // Objects.
     GameObject* CreateObject(std::string name, Transform* parent = nullptr, Scene* scene = nullptr);
@@ -201,6 +206,7 @@ class World {
     int _nextSceneHandle = 1;
     std::vector<std::string> _pendingLoads;
     std::vector<SceneLoadedHandler> _sceneLoaded;
+    std::vector<SceneLoadFailedHandler> _sceneLoadFailed;
 
     std::vector<Component*> _components;  // creation order; null where destroyed
     size_t _holes = 0;

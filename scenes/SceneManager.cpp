@@ -115,6 +115,9 @@ void SceneManager::Awake() {
         [self](engine::Scene& scene, engine::LoadSceneMode) {
             if (self) self->OnSceneLoaded(scene);
         });
+    engine::World::Current().AddSceneLoadFailedHandler([self](const std::string& name) {
+        if (self) self->OnSceneLoadFailed(name);
+    });
     engine::Transform& own = GetTransform();
     auto makeNode = [&](const char* name) {
         engine::GameObject* node = engine::GameObject::Create(name);
@@ -338,6 +341,37 @@ void SceneManager::OnSceneLoaded(engine::Scene& scene) {
     _scenes[scene.Name()] = base;
     OnSceneLoaded(base);
     engine::World::Current().UnloadSceneAsync(&scene);
+}
+
+// A scene whose builder threw never arrives: the action waiting for it gives the queue back, and
+// a popup that was to come up over nothing takes its shield down again, so the game below
+// stays playable.
+void SceneManager::OnSceneLoadFailed(const std::string& name) {
+    if (!_action) return;
+    SceneID waitedFor = SceneID::END;
+    switch (_action->Type) {
+        case ActionType::OpenScene:
+        case ActionType::PreloadScene:
+        case ActionType::ReloadScene:
+            waitedFor = static_cast<SceneAction&>(*_action).SceneId;
+            break;
+        case ActionType::OpenPopup:
+            waitedFor = static_cast<PopupOpenAction&>(*_action).SceneId;
+            break;
+        default:
+            return;
+    }
+    if (waitedFor == SceneID::END || SceneNames::GetSceneName(waitedFor) != name) return;
+    if (_action->Type == ActionType::OpenPopup) {
+        if (!_visiblePopups.empty() && _visiblePopups.back()) {
+            Popup* below = _visiblePopups.back().Get();
+            below->GetGameObject().SetActive(true);
+            below->AnimateIn();  // its transition completes the action
+            return;
+        }
+        HidePopupShield();
+    }
+    Complete();
 }
 
 void SceneManager::OnSceneLoaded(SceneBase* scene) {

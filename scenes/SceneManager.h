@@ -130,6 +130,7 @@ class SceneManager : public Singleton<SceneManager> {
     void ReloadScene(SceneID sceneId);  // the reload step of the current action
     void OnSceneLoaded(engine::Scene& scene);
     void OnSceneLoaded(SceneBase* scene);
+    void OnSceneLoadFailed(const std::string& name);
     void Adopt();
     bool IsRegistered(const std::string& name) const;
     void ShowPopupShield();

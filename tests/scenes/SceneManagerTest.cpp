@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -421,3 +422,46 @@ TEST_F(Loading, ARootOfTheWrongKindIsRefusedAndTheQueueMovesOn) {
 }
 
 }  // namespace
+
+// A scene whose builder throws never loads: the action waiting for it gives the queue back, so
+// the next request is served, and a popup over nothing takes its shield down again.
+TEST_F(Manager, AScreenWhoseBuilderThrowsGivesTheQueueBackAndTakesTheShieldDown) {
+    engine::LogCapture log;
+    t.World().RegisterScene("Settings", [](engine::Scene&) { throw std::runtime_error("broken"); });
+    Register<ProbeScene>("Gameplay");
+    SceneManager* m = CreateManager();
+
+    m->OpenPopup(SceneID::Settings, {});
+    m->OpenScene(SceneID::Gameplay, {}, SceneOpenType::Additive);
+    t.Frame(3);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Settings"), 1);
+    EXPECT_TRUE(m->VisiblePopupNames().empty());
+    t.Frame(60);
+    EXPECT_FALSE(shield->GetGameObject().ActiveSelf()) << "the shield would block every press";
+    EXPECT_EQ(m->VisibleSceneNames(), std::vector<std::string>{"Gameplay"});
+    EXPECT_EQ(m->CurrentAction(), nullptr);
+    EXPECT_EQ(m->QueueLength(), 0u);
+
+    m->OpenPopup(SceneID::Settings, {});  // asked again, it fails again, quietly
+    t.Frame(60);
+    EXPECT_EQ(m->CurrentAction(), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Settings"), 1);
+}
+
+// The popup shown already comes back when the one meant to cover it cannot be built.
+TEST_F(Manager, APopupThatCannotBeBuiltBringsTheOneBelowBack) {
+    engine::LogCapture log;
+    t.World().RegisterScene("Settings", [](engine::Scene&) { throw std::runtime_error("broken"); });
+    Register<ProbePopup>("P1");
+    t.World().LoadSceneNow("P1");
+    SceneManager* m = CreateManager();
+    shield->GetGameObject().SetActive(true);
+
+    m->OpenPopup(SceneID::Settings, {});
+    t.Frame(60);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Settings"), 1);
+    EXPECT_EQ(m->VisiblePopupNames(), std::vector<std::string>{"P1"});
+    EXPECT_TRUE(m->VisiblePopups()[0]->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(shield->GetGameObject().ActiveSelf());
+    EXPECT_EQ(m->CurrentAction(), nullptr);
+}
