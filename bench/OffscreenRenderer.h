@@ -29,7 +29,6 @@ struct OffscreenRenderer {
         ready = video.Start(false, &error) && window.Open(options, &error) && renderer.Init(&error);
         return ready;
     }
-    ~OffscreenRenderer() { renderer.Shutdown(); }
 };
 
 }  // namespace bench

@@ -52,7 +52,7 @@ struct RenderedDuel {
         }
         // The rasteriser compiles its shader variants on first use: not part of a frame.
         for (bool batching : {false, true}) {
-            gl.renderer.SetBatching(batching);
+            if (!gl.renderer.SetBatching(batching, &error)) return false;
             for (int i = 0; i < 3; ++i) render->Render(game->World());
         }
         glFinish();

@@ -283,6 +283,13 @@ Color Lerp(Color a, Color b, float t) {
             a.a + (b.a - a.a) * t};
 }
 
+// One float vertex attribute of an interleaved buffer; a divisor of 1 steps it per instance.
+void FloatAttrib(GLuint index, GLint size, GLsizei stride, size_t offset, GLuint divisor = 0) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    if (divisor) glVertexAttribDivisor(index, divisor);
+}
+
 }  // namespace
 
 CameraView CameraView::Make(Vector3 position, engine::Quaternion rotation, bool orthographic,
@@ -308,6 +315,7 @@ Vector3 CameraView::WorldToViewport(Vector3 world) const {
 }
 
 GlRenderer::GlRenderer() = default;
+
 GlRenderer::~GlRenderer() {
     Shutdown();
 }
@@ -319,11 +327,7 @@ bool GlRenderer::Init(std::string* error) {
         return program.Build(Source(inputs, vertexBody).c_str(),
                              Source(variant, fragmentBody).c_str(), error);
     };
-    if (!build(_meshShader, MeshOneByOneInputs, MeshVertexBody, MeshEveryPath, MeshFragmentBody))
-        return false;
     if (!_stripShader.Build(StripVertexSource, StripFragmentSource, error)) return false;
-    if (!build(_uiShader, UiOneByOneInputs, UiVertexBody, UiEveryPath, UiFragmentBody))
-        return false;
     for (size_t i = 0; i < _meshMaterials.size(); ++i) {
         MeshMaterial& m = _meshMaterials[i];
         if (!build(m.program, MeshInstancedInputs, MeshVertexBody, MeshMaterialSwitches[i],
@@ -345,17 +349,7 @@ bool GlRenderer::Init(std::string* error) {
     }
     if (!_text.Init(error)) return false;
 
-    const ShaderProgram& m = _meshShader;
-    _mu = {m.Uniform("uViewProjection"), m.Uniform("uModel"),   m.Uniform("uNormalMatrix"),
-           m.Uniform("uColor"),          m.Uniform("uTexture"), m.Uniform("uUseTexture"),
-           m.Uniform("uFlipY"),          m.Uniform("uLit"),     m.Uniform("uLightDir"),
-           m.Uniform("uOutline")};
     _su = {_stripShader.Uniform("uViewProjection")};
-    const ShaderProgram& u = _uiShader;
-    _uu = {u.Uniform("iRect"),        u.Uniform("iRow0"),  u.Uniform("iRow1"),
-           u.Uniform("uScreen"),      u.Uniform("iUv"),    u.Uniform("iColor"),
-           u.Uniform("iBottomColor"), u.Uniform("iShape"), u.Uniform("uTexture"),
-           u.Uniform("iFill")};
 
     glGenBuffers(1, &_meshInstanceVbo);
     for (int i = 0; i < static_cast<int>(PrimitiveShape::Count); ++i) {
@@ -369,9 +363,7 @@ bool GlRenderer::Init(std::string* error) {
     glBindVertexArray(_stripVao);
     glBindBuffer(GL_ARRAY_BUFFER, _stripVbo);
     auto attrib = [](GLuint index, GLint size, size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(StripVertex),
-                              reinterpret_cast<void*>(offset));
+        FloatAttrib(index, size, sizeof(StripVertex), offset);
     };
     attrib(0, 3, offsetof(StripVertex, x));
     attrib(1, 4, offsetof(StripVertex, r));
@@ -384,15 +376,13 @@ bool GlRenderer::Init(std::string* error) {
     glBindVertexArray(_quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    FloatAttrib(0, 2, 2 * sizeof(float), 0);
 
     glGenBuffers(1, &_uiInstanceVbo);
     glGenVertexArrays(1, &_uiInstancedVao);
     glBindVertexArray(_uiInstancedVao);
     glBindBuffer(GL_ARRAY_BUFFER, _quadVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    FloatAttrib(0, 2, 2 * sizeof(float), 0);
     glBindBuffer(GL_ARRAY_BUFFER, _uiInstanceVbo);
     UiInstanceLayout();
     glBindVertexArray(0);
@@ -426,17 +416,40 @@ void GlRenderer::Shutdown() {
     _ready = false;
 }
 
-void GlRenderer::SetBatching(bool on) {
+bool GlRenderer::SetBatching(bool on, std::string* error) {
     FlushQuads();
+    if (!on && !_meshShader.Id() && !BuildOneByOne(error)) return false;
     _batching = on;
+    return true;
+}
+
+// The shaders that draw every mesh and quad on its own, with one switch for every material:
+// only the comparison with the batched drawing uses them, so nobody else compiles them.
+bool GlRenderer::BuildOneByOne(std::string* error) {
+    if (!_meshShader.Build(Source(MeshOneByOneInputs, MeshVertexBody).c_str(),
+                           Source(MeshEveryPath, MeshFragmentBody).c_str(), error) ||
+        !_uiShader.Build(Source(UiOneByOneInputs, UiVertexBody).c_str(),
+                         Source(UiEveryPath, UiFragmentBody).c_str(), error)) {
+        _meshShader.Release();
+        _uiShader.Release();
+        return false;
+    }
+    const ShaderProgram& m = _meshShader;
+    _mu = {m.Uniform("uViewProjection"), m.Uniform("uModel"),   m.Uniform("uNormalMatrix"),
+           m.Uniform("uColor"),          m.Uniform("uTexture"), m.Uniform("uUseTexture"),
+           m.Uniform("uFlipY"),          m.Uniform("uLit"),     m.Uniform("uLightDir"),
+           m.Uniform("uOutline")};
+    const ShaderProgram& u = _uiShader;
+    _uu = {u.Uniform("iRect"),        u.Uniform("iRow0"),  u.Uniform("iRow1"),
+           u.Uniform("uScreen"),      u.Uniform("iUv"),    u.Uniform("iColor"),
+           u.Uniform("iBottomColor"), u.Uniform("iShape"), u.Uniform("uTexture"),
+           u.Uniform("iFill")};
+    return true;
 }
 
 void GlRenderer::MeshInstanceLayout() {
     auto attrib = [](GLuint index, GLint size, size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                              reinterpret_cast<void*>(offset));
-        glVertexAttribDivisor(index, 1);
+        FloatAttrib(index, size, sizeof(MeshInstance), offset, 1);
     };
     for (GLuint column = 0; column < 4; ++column)
         attrib(3 + column, 4, offsetof(MeshInstance, model) + column * 4 * sizeof(float));
@@ -448,10 +461,7 @@ void GlRenderer::MeshInstanceLayout() {
 
 void GlRenderer::UiInstanceLayout() {
     auto attrib = [](GLuint index, GLint size, size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
-                              reinterpret_cast<void*>(offset));
-        glVertexAttribDivisor(index, 1);
+        FloatAttrib(index, size, sizeof(UiInstance), offset, 1);
     };
     attrib(1, 4, offsetof(UiInstance, rect));
     attrib(2, 3, offsetof(UiInstance, row0));
@@ -786,27 +796,19 @@ void GlRenderer::DrawQuad(const UiQuad& q) {
 }
 
 GlRenderer::UiInstance GlRenderer::InstanceOf(const UiQuad& q) {
-    UiInstance i;
     const engine::Affine2& m = q.transform;
     Color bottom = q.gradient ? q.bottomColor : q.color;
-    const float rect[4] = {q.x, q.y, q.width, q.height};
-    const float row0[3] = {m.a, m.c, m.tx}, row1[3] = {m.b, m.d, m.ty};
-    const float uv[4] = {q.u0, q.v0, q.u1, q.v1};
-    const float color[4] = {q.color.r, q.color.g, q.color.b, q.color.a};
-    const float bottomColor[4] = {bottom.r, bottom.g, bottom.b, bottom.a};
-    const float shape[4] = {q.width * 0.5f, q.height * 0.5f, q.radius, q.texture ? 1.0f : 0.0f};
-    const float fill[4] = {static_cast<float>(static_cast<int>(q.fill)),
-                           std::clamp(q.fillAmount, 0.0f, 1.0f), static_cast<float>(q.fillOrigin),
-                           q.fillClockwise ? 1.0f : 0.0f};
-    std::copy_n(rect, 4, i.rect);
-    std::copy_n(row0, 3, i.row0);
-    std::copy_n(row1, 3, i.row1);
-    std::copy_n(uv, 4, i.uv);
-    std::copy_n(color, 4, i.color);
-    std::copy_n(bottomColor, 4, i.bottomColor);
-    std::copy_n(shape, 4, i.shape);
-    std::copy_n(fill, 4, i.fill);
-    return i;
+    return UiInstance{
+        {q.x, q.y, q.width, q.height},
+        {m.a, m.c, m.tx},
+        {m.b, m.d, m.ty},
+        {q.u0, q.v0, q.u1, q.v1},
+        {q.color.r, q.color.g, q.color.b, q.color.a},
+        {bottom.r, bottom.g, bottom.b, bottom.a},
+        {q.width * 0.5f, q.height * 0.5f, q.radius, q.texture ? 1.0f : 0.0f},
+        {static_cast<float>(static_cast<int>(q.fill)), std::clamp(q.fillAmount, 0.0f, 1.0f),
+         static_cast<float>(q.fillOrigin), q.fillClockwise ? 1.0f : 0.0f},
+    };
 }
 
 void GlRenderer::FlushQuads() {

@@ -139,11 +139,13 @@ class GlRenderer {
     // On (the default), what shares a material and a picture goes to the GPU in one draw call:
     // meshes of one shape and winding as instanced copies, and runs of screen quads with the
     // same picture and masking, such as a text and its shadow. The picture is the same either
-    // way; off, every mesh and quad is a call of its own (for comparison).
-    void SetBatching(bool on);
+    // way; off, every mesh and quad is a call of its own (for comparison), with shaders built
+    // the first time it is turned off: false (and batching still on) if they do not build.
+    bool SetBatching(bool on, std::string* error = nullptr);
     bool Batching() const { return _batching; }
 
   private:
+    bool BuildOneByOne(std::string* error);
     struct StripVertex {
         float x, y, z;
         float r, g, b, a;

@@ -77,7 +77,7 @@ class BatchedDrawing : public ::testing::Test {
     }
     // The frame as it stands, drawn one way or the other; the draw calls it took.
     Picture Draw(bool batching, const std::string& name, int* drawCalls) {
-        Renderer().SetBatching(batching);
+        EXPECT_TRUE(Renderer().SetBatching(batching)) << "the unbatched shaders build";
         render->Render(game->World());
         *drawCalls = Renderer().DrawCallsLastFrame();
         return render_test::LastFrame(*render, name + (batching ? "_batched" : "_unbatched"));
