@@ -40,9 +40,11 @@ class Browser {
     child.stdio[3].on('error', () => {});
     child.on('exit', (code, signal) => {
       this.#closed = true;
-      for (const { reject } of this.#waiting.values())
-        reject(new Error(`Chromium exited (${signal ?? code}): ${this.#stderr()}`));
+      const gone = new Error(`Chromium exited (${signal ?? code}): ${this.#stderr()}`);
+      for (const { reject } of this.#waiting.values()) reject(gone);
       this.#waiting.clear();
+      for (const page of this.#sessions.values()) page._fail(gone);
+      this.#sessions.clear();
     });
   }
 
@@ -100,13 +102,19 @@ class Browser {
     };
   }
 
+  // A browser that does not answer is killed after 5 s rather than waited for.
   async close() {
     if (this.#closed) return;
     const exited = new Promise((resolve) => this.#child.once('exit', resolve));
-    await this.send('Browser.close').catch(() => {});
     const timer = setTimeout(() => this.#child.kill('SIGKILL'), 5000);
+    this.send('Browser.close').catch(() => {});
     await exited;
     clearTimeout(timer);
+  }
+
+  async _closePage(targetId, sessionId) {
+    this.#sessions.delete(sessionId);
+    await this.send('Target.closeTarget', { targetId });
   }
 }
 
@@ -167,10 +175,20 @@ class Page {
     if (i >= 0) this.#waiters.splice(i, 1);
   }
 
+  // The browser went away: nothing a waiter waits for will come.
+  _fail(error) {
+    for (const w of this.#waiters) w.reject?.(error);
+    this.#waiters = [];
+  }
+
   // The next event `method` whose parameters pass `test`.
   #event(method, test, timeoutMs) {
     return new Promise((resolve, reject) => {
-      const waiter = { method, test, resolve: (p) => { clearTimeout(timer); resolve(p); } };
+      const waiter = {
+        method, test,
+        resolve: (p) => { clearTimeout(timer); resolve(p); },
+        reject: (e) => { clearTimeout(timer); reject(e); },
+      };
       const timer = setTimeout(() => {
         this.#forget(waiter);
         reject(new Error(`no ${method} in ${timeoutMs} ms`));
@@ -270,14 +288,13 @@ class Page {
   }
 
   async close() {
-    await this.#browser.send('Target.closeTarget', { targetId: this.#targetId });
+    await this.#browser._closePage(this.#targetId, this.#sessionId);
   }
 }
 
 // One finger, as a phone's touch screen delivers it.
 class Touchscreen {
   #page;
-  #at = null;
 
   constructor(page) {
     this.#page = page;
@@ -292,18 +309,15 @@ class Touchscreen {
   }
 
   async touchStart(x, y) {
-    this.#at = this.#point(x, y);
-    await this.#touch('touchStart', [this.#at]);
+    await this.#touch('touchStart', [this.#point(x, y)]);
   }
 
   async touchMove(x, y) {
-    this.#at = this.#point(x, y);
-    await this.#touch('touchMove', [this.#at]);
+    await this.#touch('touchMove', [this.#point(x, y)]);
   }
 
   async touchEnd() {
     await this.#touch('touchEnd', []);
-    this.#at = null;
   }
 
   async tap(x, y) {

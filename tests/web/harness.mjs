@@ -3,12 +3,31 @@
 // prints to the console.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { existsSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch } from './chromium.mjs';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const webDir = process.env.KELVARRO_WEB_DIR || path.join(root, 'build/web');
+
+// The drawing phase, from the merged trace: the splash gone, full ink, no duel yet.
+export const drawing = (s) => s.splash && s.splash.active === false && s.ink === 1 && s.startWar === false;
+
+// The desktop program for the runs that must agree: the newest of the two builds (make test
+// leaves the debug one), which should be of the same source; null when neither is built.
+export function desktopProgram() {
+  const found = ['build/release/kelvarro', 'build/debug/kelvarro'].map((p) => path.join(root, p))
+    .filter((p) => existsSync(p));
+  found.sort((a, b) => statSync(b).mtimeMs - statSync(a).mtimeMs);
+  return found[0] ?? null;
+}
+
+// The desktop program's environment: offscreen video, silent sound, its own assets.
+export function desktopEnv(program) {
+  return { SDL_VIDEODRIVER: 'offscreen', ALSOFT_DRIVERS: 'null', ASAN_OPTIONS: 'detect_leaks=0',
+    KELVARRO_ASSETS: path.join(path.dirname(program), 'assets') };
+}
 
 // The page's server (scripts/web-serve.py) on a free port of 127.0.0.1.
 export async function startServer() {
@@ -43,8 +62,9 @@ export class GamePage {
     page.on('pageerror', (e) => this.errors.push(e.message));
   }
 
-  static async open(browser, url, viewport = { width: 540, height: 960 }) {
-    const page = await browser.newPage();
+  // `opener` is the browser or a browser context of its own.
+  static async open(opener, url, viewport = { width: 540, height: 960 }) {
+    const page = await opener.newPage();
     await page.setViewport(viewport);
     const game = new GamePage(page);
     await game.goto(url);

@@ -2,13 +2,13 @@
 // make web and make release): the gzipped download, the time from page load to the first
 // drawing-phase frame, the frame rate of an autoplayed duel under SwiftShader beside the desktop
 // program's on llvmpipe, and the pictures of the page at a phone's size for docs/.
-import { readFileSync, mkdtempSync, rmSync, existsSync, statSync } from 'node:fs';
+import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { GamePage, root, run, startBrowser, startServer, webDir } from './harness.mjs';
-
-const drawing = (s) => s.splash && s.splash.active === false && s.ink === 1 && s.startWar === false;
+import {
+  GamePage, desktopEnv, desktopProgram, drawing, root, run, startBrowser, startServer, webDir,
+} from './harness.mjs';
 
 // Frames a second over `seconds` of duel, from trace lines (frame, realtime).
 function duelFps(traces, seconds = 5) {
@@ -43,10 +43,7 @@ try {
   const loads = [];
   for (let i = 0; i < 3; i++) {
     const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport({ width: 540, height: 960 });
-    const game = new GamePage(page);
-    await game.goto(server.url + '?trace');
+    const game = await GamePage.open(context, server.url + '?trace');
     const s = await game.until('the drawing phase', drawing);
     loads.push(game.traces.find((t) => t.frame === s.frame)?.at ?? NaN);
     await context.close();
@@ -56,22 +53,16 @@ try {
 
   {
     const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport({ width: 540, height: 960 });
-    const game = new GamePage(page);
-    await game.goto(server.url + '?autoplay&trace');
+    const game = await GamePage.open(context, server.url + '?autoplay&trace');
     await game.until('six seconds of duel', () => duelFps(game.traces, 6) > 0, 120000);
     console.log(`autoplayed duel in headless Chromium (SwiftShader): ${duelFps(game.traces, 6).toFixed(1)} frames a second`);
     await context.close();
   }
 
-  // The newest desktop build, as in the page tests.
-  const desktop = ['build/release/kelvarro', 'build/debug/kelvarro'].map((p) => path.join(root, p))
-    .filter((p) => existsSync(p)).sort((a, b) => statSync(b).mtimeMs - statSync(a).mtimeMs)[0];
+  const desktop = desktopProgram();
   if (desktop) {
     const dir = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-measure-'));
-    const env = { SDL_VIDEODRIVER: 'offscreen', ALSOFT_DRIVERS: 'null', ASAN_OPTIONS: 'detect_leaks=0',
-      KELVARRO_ASSETS: path.join(path.dirname(desktop), 'assets') };
+    const env = desktopEnv(desktop);
     const traces = (out) => out.split('\n').filter((l) => l.startsWith('{"frame"')).map((l) => JSON.parse(l));
     const paced = traces(await run(desktop, ['--autoplay', '--levels', '1', '--trace', '--data-dir', dir], env));
     const t0 = Date.now();
@@ -83,10 +74,9 @@ try {
 
   // The page on a phone: 390 x 844 points at a pixel ratio of 3.
   const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  const game = new GamePage(page);
-  await game.goto(server.url + '?trace');
+  const game = await GamePage.open(context, server.url + '?trace',
+    { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = game.page;
   await game.until('the drawing phase', drawing);
   // A sword: blade, guard, grip.
   await game.stroke([[0.5, 0.62], [0.5, 0.55], [0.5, 0.48], [0.5, 0.41], [0.5, 0.34]], 25);

@@ -1,11 +1,13 @@
 // The browser build as a player meets it: the page in headless Chromium (SwiftShader's WebGL 2),
 // touched through Chromium's DevTools pipe, followed through the trace the game prints to the console.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { GamePage, root, run, startBrowser, startServer, webDir } from './harness.mjs';
+import {
+  GamePage, desktopEnv, desktopProgram, drawing, root, run, startBrowser, startServer, webDir,
+} from './harness.mjs';
 
 let server, browser;
 before(async () => {
@@ -17,19 +19,8 @@ after(async () => {
   server?.stop();
 });
 
-// The desktop program for the runs that must agree: the newest of the two builds (make test
-// leaves the debug one), which should be of the same source.
-function desktopProgram() {
-  const found = ['build/release/kelvarro', 'build/debug/kelvarro'].map((p) => path.join(root, p))
-    .filter((p) => existsSync(p));
-  found.sort((a, b) => statSync(b).mtimeMs - statSync(a).mtimeMs);
-  return found[0] ?? null;
-}
-
 // The FIGHT! button's red.
 const FightRed = [228, 95, 85];
-
-const drawing = (s) => s.splash && s.splash.active === false && s.ink === 1 && s.startWar === false;
 
 describe('a level in the page, by touch', () => {
   let game;
@@ -145,7 +136,7 @@ describe('the same game as the desktop', () => {
       const web = levelLines(await run(process.execPath, ['--no-experimental-fetch', path.join(webDir, 'kelvarro.js'), ...args]));
       assert.equal(web.length, 5, web.join('\n'));
       if (!desktop) return;  // no desktop build beside this one: the web lines alone are checked
-      const native = levelLines(await run(desktop, [...args, '--data-dir', dir], { ALSOFT_DRIVERS: 'null', ASAN_OPTIONS: 'detect_leaks=0', KELVARRO_ASSETS: path.join(path.dirname(desktop), 'assets') }));
+      const native = levelLines(await run(desktop, [...args, '--data-dir', dir], desktopEnv(desktop)));
       assert.deepEqual(web, native);
     } finally {
       rmSync(dir, { recursive: true, force: true });
@@ -158,11 +149,9 @@ describe('the same game as the desktop', () => {
     try {
       const png = path.join(dir, 'desktop.png');
       await run(desktop, ['--fixed-step', '--autoplay', '--frames', String(frames), '--data-dir', dir, '--screenshot', png],
-        { SDL_VIDEODRIVER: 'offscreen', ALSOFT_DRIVERS: 'null', ASAN_OPTIONS: 'detect_leaks=0', KELVARRO_ASSETS: path.join(path.dirname(desktop), 'assets') });
-      const page = await browser.newPage();
-      await page.setViewport({ width: 540, height: 960 });
-      const game = new GamePage(page);
-      await game.goto(server.url + `?fixed-step&autoplay&frames=${frames}`);
+        desktopEnv(desktop));
+      const game = await GamePage.open(browser, server.url + `?fixed-step&autoplay&frames=${frames}`);
+      const page = game.page;
       await game.until('the last frame', (_, lines) => lines.some((l) => l.text.startsWith('kelvarro: run over')), 120000);
       const canvas = await page.$('canvas');
       const shot = await canvas.screenshot({ type: 'png' });

@@ -24,7 +24,8 @@ self.addEventListener('fetch', (event) => {
       // The page's address carries the game's flags; its copy is kept without them.
       const key = new URL(request.url);
       key.search = '';
-      caches.open(CACHE).then((c) => c.put(key, copy));
+      // Held by the event, or the worker may be stopped before the copy is written.
+      event.waitUntil(caches.open(CACHE).then((c) => c.put(key, copy)));
     }
     return response;
   }).catch(() => caches.match(request, { ignoreSearch: true })));
