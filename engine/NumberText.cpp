@@ -62,7 +62,7 @@ std::string Shortest(T value) {
     }
 
     std::string scientific = digits.substr(0, 1);
-    if (n > 1) scientific += "." + digits.substr(1);
+    if (n > 1) scientific.append(".").append(digits, 1);
     char exp[16];
     std::snprintf(exp, sizeof exp, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
     scientific += exp;
