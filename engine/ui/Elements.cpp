@@ -113,8 +113,11 @@ void Toggle::Show() {
 
 void Toggle::Click() {
     if (!TakesPresses()) return;
-    SetIsOn(!isOn);
-    onClick.Invoke();
+    // As a button's: a listener that throws ends this click, and the switch takes the next.
+    ErrorBoundary::Guard(this, Callback::Click, [this] {
+        SetIsOn(!isOn);
+        onClick.Invoke();
+    });
 }
 
 void Toggle::Awake() {
