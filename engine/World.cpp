@@ -99,11 +99,7 @@ void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idl
         Component* c = steppers[i];
         if (c->_idleSteps & idle) continue;
         if (c->_enabledState && !c->_destroyPending) {
-            try {
-                (c->*step)();
-            } catch (...) {
-                ErrorBoundary::Report(c, callback);
-            }
+            ErrorBoundary::Guard(c, callback, [c, step] { (c->*step)(); });
             idleFound = idleFound || (c->_idleSteps & idle);
         }
     }
@@ -329,12 +325,12 @@ void World::ActivateComponent(Component* c) {
     if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     if (!c->_awoken) {
         c->_awoken = true;
-        Call(c, Callback::Awake, [c] { c->Awake(); });
+        ErrorBoundary::Guard(c, Callback::Awake, [c] { c->Awake(); });
         if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     }
     if (c->_enabled && !c->_enabledState) {
         c->_enabledState = true;
-        Call(c, Callback::OnEnable, [c] { c->OnEnable(); });
+        ErrorBoundary::Guard(c, Callback::OnEnable, [c] { c->OnEnable(); });
     }
     if (c->_enabled && !c->_started && !c->_startQueued) {
         c->_startQueued = true;
@@ -345,7 +341,7 @@ void World::ActivateComponent(Component* c) {
 void World::DeactivateComponent(Component* c) {
     if (c->_enabledState) {
         c->_enabledState = false;
-        Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
+        ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
     }
 }
 
@@ -369,7 +365,7 @@ void World::RunStarts() {
             if (!c->_enabledState) continue;  // starts when it is first enabled
             c->_started = true;
             AddStepper(c);
-            Call(c, Callback::Start, [c] { c->Start(); });
+            ErrorBoundary::Guard(c, Callback::Start, [c] { c->Start(); });
         }
     }
 }
@@ -457,11 +453,11 @@ void World::CallOnDestroy(GameObject& object) {
         Component* c = object._components[i].get();
         if (c->_enabledState) {
             c->_enabledState = false;
-            Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
+            ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
         }
         if (c->_awoken) {
             c->_awoken = false;
-            Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
+            ErrorBoundary::Guard(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
         }
     }
     for (size_t i = 0; i < object._transform._children.size(); ++i)
@@ -519,11 +515,11 @@ void World::RunDestruction() {
             if (c->GetGameObject()._destroyPending) continue;
             if (c->_enabledState) {
                 c->_enabledState = false;
-                Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
+                ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
             }
             if (c->_awoken) {
                 c->_awoken = false;
-                Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
+                ErrorBoundary::Guard(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
             }
             doomedComponents.push_back(c);
         }
@@ -569,7 +565,7 @@ void World::NotifyQuit() {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            Call(c, Callback::OnApplicationQuit, [c] { c->OnApplicationQuit(); });
+            ErrorBoundary::Guard(c, Callback::OnApplicationQuit, [c] { c->OnApplicationQuit(); });
     }
 }
 
@@ -577,7 +573,7 @@ void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            Call(c, Callback::OnApplicationPause, [c, paused] { c->OnApplicationPause(paused); });
+            ErrorBoundary::Guard(c, Callback::OnApplicationPause, [c, paused] { c->OnApplicationPause(paused); });
     }
 }
 
