@@ -27,11 +27,7 @@ World::World(Clock* clock) : _previousCurrent(g_current) {
 World::~World() {
     _shuttingDown = true;
     for (auto& s : _systems) {
-        try {
-            s->OnWorldShutdown(*this);
-        } catch (...) {
-            ErrorBoundary::ReportSystem(*s, "shutdown");
-        }
+        ErrorBoundary::GuardSystem(*s, "shutdown", [&] { s->OnWorldShutdown(*this); });
     }
     // By index: a last OnDestroy may still make an object (a manager asked for on the way out).
     for (size_t s = 0; s < _scenes.size(); ++s) {
@@ -149,11 +145,8 @@ const char* StageName(Stage stage) {
 void World::RunStage(Stage stage) {
     const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(stage)];
     for (size_t i = 0; i < systems.size(); ++i) {
-        try {
-            systems[i]->OnStage(stage, *this);
-        } catch (...) {
-            ErrorBoundary::ReportSystem(*systems[i], StageName(stage));
-        }
+        ErrorBoundary::GuardSystem(*systems[i], StageName(stage),
+                                   [&] { systems[i]->OnStage(stage, *this); });
     }
 }
 
@@ -381,11 +374,9 @@ void World::RunFixedSteps() {
                        Callback::FixedUpdate);
         const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(Stage::FixedStep)];
         for (size_t i = 0; i < systems.size(); ++i) {
-            try {
+            ErrorBoundary::GuardSystem(*systems[i], "fixed step", [&] {
                 systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
-            } catch (...) {
-                ErrorBoundary::ReportSystem(*systems[i], "fixed step");
-            }
+            });
         }
         _time.inFixedStep = false;
     }
@@ -573,7 +564,8 @@ void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            ErrorBoundary::Guard(c, Callback::OnApplicationPause, [c, paused] { c->OnApplicationPause(paused); });
+            ErrorBoundary::Guard(c, Callback::OnApplicationPause,
+                                 [c, paused] { c->OnApplicationPause(paused); });
     }
 }
 
