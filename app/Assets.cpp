@@ -18,8 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A sound clip of the game is a few seconds long; this is far above any of them.
-constexpr size_t MaxSoundBytes = 16u << 20;
+static_assert(engine::MaxWavBytes == 16u << 20, "Check names the limit in its message");
 
 bool HoldsWeapons(const fs::path& folder) {
     std::error_code ec;
@@ -83,7 +82,7 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
         return *refused + "; " + WhatToDo(fromEnvironment);
     for (const std::string& key : Content::SoundKeys()) {
         const std::string path = folder + "/Sounds/" + key + ".wav";
-        const engine::ReadResult file = engine::ReadFileLimited(path, MaxSoundBytes);
+        const engine::ReadResult file = engine::ReadFileLimited(path, engine::MaxWavBytes);
         std::string problem;
         switch (file.status) {
             case engine::ReadStatus::Ok:
@@ -100,8 +99,8 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
         }
         if (problem.empty()) {
             try {
-                engine::DecodeWav(key,
-                                  std::vector<uint8_t>(file.content.begin(), file.content.end()));
+                engine::DecodeWav(key, {reinterpret_cast<const uint8_t*>(file.content.data()),
+                                        file.content.size()});
             } catch (const std::exception& e) {
                 problem = std::string("is not a sound the game can play (") + e.what() + ")";
             }

@@ -80,7 +80,6 @@ FileWriter::Created FileWriter::CreateAndSync(const std::string& path, std::stri
     // The data and the file size reach the disk before the rename can make them visible.
     if (ok && ::fdatasync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (!ok) ::unlink(path.c_str());
     return ok ? Created::Ok : Created::Failed;
 }
 

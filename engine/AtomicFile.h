@@ -20,7 +20,8 @@ class FileWriter {
 
     virtual ~FileWriter() = default;
     // Creates `path`, writes all of `content` and flushes it to the disk. Anything already at
-    // `path` (a link included, which is not followed) is left alone: NameTaken.
+    // `path` (a link included, which is not followed) is left alone: NameTaken. Failed may
+    // leave part of the file behind; the replace removes it, whatever the writer.
     virtual Created CreateAndSync(const std::string& path, std::string_view content);
     // Renames `from` over `to` (atomic within one folder), then flushes the folder entry.
     virtual bool Rename(const std::string& from, const std::string& to);

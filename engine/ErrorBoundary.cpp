@@ -27,6 +27,13 @@ std::string TypeName(const std::type_info& type) {
     return status == 0 && name ? name.get() : type.name();
 }
 
+// " of <type> on '<object>'": which component failed, and where.
+std::string Describe(const Component& component) {
+    std::string text = " of " + TypeName(typeid(component));
+    if (component.Attached()) text += " on '" + component.GetGameObject().Name() + "'";
+    return text;
+}
+
 // What the exception being handled says about itself.
 std::string CurrentMessage() {
     try {
@@ -96,8 +103,7 @@ void Report(const Component* component, Callback callback, std::string_view deta
             // Once per component and callback: a step that fails every frame says so once.
             World* world = World::CurrentOrNull();
             if (world && !world->NoteFailure(component->CreationOrder(), callback)) return;
-            line = what + " of " + TypeName(typeid(*component));
-            if (component->Attached()) line += " on '" + component->GetGameObject().Name() + "'";
+            line = what + Describe(*component);
         } else {
             // A scene that cannot be built is asked for again (the battle scene reopens
             // whenever it is closed): one line for it, not one a frame.
@@ -117,8 +123,7 @@ void ReportFor(const Object* target, Callback callback) noexcept {
     try {
         std::string line = CallbackName(callback);
         if (auto* component = dynamic_cast<const Component*>(target)) {
-            line += " of " + TypeName(typeid(*component));
-            if (component->Attached()) line += " on '" + component->GetGameObject().Name() + "'";
+            line += Describe(*component);
         } else if (auto* object = dynamic_cast<const GameObject*>(target)) {
             line += " on '" + object->Name() + "'";
         }

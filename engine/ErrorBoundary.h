@@ -65,6 +65,16 @@ bool Guard(const Component* component, Callback callback, F&& f) noexcept {
     }
 }
 
+// Runs a system's `stage` step `f`; what escapes it is reported as by ReportSystem.
+template <class F>
+void GuardSystem(const System& system, std::string_view stage, F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+        ReportSystem(system, stage);
+    }
+}
+
 }  // namespace ErrorBoundary
 
 }  // namespace engine

@@ -27,11 +27,7 @@ World::World(Clock* clock) : _previousCurrent(g_current) {
 World::~World() {
     _shuttingDown = true;
     for (auto& s : _systems) {
-        try {
-            s->OnWorldShutdown(*this);
-        } catch (...) {
-            ErrorBoundary::ReportSystem(*s, "shutdown");
-        }
+        ErrorBoundary::GuardSystem(*s, "shutdown", [&] { s->OnWorldShutdown(*this); });
     }
     // By index: a last OnDestroy may still make an object (a manager asked for on the way out).
     for (size_t s = 0; s < _scenes.size(); ++s) {
@@ -99,11 +95,7 @@ void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idl
         Component* c = steppers[i];
         if (c->_idleSteps & idle) continue;
         if (c->_enabledState && !c->_destroyPending) {
-            try {
-                (c->*step)();
-            } catch (...) {
-                ErrorBoundary::Report(c, callback);
-            }
+            ErrorBoundary::Guard(c, callback, [c, step] { (c->*step)(); });
             idleFound = idleFound || (c->_idleSteps & idle);
         }
     }
@@ -153,11 +145,8 @@ const char* StageName(Stage stage) {
 void World::RunStage(Stage stage) {
     const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(stage)];
     for (size_t i = 0; i < systems.size(); ++i) {
-        try {
-            systems[i]->OnStage(stage, *this);
-        } catch (...) {
-            ErrorBoundary::ReportSystem(*systems[i], StageName(stage));
-        }
+        ErrorBoundary::GuardSystem(*systems[i], StageName(stage),
+                                   [&] { systems[i]->OnStage(stage, *this); });
     }
 }
 
@@ -329,12 +318,12 @@ void World::ActivateComponent(Component* c) {
     if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     if (!c->_awoken) {
         c->_awoken = true;
-        Call(c, Callback::Awake, [c] { c->Awake(); });
+        ErrorBoundary::Guard(c, Callback::Awake, [c] { c->Awake(); });
         if (!c->GetGameObject().ActiveInHierarchy() || c->_destroyPending) return;
     }
     if (c->_enabled && !c->_enabledState) {
         c->_enabledState = true;
-        Call(c, Callback::OnEnable, [c] { c->OnEnable(); });
+        ErrorBoundary::Guard(c, Callback::OnEnable, [c] { c->OnEnable(); });
     }
     if (c->_enabled && !c->_started && !c->_startQueued) {
         c->_startQueued = true;
@@ -345,7 +334,7 @@ void World::ActivateComponent(Component* c) {
 void World::DeactivateComponent(Component* c) {
     if (c->_enabledState) {
         c->_enabledState = false;
-        Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
+        ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
     }
 }
 
@@ -369,7 +358,7 @@ void World::RunStarts() {
             if (!c->_enabledState) continue;  // starts when it is first enabled
             c->_started = true;
             AddStepper(c);
-            Call(c, Callback::Start, [c] { c->Start(); });
+            ErrorBoundary::Guard(c, Callback::Start, [c] { c->Start(); });
         }
     }
 }
@@ -385,11 +374,9 @@ void World::RunFixedSteps() {
                        Callback::FixedUpdate);
         const std::vector<System*>& systems = _stageSystems[static_cast<size_t>(Stage::FixedStep)];
         for (size_t i = 0; i < systems.size(); ++i) {
-            try {
+            ErrorBoundary::GuardSystem(*systems[i], "fixed step", [&] {
                 systems[i]->OnFixedStep(*this, _time.fixedDeltaTime);
-            } catch (...) {
-                ErrorBoundary::ReportSystem(*systems[i], "fixed step");
-            }
+            });
         }
         _time.inFixedStep = false;
     }
@@ -457,11 +444,11 @@ void World::CallOnDestroy(GameObject& object) {
         Component* c = object._components[i].get();
         if (c->_enabledState) {
             c->_enabledState = false;
-            Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
+            ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
         }
         if (c->_awoken) {
             c->_awoken = false;
-            Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
+            ErrorBoundary::Guard(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
         }
     }
     for (size_t i = 0; i < object._transform._children.size(); ++i)
@@ -519,11 +506,11 @@ void World::RunDestruction() {
             if (c->GetGameObject()._destroyPending) continue;
             if (c->_enabledState) {
                 c->_enabledState = false;
-                Call(c, Callback::OnDisable, [c] { c->OnDisable(); });
+                ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
             }
             if (c->_awoken) {
                 c->_awoken = false;
-                Call(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
+                ErrorBoundary::Guard(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
             }
             doomedComponents.push_back(c);
         }
@@ -569,7 +556,7 @@ void World::NotifyQuit() {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            Call(c, Callback::OnApplicationQuit, [c] { c->OnApplicationQuit(); });
+            ErrorBoundary::Guard(c, Callback::OnApplicationQuit, [c] { c->OnApplicationQuit(); });
     }
 }
 
@@ -577,7 +564,8 @@ void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i];
         if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
-            Call(c, Callback::OnApplicationPause, [c, paused] { c->OnApplicationPause(paused); });
+            ErrorBoundary::Guard(c, Callback::OnApplicationPause,
+                                 [c, paused] { c->OnApplicationPause(paused); });
     }
 }
 

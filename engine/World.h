@@ -180,15 +180,6 @@ class World {
     enum StepKind { UpdateStep, LateUpdateStep, FixedUpdateStep, StepKinds };
     void StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle, Callback callback);
     void AddStepper(Component* c);
-    // Every call into a component's own code goes through here.
-    template <class F>
-    static void Call(Component* c, Callback callback, F&& f) {
-        try {
-            f();
-        } catch (...) {
-            ErrorBoundary::Report(c, callback);
-        }
-    }
     std::unique_ptr<GameObject>* FindOwner(GameObject* object);
 
     std::unique_ptr<ManualClock> _manualClock;

@@ -55,7 +55,7 @@ AudioClip::AudioClip(std::string name, int channels, int frequency, std::vector<
       _data(std::move(data)),
       _id(g_nextClipId++) {}
 
-AudioClipPtr DecodeWav(std::string name, const std::vector<uint8_t>& bytes) {
+AudioClipPtr DecodeWav(std::string name, std::span<const uint8_t> bytes) {
     auto fail = [&](const char* why) {
         throw std::runtime_error("'" + name + "' is not a playable WAV: " + why);
     };

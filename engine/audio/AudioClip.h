@@ -1,8 +1,10 @@
 #pragma once
 // A sound asset: interleaved 16-bit samples at a fixed rate. Clips are shared by the players
 // that use them and never change once loaded.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,12 @@ class AudioClip {
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
+// The largest WAV file read: a clip of the game is a few seconds long, far below it.
+constexpr size_t MaxWavBytes = 16u << 20;
+
 // Parses a RIFF/WAVE file held in memory (PCM 8, 16, 24 or 32 bits, or 32-bit float).
 // Throws std::runtime_error when the bytes are not a WAV the game can play.
-AudioClipPtr DecodeWav(std::string name, const std::vector<uint8_t>& bytes);
+AudioClipPtr DecodeWav(std::string name, std::span<const uint8_t> bytes);
 // Writes a 16-bit PCM WAV file; false when the file cannot be written.
 bool WriteWav(const std::string& path, const AudioClip& clip);
 

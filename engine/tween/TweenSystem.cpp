@@ -47,8 +47,7 @@ void TweenSystem::OnStage(Stage stage, World& world) {
             t->Step(t->_realtime ? realDt : time.deltaTime);
         } catch (...) {
             // A tween whose callback failed ends there, so it cannot fail again every frame.
-            t->_killed = true;
-            t->MarkGone();
+            t->Kill(false);
             ErrorBoundary::ReportFor(
                 t->_hasTarget && !t->_target.expired() ? t->_targetObject : nullptr,
                 t->_apply ? Callback::Tween : Callback::DelayedCall);

@@ -42,6 +42,11 @@ void CopyGraphic(const T& from, T& to) {
     to.color = from.color;
     to.raycastTarget = from.raycastTarget;
 }
+
+void CopyButton(const Button& from, Button& to) {
+    to.interactable = from.interactable;
+    to.onClick = from.onClick;  // authored listeners only
+}
 }  // namespace
 
 std::unique_ptr<Component> Image::Clone() const {
@@ -82,8 +87,7 @@ void Button::Awake() {
 
 std::unique_ptr<Component> Button::Clone() const {
     auto copy = std::make_unique<Button>();
-    copy->interactable = interactable;
-    copy->onClick = onClick;  // authored listeners only
+    CopyButton(*this, *copy);
     return copy;
 }
 
@@ -113,8 +117,11 @@ void Toggle::Show() {
 
 void Toggle::Click() {
     if (!TakesPresses()) return;
-    SetIsOn(!isOn);
-    onClick.Invoke();
+    // As a button's: a listener that throws ends this click, and the switch takes the next.
+    ErrorBoundary::Guard(this, Callback::Click, [this] {
+        SetIsOn(!isOn);
+        onClick.Invoke();
+    });
 }
 
 void Toggle::Awake() {
@@ -124,8 +131,7 @@ void Toggle::Awake() {
 
 std::unique_ptr<Component> Toggle::Clone() const {
     auto copy = std::make_unique<Toggle>();
-    copy->interactable = interactable;
-    copy->onClick = onClick;
+    CopyButton(*this, *copy);
     copy->isOn = isOn;
     copy->onColor = onColor;
     copy->offColor = offColor;

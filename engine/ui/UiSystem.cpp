@@ -297,8 +297,7 @@ ScreenInsets UiSystem::Insets() const {
 UiRect UiSystem::SafeArea(World& world) const {
     float w = static_cast<float>(world.ScreenWidth()), h = static_cast<float>(world.ScreenHeight());
     ScreenInsets i = Insets();
-    UiRect r{std::max(0.0f, i.left), std::max(0.0f, i.bottom), w - std::max(0.0f, i.right),
-             h - std::max(0.0f, i.top)};
+    UiRect r{i.left, i.bottom, w - i.right, h - i.top};  // Insets() is never below zero
     // Insets wider than the screen leave a sliver in the middle rather than nothing at all.
     auto keepSliver = [](float& lo, float& hi) {
         if (hi - lo >= 1) return;

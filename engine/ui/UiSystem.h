@@ -64,7 +64,8 @@ class UiSystem : public System {
 
     void SetInsets(InsetSource source, ScreenInsets insets);
     ScreenInsets Insets(InsetSource source) const;
-    // Every source together: on each edge the widest.
+    // Every source together: on each edge the widest, and never below zero (a negative inset
+    // counts as none).
     ScreenInsets Insets() const;
     // The screen less the insets, in pixels (origin bottom-left); never smaller than a pixel.
     UiRect SafeArea(World& world) const;

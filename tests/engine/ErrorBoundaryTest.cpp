@@ -19,6 +19,7 @@
 #include "engine/sequence/Sequence.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
 #include "tests/support/TestWorld.h"
 
 namespace engine {
@@ -123,6 +124,14 @@ const Case Cases[] = {
          button->Click();
      },
      "click of engine::Button on 'thrower' failed: broken"},
+    {"ToggleClick",
+     [](GameObject& go, World&) {
+         Add(go, Callback::Count);
+         auto* toggle = go.AddComponent<Toggle>();
+         toggle->AddValueChangedListener([](bool) { throw std::runtime_error("broken"); });
+         toggle->Click();
+     },
+     "click of engine::Toggle on 'thrower' failed: broken"},
     {"Tween",
      [](GameObject& go, World&) {
          Thrower* t = Add(go, Callback::Count);
