@@ -87,7 +87,7 @@ std::string VersionLine() {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     Options& options = result.options;
-    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir;
+    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir, window;
 
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
     cli.name("kelvarro");
@@ -124,7 +124,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         ->type_name("F");
     cli.add_flag("--ads-demo", options.adsDemo,
                  "Ask for one rewarded video (place \"debug\") 5 s after ads start");
-    cli.add_option("--window", options.window,
+    cli.add_option("--window", window,
                    "Window size WxH (default 540x960); the game keeps 9:16 inside")
         ->type_name("WxH");
     cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
@@ -181,10 +181,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (levels)
             options.levels = static_cast<int>(WholeNumber("--levels", *levels, 1, MaxLevels));
         if (adFill) options.adFill = Fraction("--ad-fill", *adFill);
-        int width = 0, height = 0;
-        if (!ParseWindowSize(options.window, &width, &height))
+        if (window && !ParseWindowSize(*window, &options.windowWidth, &options.windowHeight))
             Refuse("--window takes WxH, for example 540x960 (each side 64 to 16384), not " +
-                   QuoteToken(options.window));
+                   QuoteToken(*window));
 
         if (levels && !options.autoplay)
             Refuse(

@@ -104,7 +104,8 @@ int Run(int argc, char** argv) {
         status = RunHeadless(settings, drivers);
     } else {
         WindowRunOptions window;
-        ParseWindowSize(options.window, &window.width, &window.height);  // checked with the rest
+        window.width = options.windowWidth;
+        window.height = options.windowHeight;
         window.fullscreen = options.fullscreen;
         window.frames = options.frames;
         window.screenshotPath = options.screenshot;
