@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -29,28 +30,17 @@ bool AllDigits(std::string_view text) {
 }
 
 // A whole number from `low` to `high`, written in plain decimal digits.
-int64_t WholeNumber(const char* flag, const std::string& text, int64_t low, int64_t high) {
-    const std::string range =
-        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-    if (!AllDigits(text))
-        Refuse(std::string(flag) + " takes " + range + ", not " + QuoteToken(text));
+uint64_t WholeNumber(const char* flag, const std::string& text, uint64_t low, uint64_t high) {
+    const std::string range = std::string(flag) + " takes a whole number from " +
+                              std::to_string(low) + " to " + std::to_string(high);
+    if (!AllDigits(text)) Refuse(range + ", not " + QuoteToken(text));
     errno = 0;
     const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || value > static_cast<unsigned long long>(high) ||
-        static_cast<int64_t>(value) < low)
-        Refuse(std::string(flag) + " takes " + range + ", not " + QuoteToken(text));
-    return static_cast<int64_t>(value);
-}
-
-uint64_t Seed(const std::string& text) {
-    if (!AllDigits(text))
-        Refuse("--seed takes a whole number from 0 to 18446744073709551615, not " +
-               QuoteToken(text));
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    // A number past 64 bits reads as the largest one, which a range up to 64 bits would take;
+    // for such a range the line says why it is refused.
     if (errno == ERANGE)
-        Refuse("--seed takes a whole number from 0 to 18446744073709551615 (64 bits), not " +
-               QuoteToken(text));
+        Refuse(range + (high == UINT64_MAX ? " (64 bits)" : "") + ", not " + QuoteToken(text));
+    if (value < low || value > high) Refuse(range + ", not " + QuoteToken(text));
     return value;
 }
 
@@ -97,7 +87,7 @@ std::string VersionLine() {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     Options& options = result.options;
-    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir;
+    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir, window;
 
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
     cli.name("kelvarro");
@@ -134,7 +124,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         ->type_name("F");
     cli.add_flag("--ads-demo", options.adsDemo,
                  "Ask for one rewarded video (place \"debug\") 5 s after ads start");
-    cli.add_option("--window", options.window,
+    cli.add_option("--window", window,
                    "Window size WxH (default 540x960); the game keeps 9:16 inside")
         ->type_name("WxH");
     cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
@@ -184,15 +174,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             options.dataDir = *dataDir;
         }
         if (fps) options.fps = static_cast<int>(WholeNumber("--fps", *fps, 1, 1000));
-        if (frames) options.frames = WholeNumber("--frames", *frames, 1, MaxFrames(options.fps));
-        if (seed) options.seed = Seed(*seed);
+        if (frames)
+            options.frames = static_cast<int64_t>(
+                WholeNumber("--frames", *frames, 1, static_cast<uint64_t>(MaxFrames(options.fps))));
+        if (seed) options.seed = WholeNumber("--seed", *seed, 0, UINT64_MAX);
         if (levels)
             options.levels = static_cast<int>(WholeNumber("--levels", *levels, 1, MaxLevels));
         if (adFill) options.adFill = Fraction("--ad-fill", *adFill);
-        int width = 0, height = 0;
-        if (!ParseWindowSize(options.window, &width, &height))
+        if (window && !ParseWindowSize(*window, &options.windowWidth, &options.windowHeight))
             Refuse("--window takes WxH, for example 540x960 (each side 64 to 16384), not " +
-                   QuoteToken(options.window));
+                   QuoteToken(*window));
 
         if (levels && !options.autoplay)
             Refuse(

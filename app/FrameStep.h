@@ -42,7 +42,6 @@ class FrameStep {
     // Runs one frame; false once the run is over, after this frame or before it (then nothing
     // runs).
     bool Step();
-    bool Over() const { return _over; }
     // Frames run so far; the next frame's number is one more.
     int64_t Frames() const { return _frame; }
 

@@ -21,7 +21,8 @@ struct Options {
     std::optional<int> levels;
     double adFill = 1.0;
     bool adsDemo = false;
-    std::string window = "540x960";
+    int windowWidth = 540;  // `--window WxH`
+    int windowHeight = 960;
     bool fullscreen = false;
     std::string screenshot;
     // `kelvarro profile show|reset`

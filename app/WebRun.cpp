@@ -102,11 +102,7 @@ int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDri
     s.game->World().AddSystem(std::move(owned), typeid(RenderSystem));
     engine::ScreenCapture::SetCapturer(s.render);
 
-    FrameStepSettings settings;
-    settings.frames = options.frames;
-    settings.seconds = 1.0 / std::max(options.fps, 1);
-    settings.trace = options.trace;
-    s.step = std::make_unique<FrameStep>(*s.game, s.drivers, settings);
+    s.step = std::make_unique<FrameStep>(*s.game, s.drivers, options);
     s.step->SetInput([&s](engine::World& w) {
         ScreenMapping mapping = MappingOf(s.window);
         if (!s.input.Pump(w, mapping)) return false;

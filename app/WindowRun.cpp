@@ -73,11 +73,7 @@ int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<Frame
         SdlInput input;
         FramePacer pacer;
         pacer.Configure(window.HasVsync(), window.RefreshRate());
-        FrameStepSettings settings;
-        settings.frames = options.frames;
-        settings.seconds = 1.0 / std::max(options.fps, 1);
-        settings.trace = options.trace;
-        FrameStep step(game, drivers, settings);
+        FrameStep step(game, drivers, options);
         step.SetInput([&](engine::World& w) {
             ScreenMapping mapping = MappingOf(window);
             if (!input.Pump(w, mapping)) return false;

@@ -95,22 +95,21 @@ int Run(int argc, char** argv) {
         drivers.push_back(std::move(owned));
     }
     if (options.autoplay) drivers.push_back(std::make_unique<Autoplay>(options.levels));
+    FrameStepSettings step;
+    step.frames = options.frames;
+    step.seconds = 1.0 / options.fps;
+    step.trace = options.trace;
     int status = 0;
     if (options.headless) {
-        FrameStepSettings settings;
-        settings.frames = options.frames;
-        settings.seconds = 1.0 / options.fps;
-        settings.trace = options.trace;
-        status = RunHeadless(settings, drivers);
+        status = RunHeadless(step, drivers);
     } else {
         WindowRunOptions window;
-        ParseWindowSize(options.window, &window.width, &window.height);  // checked with the rest
+        static_cast<FrameStepSettings&>(window) = step;
+        window.width = options.windowWidth;
+        window.height = options.windowHeight;
         window.fullscreen = options.fullscreen;
-        window.frames = options.frames;
         window.screenshotPath = options.screenshot;
-        window.fps = options.fps;
         window.fixedStep = options.fixedStep;
-        window.trace = options.trace;
 #ifdef __EMSCRIPTEN__
         status = RunWeb(window, std::move(drivers));
 #else

@@ -190,17 +190,17 @@ void NoteSaveResult(bool saved, const std::string& path, std::atomic<bool>& fail
 
 void Profile::Save() {
     if (!_data) return;
+    const std::string path = SavePath();
     // An unread save that could not be moved aside is never written over. No save has been
     // handed over since the load that found it, so nothing on the writer touches the file.
     if (_damagedSaveInPlace && !MoveDamagedSaveAside()) {
-        NoteSaveResult(false, SavePath(), *_saveFailing);
+        NoteSaveResult(false, path, *_saveFailing);
         return;
     }
     // The record as it stands now goes to the writer as text; the rest is the writer's.
     std::string json = _data->ToJson();
     engine::BackgroundWriter::Shared().Submit(
-        SavePath(),
-        [json = std::move(json), path = SavePath(), writer = s_writer, failing = _saveFailing] {
+        path, [json = std::move(json), path, writer = s_writer, failing = _saveFailing] {
             const SecurityResult envelope = Security::Encrypt(json, Passphase());
             const bool saved = envelope && engine::ReplaceFileAtomically(
                                                path, envelope.text,

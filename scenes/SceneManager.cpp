@@ -274,13 +274,7 @@ void SceneManager::OnSceneAnimatedOut(SceneBase* scene) {
             break;
         case ActionType::ClosePopup:
             if (scene) ConsumeScene(scene);
-            if (!_visiblePopups.empty() && _visiblePopups.back()) {
-                Popup* below = _visiblePopups.back().Get();
-                below->GetGameObject().SetActive(true);
-                below->AnimateIn();
-            } else {
-                Complete();
-            }
+            if (!ShowPopupBelow()) Complete();
             break;
         case ActionType::ClosePopups:
             if (scene) ConsumeScene(scene);
@@ -324,8 +318,8 @@ SceneBase* SceneManager::GetLoadedScene(SceneID sceneId) const {
 void SceneManager::LoadScene(SceneID sceneId) {
     const std::string& name = SceneNames::GetSceneName(sceneId);
     if (!IsRegistered(name)) {
-        // A name the engine does not know cannot finish loading: give the queue back at once.
-        if (!engine::World::Current().LoadSceneAsync(name)) Complete();
+        // A name the engine does not know cannot finish loading: the action gives up at once.
+        if (!engine::World::Current().LoadSceneAsync(name)) AbandonLoad();
         return;
     }
     SceneBase* scene = _scenes[name].Get();
@@ -343,9 +337,7 @@ void SceneManager::OnSceneLoaded(engine::Scene& scene) {
     engine::World::Current().UnloadSceneAsync(&scene);
 }
 
-// A scene whose builder threw never arrives: the action waiting for it gives the queue back, and
-// a popup that was to come up over nothing takes its shield down again, so the game below
-// stays playable.
+// A scene whose builder threw never arrives: the action waiting for it gives up.
 void SceneManager::OnSceneLoadFailed(const std::string& name) {
     if (!_action) return;
     SceneID waitedFor = SceneID::END;
@@ -362,16 +354,28 @@ void SceneManager::OnSceneLoadFailed(const std::string& name) {
             return;
     }
     if (waitedFor == SceneID::END || SceneNames::GetSceneName(waitedFor) != name) return;
+    AbandonLoad();
+}
+
+// The screen the current action waits for will not come: the action gives the queue back. A
+// popup that was to cover another brings that one back, and one that was to come up over
+// nothing takes its shield down again, so the game below stays playable.
+void SceneManager::AbandonLoad() {
     if (_action->Type == ActionType::OpenPopup) {
-        if (!_visiblePopups.empty() && _visiblePopups.back()) {
-            Popup* below = _visiblePopups.back().Get();
-            below->GetGameObject().SetActive(true);
-            below->AnimateIn();  // its transition completes the action
-            return;
-        }
+        if (ShowPopupBelow()) return;  // its in transition completes the action
         HidePopupShield();
     }
     Complete();
+}
+
+// The popup now on top, hidden while another covered it, comes back with its in transition;
+// false when there is none.
+bool SceneManager::ShowPopupBelow() {
+    if (_visiblePopups.empty() || !_visiblePopups.back()) return false;
+    Popup* below = _visiblePopups.back().Get();
+    below->GetGameObject().SetActive(true);
+    below->AnimateIn();
+    return true;
 }
 
 void SceneManager::OnSceneLoaded(SceneBase* scene) {
@@ -464,7 +468,7 @@ void SceneManager::ReloadScene(SceneID sceneId) {
     if (it != _visibleScenes.end()) _visibleScenes.erase(it);
     _scenes.erase(name);
     engine::Destroy(&scene->GetGameObject());
-    if (!engine::World::Current().LoadSceneAsync(name)) Complete();
+    if (!engine::World::Current().LoadSceneAsync(name)) AbandonLoad();
 }
 
 void SceneManager::ShowPopupShield() {

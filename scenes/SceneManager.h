@@ -131,6 +131,8 @@ class SceneManager : public Singleton<SceneManager> {
     void OnSceneLoaded(engine::Scene& scene);
     void OnSceneLoaded(SceneBase* scene);
     void OnSceneLoadFailed(const std::string& name);
+    void AbandonLoad();
+    bool ShowPopupBelow();
     void Adopt();
     bool IsRegistered(const std::string& name) const;
     void ShowPopupShield();

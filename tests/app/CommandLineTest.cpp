@@ -87,6 +87,16 @@ TEST(CommandLine, TakesTheEdgesOfEveryRange) {
     EXPECT_EQ(ParseCommandLine({"profile", "show", "--data-dir", "d"}).options.dataDir, "d");
 }
 
+TEST(CommandLine, WindowGivesItsSizeElse540By960) {
+    const Options defaults = ParseCommandLine({}).options;
+    EXPECT_EQ(defaults.windowWidth, 540);
+    EXPECT_EQ(defaults.windowHeight, 960);
+    const CommandLine line = ParseCommandLine({"--window", "64X16384"});
+    ASSERT_EQ(line.exitCode, -1) << line.error;
+    EXPECT_EQ(line.options.windowWidth, 64);
+    EXPECT_EQ(line.options.windowHeight, 16384);
+}
+
 TEST(CommandLine, VersionAndHelpPrintAndEndWithZero) {
     const CommandLine version = ParseCommandLine({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -465,3 +465,31 @@ TEST_F(Manager, APopupThatCannotBeBuiltBringsTheOneBelowBack) {
     EXPECT_TRUE(shield->GetGameObject().ActiveSelf());
     EXPECT_EQ(m->CurrentAction(), nullptr);
 }
+
+// A popup the game was built without gives up at once, the way one whose builder throws does:
+// the popup it was to cover comes back, and over nothing the shield comes down again.
+TEST_F(Manager, APopupNotInTheBuildBringsTheOneBelowBackOrTakesTheShieldDown) {
+    engine::LogCapture log;
+    Register<ProbePopup>("P1");
+    t.World().LoadSceneNow("P1");
+    SceneManager* m = CreateManager();
+    Ref<Popup> p1 = m->VisiblePopups()[0];
+    shield->GetGameObject().SetActive(true);
+
+    g_events.clear();
+    m->OpenPopup(SceneID::Settings, {});  // no scene of that name in this build
+    t.Frame(60);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"P1.Out", "P1.In"}));
+    EXPECT_EQ(m->VisiblePopupNames(), std::vector<std::string>{"P1"});
+    EXPECT_TRUE(p1->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(shield->GetGameObject().ActiveSelf());
+    EXPECT_EQ(m->CurrentAction(), nullptr);
+
+    m->ClosePopups();
+    t.Frame(60);
+    m->OpenPopup(SceneID::Settings, {});
+    t.Frame(60);
+    EXPECT_TRUE(m->VisiblePopupNames().empty());
+    EXPECT_FALSE(shield->GetGameObject().ActiveSelf()) << "the shield would block every press";
+    EXPECT_EQ(m->CurrentAction(), nullptr);
+}
