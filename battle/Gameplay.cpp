@@ -2,7 +2,6 @@
 #include "battle/Gameplay.h"
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "battle/CameraController.h"
@@ -90,16 +89,8 @@ engine::Vector2 Gameplay::PointerWorldPoint() const {
 
 void Gameplay::Update() {
     if (!m_Played) return;
-    // The pointer's world point takes the camera's matrices: only frames that press or draw
-    // work it out.
-    std::optional<engine::Vector2> pointer;
-    auto point = [&] {
-        if (!pointer) pointer = PointerWorldPoint();
-        return *pointer;
-    };
-
     if (engine::Input::GetMouseButtonDown(0)) {
-        const engine::Vector2 p = point();
+        const engine::Vector2 p = PointerWorldPoint();
         if (std::fabs(p.x) > AreaHalfWidth || std::fabs(p.y) > PressHalfHeight) return;
         m_Touched = true;
         CreateLine();
@@ -109,7 +100,7 @@ void Gameplay::Update() {
         return;
     }
     if (!m_Touched || m_Ink <= 0) return;
-    const engine::Vector2 p = point();
+    const engine::Vector2 p = PointerWorldPoint();
     if (std::fabs(p.x) > AreaHalfWidth || std::fabs(p.y) > DrawHalfHeight) {
         m_Touched = false;  // the stroke is over; coming back does not resume it
         return;

@@ -17,9 +17,13 @@ namespace Kelvarro {
 void Player::HoldBack(Gameplay& gameplay, bool attackButton) {
     engine::Button* button = (attackButton ? gameplay.attackButton : gameplay.throwButton).Get();
     if (!button || !button->IsInteractable()) return;
-    (gameplay.*
-     (attackButton ? &Gameplay::IsActiveAttackButton : &Gameplay::IsActiveThrowButton))(false);
-    (attackButton ? _attackHeldBack : _throwHeldBack) = true;
+    if (attackButton) {
+        gameplay.IsActiveAttackButton(false);
+        _attackHeldBack = true;
+    } else {
+        gameplay.IsActiveThrowButton(false);
+        _throwHeldBack = true;
+    }
 }
 
 void Player::Attack() {

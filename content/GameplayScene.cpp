@@ -43,10 +43,7 @@ using engine::Vector3;
 // World units from the middle of the screen to its top edge, for the drawing camera.
 constexpr float DrawingCameraHalfHeight = 5;
 
-const Color Paper{0.97f, 0.95f, 0.89f, 1};
-const Color Ink{0.13f, 0.12f, 0.2f, 1};
 const Color Desk{0.36f, 0.45f, 0.55f, 1};
-const Color ButtonBlue{0.2f, 0.5f, 0.85f, 1};
 const Color ButtonRed{0.88f, 0.3f, 0.25f, 1};
 const Color ButtonGreen{0.25f, 0.68f, 0.36f, 1};
 const Color ButtonGrey{0.45f, 0.48f, 0.52f, 1};
@@ -70,25 +67,6 @@ GameObject* Canvas(const char* name, GameObject& parent, int sortingOrder) {
     GameObject* go = Node(name, parent, Layers::UI);
     go->AddComponent<engine::Canvas>()->sortingOrder = sortingOrder;
     return go;
-}
-
-// The part of a full-screen canvas that controls may use; they hang under it.
-GameObject* SafeArea(GameObject& canvas) {
-    GameObject* go = Node("SafeArea", canvas, Layers::UI);
-    engine::ui::Place(*go).Stretch();
-    go->AddComponent<engine::SafeArea>();
-    return go;
-}
-
-// A rounded coloured button with a label; its object bears the field's name.
-engine::Button* Button(const char* name, GameObject& canvas, const std::string& label,
-                       Vector2 anchor, Vector2 size, Vector2 position, Color color) {
-    GameObject* go = Node(name, canvas, Layers::UI);
-    engine::ui::Place(*go).Anchored(anchor, size, position);
-    go->AddComponent<engine::Image>()->color = color;
-    auto* button = go->AddComponent<engine::Button>();
-    if (!label.empty()) Label(*go, label, size.y * 0.42f, Color::White());
-    return button;
 }
 
 // The dark sweep of the cooldown still to run, over the button's face and under its label.

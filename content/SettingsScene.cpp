@@ -9,7 +9,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/SafeArea.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "scenes/PopupPoppingAnimation.h"
@@ -22,10 +21,6 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
-
-const Color Card{0.97f, 0.95f, 0.89f, 1};
-const Color Ink{0.13f, 0.12f, 0.2f, 1};
-const Color CloseBlue{0.2f, 0.5f, 0.85f, 1};
 
 GameObject* Element(const char* name, GameObject& parent, Vector2 anchor, Vector2 size,
                     Vector2 at) {
@@ -60,14 +55,10 @@ void BuildSettingsScene() {
     auto* popup = root->AddComponent<SettingsPopup>();
     popup->aliveAfterClose = true;
 
-    GameObject* safe = GameObject::Create("SafeArea", &root->GetTransform());
-    engine::ui::Place(*safe).Stretch();
-    safe->AddComponent<engine::SafeArea>();
-
-    GameObject* card = Element("Card", *safe, {0.5f, 0.5f}, {440, 470}, {0, 0});
+    GameObject* card = Element("Card", *SafeArea(*root), {0.5f, 0.5f}, {440, 470}, {0, 0});
     auto* face = card->AddComponent<engine::Image>();
     face->sprite = "rounded";
-    face->color = Card;
+    face->color = Paper;
     auto* popping = card->AddComponent<PopupPoppingAnimation>();
     popping->popup = popup;
     popup->animation = popping;
@@ -77,10 +68,10 @@ void BuildSettingsScene() {
     popup->musicToggle = SwitchRow(*card, "musicToggle", "Music", -222);
     popup->vibrationToggle = SwitchRow(*card, "vibrationToggle", "Vibration", -308);
 
-    GameObject* close = Element("closeButton", *card, {0.5f, 0}, {220, 72}, {0, 62});
-    close->AddComponent<engine::Image>()->color = CloseBlue;
-    popup->closeButton = close->AddComponent<engine::Button>();
-    Label(*close, "Close", 30, Color::White());
+    // Its label keeps the size the card was laid out with, a shade under the button's own.
+    popup->closeButton =
+        Button("closeButton", *card, "", {0.5f, 0}, {220, 72}, {0, 62}, ButtonBlue);
+    Label(popup->closeButton->GetGameObject(), "Close", 30, Color::White());
 }
 
 }  // namespace Kelvarro::Content

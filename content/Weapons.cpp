@@ -1,6 +1,5 @@
 #include "content/Weapons.h"
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -24,20 +23,30 @@ namespace {
 
 using nlohmann::json;
 
+// The builders below read only records that LoadFile has checked, so they take every field as
+// the checks left it.
+
 engine::Vector3 Vec(const json& j, const char* key, engine::Vector3 fallback) {
     if (!j.contains(key)) return fallback;
     const json& v = j.at(key);
-    if (!v.is_array() || v.size() != 3)
-        throw std::runtime_error(std::string("'") + key + "' must be three numbers");
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
 }
 
-engine::PrimitiveMesh Mesh(const std::string& name) {
+std::optional<engine::PrimitiveMesh> Mesh(const std::string& name) {
     if (name == "box") return engine::PrimitiveMesh::Box;
     if (name == "sphere") return engine::PrimitiveMesh::Sphere;
     if (name == "capsule") return engine::PrimitiveMesh::Capsule;
     if (name == "cylinder") return engine::PrimitiveMesh::Cylinder;
-    throw std::runtime_error("unknown mesh '" + name + "'");
+    return std::nullopt;
+}
+
+enum class ColliderShape { Box, Sphere, Capsule };
+
+std::optional<ColliderShape> Shape(const std::string& name) {
+    if (name == "box") return ColliderShape::Box;
+    if (name == "sphere") return ColliderShape::Sphere;
+    if (name == "capsule") return ColliderShape::Capsule;
+    return std::nullopt;
 }
 
 void BuildLook(const json& parts, engine::Transform& parent) {
@@ -48,23 +57,26 @@ void BuildLook(const json& parts, engine::Transform& parent) {
         go->GetTransform().SetLocalEulerAngles(Vec(part, "rotation", {}));
         go->GetTransform().SetLocalScale(Vec(part, "scale", engine::Vector3::One()));
         engine::Vector3 c = Vec(part, "color", {1, 1, 1});
-        go->AddComponent<engine::MeshRenderer>(Mesh(part.value("mesh", "box")),
+        go->AddComponent<engine::MeshRenderer>(*Mesh(part.value("mesh", "box")),
                                                engine::Color{c.x, c.y, c.z, 1});
     }
 }
 
 void AddCollider(const json& j, engine::GameObject& root) {
-    std::string shape = j.value("shape", "sphere");
     engine::Collider* collider = nullptr;
-    if (shape == "box")
-        collider = root.AddComponent<engine::BoxCollider>(Vec(j, "size", engine::Vector3::One()));
-    else if (shape == "sphere")
-        collider = root.AddComponent<engine::SphereCollider>(j.value("radius", 0.25f));
-    else if (shape == "capsule")
-        collider = root.AddComponent<engine::CapsuleCollider>(
-            j.value("radius", 0.1f), j.value("height", 1.0f), j.value("direction", 1));
-    else
-        throw std::runtime_error("unknown collider shape '" + shape + "'");
+    switch (*Shape(j.value("shape", "sphere"))) {
+        case ColliderShape::Box:
+            collider =
+                root.AddComponent<engine::BoxCollider>(Vec(j, "size", engine::Vector3::One()));
+            break;
+        case ColliderShape::Sphere:
+            collider = root.AddComponent<engine::SphereCollider>(j.value("radius", 0.25f));
+            break;
+        case ColliderShape::Capsule:
+            collider = root.AddComponent<engine::CapsuleCollider>(
+                j.value("radius", 0.1f), j.value("height", 1.0f), j.value("direction", 1));
+            break;
+    }
     collider->SetCenter(Vec(j, "center", {}));
     // It touches as a trigger, and only once thrown.
     collider->SetTrigger(true);
@@ -112,9 +124,7 @@ void CheckLook(const json& parts, const char* key, const std::string& path,
         if (!part.is_object()) Refuse(path, where, "must be an object");
         if (part.contains("mesh")) {
             const json& mesh = part["mesh"];
-            static const char* const meshes[] = {"box", "sphere", "capsule", "cylinder"};
-            if (!mesh.is_string() || std::find(std::begin(meshes), std::end(meshes),
-                                               mesh.get<std::string>()) == std::end(meshes))
+            if (!mesh.is_string() || !Mesh(mesh.get<std::string>()))
                 Refuse(path, where,
                        "unknown mesh " + mesh.dump() + " (box, sphere, capsule or cylinder)");
         }
@@ -142,7 +152,7 @@ void CheckRecord(const json& w, size_t index, const std::string& path) {
         const json& c = w["collider"];
         if (!c.is_object()) Refuse(path, record, "'collider' must be an object");
         const json shape = c.value("shape", json("sphere"));
-        if (!shape.is_string() || (shape != "box" && shape != "sphere" && shape != "capsule"))
+        if (!shape.is_string() || !Shape(shape.get<std::string>()))
             Refuse(path, record,
                    "unknown collider shape " + shape.dump() + " (box, sphere or capsule)");
         for (const char* key : {"radius", "height"}) CheckNumber(c, key, true, path, record);
@@ -168,6 +178,8 @@ void CheckRecord(const json& w, size_t index, const std::string& path) {
     }
 }
 
+static_assert(MaxWeaponsFileBytes % (1 << 20) == 0, "the refusal names the bound in whole MiB");
+
 const json& LoadFile(const std::string& path) {
     static std::mutex lock;
     static std::map<std::string, json> cache;
@@ -176,11 +188,12 @@ const json& LoadFile(const std::string& path) {
     if (it != cache.end()) return it->second;
     const engine::ReadResult file = engine::ReadFileLimited(path, MaxWeaponsFileBytes);
     if (file.status != engine::ReadStatus::Ok)
-        throw std::runtime_error("weapons: cannot open " + path +
-                                 (file.status == engine::ReadStatus::Missing ? " (no such file)"
-                                  : file.status == engine::ReadStatus::TooLarge
-                                      ? " (larger than 1 MiB)"
-                                      : " (not a readable file)"));
+        throw std::runtime_error(
+            "weapons: cannot open " + path +
+            (file.status == engine::ReadStatus::Missing ? " (no such file)"
+             : file.status == engine::ReadStatus::TooLarge
+                 ? " (larger than " + std::to_string(MaxWeaponsFileBytes >> 20) + " MiB)"
+                 : " (not a readable file)"));
     json doc = json::parse(file.content, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("weapons") ||
         !doc["weapons"].is_array())
@@ -240,13 +253,8 @@ std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates, const std::str
                 flight->SetActive(false);
                 throwObject->throwObject = flight;
             }
-            for (const json& setName : w.value("animationSets", json::array())) {
-                auto set = AttackSet(setName.get<std::string>());
-                if (!set)
-                    throw std::runtime_error("weapon '" + weapon->name + "': no attack set '" +
-                                             setName.get<std::string>() + "'");
-                weapon->weaponOverrideAnims.push_back(set);
-            }
+            for (const json& setName : w.value("animationSets", json::array()))
+                weapon->weaponOverrideAnims.push_back(AttackSet(setName.get<std::string>()));
             weapon->weaponPrefab = throwObject;
             out.push_back(std::move(weapon));
         }

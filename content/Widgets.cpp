@@ -1,7 +1,11 @@
 #include "content/Widgets.h"
 
+#include "battle/Layers.h"
 #include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 
 namespace Kelvarro::Content {
 
@@ -17,6 +21,34 @@ engine::Text* Label(engine::GameObject& parent, const std::string& text, float s
     label->bold = true;
     label->alignment = alignment;
     return label;
+}
+
+namespace {
+
+engine::GameObject* UiNode(const char* name, engine::GameObject& parent) {
+    engine::GameObject* go = engine::GameObject::Create(name, &parent.GetTransform());
+    go->SetLayer(Layers::UI);
+    return go;
+}
+
+}  // namespace
+
+engine::GameObject* SafeArea(engine::GameObject& canvas) {
+    engine::GameObject* go = UiNode("SafeArea", canvas);
+    engine::ui::Place(*go).Stretch();
+    go->AddComponent<engine::SafeArea>();
+    return go;
+}
+
+engine::Button* Button(const char* name, engine::GameObject& parent, const std::string& label,
+                       engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 position,
+                       engine::Color color) {
+    engine::GameObject* go = UiNode(name, parent);
+    engine::ui::Place(*go).Anchored(anchor, size, position);
+    go->AddComponent<engine::Image>()->color = color;
+    auto* button = go->AddComponent<engine::Button>();
+    if (!label.empty()) Label(*go, label, size.y * 0.42f, engine::Color::White());
+    return button;
 }
 
 }  // namespace Kelvarro::Content

@@ -40,6 +40,12 @@ int32_t PlayCount() {
     Profile* profile = Profile::Instance();
     return profile ? profile->PlayCount() : 0;
 }
+
+// The SDK's answer, false when the call throws.
+bool RewardedVideoAvailable(sdk::AdMediation& sdk) {
+    return sdk::GuardedOr("AdMediation: IsRewardedVideoAvailable", false,
+                          [&] { return sdk.IsRewardedVideoAvailable(); });
+}
 }  // namespace
 
 sdk::AdMediation* Ads::Sdk() {
@@ -95,9 +101,8 @@ void Ads::Subscribe(sdk::AdMediation& sdk) {
 void Ads::InitSDK() {
     // Each SDK call that throws costs itself and one log line; the start-up goes on.
     if (sdk::AdMediation* sdk = Sdk()) {
-        std::string advertiserId;
-        sdk::Guarded("AdMediation: GetAdvertiserId",
-                     [&] { advertiserId = sdk->GetAdvertiserId(); });
+        const std::string advertiserId = sdk::GuardedOr(
+            "AdMediation: GetAdvertiserId", std::string(), [&] { return sdk->GetAdvertiserId(); });
         sdk::Guarded("AdMediation: SetUserId", [&] { sdk->SetUserId(advertiserId); });
         Analytics::SetUserId(advertiserId);
         Config* config = Config::Instance();
@@ -136,13 +141,6 @@ void Ads::RequestInterstitialLoad() {
         OnInterstitialAdLoadFailed(sdk::AdError{0, "the request threw"});
 }
 
-bool Ads::SdkRewardedVideoAvailable(sdk::AdMediation& sdk) {
-    bool available = false;
-    sdk::Guarded("AdMediation: IsRewardedVideoAvailable",
-                 [&] { available = sdk.IsRewardedVideoAvailable(); });
-    return available;
-}
-
 void Ads::RetryInterstitial() {
     ++_nInterstitialAttempts;
     if (_nInterstitialAttempts < MAXInterstitialAttempts) {
@@ -177,10 +175,8 @@ bool Ads::ShowInterstitial(std::function<void()> onFinished) {
     }
     LogEvent("ad_fs_requested");
     sdk::AdMediation* sdk = Sdk();
-    bool ready = false;
-    if (sdk)
-        sdk::Guarded("AdMediation: IsInterstitialReady",
-                     [&] { ready = sdk->IsInterstitialReady(); });
+    const bool ready = sdk && sdk::GuardedOr("AdMediation: IsInterstitialReady", false,
+                                             [&] { return sdk->IsInterstitialReady(); });
     if (ready) {
         ShowReadyInterstitial(std::move(onFinished));
         return true;
@@ -252,7 +248,7 @@ void Ads::OnInterstitialAdClosed() {
 
 bool Ads::RewardedVideoReady() const {
     sdk::AdMediation* sdk = Sdk();
-    return _state == State::Initialized && sdk && SdkRewardedVideoAvailable(*sdk);
+    return _state == State::Initialized && sdk && RewardedVideoAvailable(*sdk);
 }
 
 void Ads::ShowRewardedVideo(const std::string& place,
@@ -278,7 +274,7 @@ void Ads::ShowRewardedVideo(const std::string& place,
     sdk::AdMediation* sdk = Sdk();
     // A video gone since the check above, or a show that throws, is a failed show rather than
     // an overlay left up and a caller left waiting.
-    if (!sdk || !SdkRewardedVideoAvailable(*sdk) ||
+    if (!sdk || !RewardedVideoAvailable(*sdk) ||
         !sdk::Guarded("AdMediation: ShowRewardedVideo", [&] { sdk->ShowRewardedVideo(); })) {
         LogEvent("ad_rw_show_failed");
         OnRewardedVideoFailed();

@@ -81,8 +81,6 @@ class Ads : public Singleton<Ads> {
     void RetryInterstitial();
     // Asks the SDK for an interstitial; a request that throws counts as a failed load.
     void RequestInterstitialLoad();
-    // The SDK's answer, false when the call throws.
-    static bool SdkRewardedVideoAvailable(sdk::AdMediation& sdk);
 
     void OnInterstitialAdReady();
     void OnInterstitialAdLoadFailed(const sdk::AdError& error);

@@ -91,8 +91,8 @@ class LocalAttribution final : public Attribution {
         std::string dir = DataDir();
         _worker.Post([dir = std::move(dir), callback = std::move(callback)] {
             // An id that cannot be made is no id: the caller hears an empty one.
-            std::string id;
-            Guarded("attribution: the advertising id", [&] { id = DeviceAdvertisingId(dir); });
+            const std::string id = GuardedOr("attribution: the advertising id", std::string(),
+                                             [&] { return DeviceAdvertisingId(dir); });
             if (callback) callback(id);
         });
     }

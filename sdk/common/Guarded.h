@@ -26,4 +26,11 @@ bool Guarded(std::string_view what, F&& call) noexcept {
     return false;
 }
 
+// What `call` returns, or `fallback` (with one error line) when it threw.
+template <class T, class F>
+T GuardedOr(std::string_view what, T fallback, F&& call) {
+    Guarded(what, [&] { fallback = std::forward<F>(call)(); });
+    return fallback;
+}
+
 }  // namespace sdk
