@@ -10,6 +10,7 @@
 #include "battle/Player.h"
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
+#include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
@@ -25,9 +26,11 @@ namespace {
 
 struct SettingsPopupTest : ::testing::Test {
     TempDataDir dir;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
+    std::unique_ptr<Game> game;
 
     void SetUp() override {
+        engine::Random::InitState(7);  // the enemy's choices in the duel
+        game = std::make_unique<Game>();
         for (int i = 0; i < 120 && !(Level() && Level()->HasStarted()); ++i) game->Step();
         ASSERT_NE(Level(), nullptr);
         game->StepFrames(20);  // the splash is gone

@@ -12,6 +12,7 @@
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -44,6 +45,7 @@ struct InterstitialPause : ::testing::Test {
                  "interstitial_reward_capping_time": 0})";
         sdk::Services::Clear();
         GameServices::InstallAdSimulator(1.0, 7);
+        engine::Random::InitState(7);  // the first level's result, and with it next, depends on it
         game = std::make_unique<Game>();
         GameServices::Create();
         engine::GameObject* go = engine::GameObject::Create("PauseListener");
