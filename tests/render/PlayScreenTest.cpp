@@ -30,9 +30,9 @@
 #include "scenes/SettingsPopup.h"
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
-#include "tests/render/GameSteps.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/GameInput.h"
+#include "tests/support/GameSteps.h"
 #include "tests/support/TestWorld.h"
 
 using engine::Color;
@@ -46,7 +46,7 @@ struct Size {
     int width, height;
 };
 
-class PlayScreen : public ::testing::Test, protected render_test::GameSteps {
+class PlayScreen : public ::testing::Test, protected Kelvarro::Testing::GameSteps {
   protected:
     void Start(Size size = {540, 960}) {
         REQUIRE_RENDERER();
