@@ -60,14 +60,7 @@ TEST_F(SettingsPopupTest, InTheDrawingPhaseThePopupTakesThePressesMeantForTheShe
     EXPECT_EQ(Scenes().VisiblePopupNames(), std::vector<std::string>{"Settings"});
     engine::Camera& camera = *Level()->m_Camera;
     auto at = [&](float x, float y) { return engine::Vector2(camera.WorldToScreenPoint({x, y})); };
-    World().GetInput().PushFinger(engine::FingerPhase::Down, at(-1.8f, -2.8f));
-    game->Step();
-    for (int i = 1; i <= 10; ++i) {
-        World().GetInput().PushFinger(engine::FingerPhase::Move, at(-1.8f + 0.3f * i, -2.8f));
-        game->Step();
-    }
-    World().GetInput().PushFinger(engine::FingerPhase::Up, at(1.2f, -2.8f));
-    game->Step();
+    Drag(*game, at(-1.8f, -2.8f), at(1.2f, -2.8f));
     EXPECT_EQ(Strokes(), 0) << "a drag on the sheet under the popup drew";
     EXPECT_EQ(Level()->m_Ink, 1.0f);
 

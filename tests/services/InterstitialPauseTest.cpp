@@ -66,17 +66,6 @@ struct InterstitialPause : ::testing::Test {
         return done();
     }
     void Tap(engine::Button& button) { Testing::Tap(*game, button); }
-    void Drag(engine::Vector2 from, engine::Vector2 to) {
-        World().GetInput().PushFinger(engine::FingerPhase::Down, from);
-        game->Step();
-        for (int i = 1; i <= 10; ++i) {
-            World().GetInput().PushFinger(engine::FingerPhase::Move,
-                                          from + (to - from) * (i / 10.0f));
-            game->Step();
-        }
-        World().GetInput().PushFinger(engine::FingerPhase::Up, to);
-        game->Step();
-    }
     static std::vector<std::string> TracedPause() {
         for (auto& [name, read] : ServicesTraceKeys())
             if (name == "paused") return read().get<std::vector<std::string>>();
@@ -114,7 +103,7 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     auto screen = [&](float x, float y) {
         return engine::Vector2(camera.WorldToScreenPoint({x, y, 0}));
     };
-    Drag(screen(-1, -1), screen(1, 1));
+    Drag(*game, screen(-1, -1), screen(1, 1));
     Tap(*level->fightButton);
     game->StepFrames(30);
     EXPECT_EQ(engine::Time::GetTime(), gameTime) << "game time stood still";

@@ -18,6 +18,18 @@ void Tap(Game& game, const engine::Component& element) {
     game.Step();
 }
 
+void Drag(Game& game, engine::Vector2 from, engine::Vector2 to) {
+    auto& input = game.World().GetInput();
+    input.PushFinger(engine::FingerPhase::Down, from);
+    game.Step();
+    for (int i = 1; i <= 10; ++i) {
+        input.PushFinger(engine::FingerPhase::Move, from + (to - from) * (i / 10.0f));
+        game.Step();
+    }
+    input.PushFinger(engine::FingerPhase::Up, to);
+    game.Step();
+}
+
 bool PlayIntoTheDuel(Game& game, int frames) {
     Autoplay player(std::nullopt, nullptr);
     auto open = [] { return Gameplay::Instance() && Gameplay::Instance()->IsReadyForWar(); };
