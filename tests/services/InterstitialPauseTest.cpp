@@ -22,20 +22,22 @@
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
 #include "tests/support/GameInput.h"
+#include "tests/support/GameSteps.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
 namespace {
+
+constexpr int TwoMinutes = 60 * 120;  // frames
 
 struct PauseListener : engine::Component {
     std::vector<bool> heard;
     void OnApplicationPause(bool paused) override { heard.push_back(paused); }
 };
 
-struct InterstitialPause : ::testing::Test {
+struct InterstitialPause : ::testing::Test, GameSteps {
     TempDataDir dir;
     engine::LogCapture quiet;
-    std::unique_ptr<Game> game;
     PauseListener* listener = nullptr;
 
     void SetUp() override {
@@ -56,14 +58,8 @@ struct InterstitialPause : ::testing::Test {
         game.reset();
         sdk::Services::Clear();
     }
-    engine::World& World() { return game->World(); }
     sdk::AdSimulator& Ads() {
         return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
-    }
-    template <class Done>
-    bool StepUntil(Done done, int limit = 60 * 120) {
-        for (int i = 0; i < limit && !done(); ++i) game->Step();
-        return done();
     }
     void Tap(engine::Button& button) { Testing::Tap(*game, button); }
     static std::vector<std::string> TracedPause() {
@@ -75,20 +71,16 @@ struct InterstitialPause : ::testing::Test {
 
 TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     // The built-in player plays the first level to its result; the player presses next.
-    Autoplay player(1, nullptr);
-    int64_t frame = 0;
-    while (!player.Finished() && frame < 60 * 120) {
-        player.BeforeFrame(World(), ++frame);
-        game->Step();
-        player.AfterFrame(World(), frame);
-    }
-    ASSERT_TRUE(player.Finished());
+    autoplay = std::make_unique<Autoplay>(1, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return autoplay->Finished(); }, TwoMinutes));
+    autoplay.reset();  // the presses from here on are the test's own
     Gameplay* first = Gameplay::Instance();
-    game->StepFrames(5);
+    Frames(5);
     Tap(*first->nextButton);
-    ASSERT_TRUE(StepUntil([&] { return Ads().Overlay().kind == sdk::AdKind::Interstitial; }))
+    ASSERT_TRUE(
+        FramesUntil([&] { return Ads().Overlay().kind == sdk::AdKind::Interstitial; }, TwoMinutes))
         << "no interstitial at the break";
-    game->StepFrames(2);
+    Frames(2);
     engine::GamePause& pause = engine::GamePause::Of(World());
     ASSERT_TRUE(pause.ApplicationPaused());
     EXPECT_EQ(listener->heard, std::vector<bool>{true});
@@ -105,7 +97,7 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     };
     Drag(*game, screen(-1, -1), screen(1, 1));
     Tap(*level->fightButton);
-    game->StepFrames(30);
+    Frames(30);
     EXPECT_EQ(engine::Time::GetTime(), gameTime) << "game time stood still";
     EXPECT_GT(engine::Time::RealtimeSinceStartup(), realTime + 0.5f) << "real time ran on";
     EXPECT_TRUE(level->points.empty()) << "the drag drew nothing";
@@ -113,14 +105,14 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     EXPECT_FALSE(level->warRegion->ActiveSelf());
 
     // The player closes it once the close control shows; the game resumes and plays again.
-    ASSERT_TRUE(StepUntil([&] { return Ads().Overlay().closeAvailable; }));
+    ASSERT_TRUE(FramesUntil([&] { return Ads().Overlay().closeAvailable; }, TwoMinutes));
     EXPECT_TRUE(Ads().PressClose());
-    game->StepFrames(2);
+    Frames(2);
     EXPECT_FALSE(pause.ApplicationPaused());
     EXPECT_EQ(listener->heard, (std::vector<bool>{true, false}));
     EXPECT_TRUE(TracedPause().empty());
     Tap(*level->fightButton);
-    game->StepFrames(10);
+    Frames(10);
     EXPECT_GT(engine::Time::GetTime(), gameTime);
     EXPECT_TRUE(level->warRegion->ActiveSelf()) << "fight took the press";
 }
