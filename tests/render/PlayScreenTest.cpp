@@ -232,17 +232,9 @@ TEST_F(PlayScreen, TheCooldownSweepsOverTheAttackButtonAndRunsOut) {
 
 TEST_F(PlayScreen, TheSettingsPopupOpensTurnsASwitchAndClosesWithTheBackKey) {
     Start();
-    Tap(*Level().settingButton);
-    ASSERT_TRUE(FramesUntil(
-        [] {
-            auto* scenes = Kelvarro::SceneManager::Instance();
-            return scenes && !scenes->VisiblePopupNames().empty() && !scenes->CurrentAction();
-        },
-        120));
-    Frames(30);
-    auto* popup = dynamic_cast<Kelvarro::SettingsPopup*>(
-        Kelvarro::SceneManager::Instance()->VisiblePopups().back().Get());
+    Kelvarro::SettingsPopup* popup = Kelvarro::Testing::OpenSettings(*game);
     ASSERT_NE(popup, nullptr);
+    Frames(30);
     engine::Toggle& sfx = *popup->sfxToggle;
     ASSERT_TRUE(popup->animation);
     engine::UiRect card = RectOf(*popup->animation);  // it pops the card

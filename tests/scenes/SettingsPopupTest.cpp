@@ -39,15 +39,6 @@ struct SettingsPopupTest : ::testing::Test {
     static Gameplay* Level() { return Gameplay::Instance(); }
     static SceneManager& Scenes() { return *SceneManager::Instance(); }
     void Tap(const engine::Component& c) { Testing::Tap(*game, c); }
-    // Opens the settings with their button and waits until they have popped in.
-    SettingsPopup* Open() {
-        Tap(*Level()->settingButton);
-        for (int i = 0;
-             i < 120 && (Scenes().VisiblePopupNames().empty() || Scenes().CurrentAction()); ++i)
-            game->Step();
-        if (Scenes().VisiblePopups().empty()) return nullptr;
-        return dynamic_cast<SettingsPopup*>(Scenes().VisiblePopups().back().Get());
-    }
     int Strokes() {
         return static_cast<int>(
             Level()->GetGameObject().GetComponentsInChildren<engine::LineRenderer>().size());
@@ -55,7 +46,7 @@ struct SettingsPopupTest : ::testing::Test {
 };
 
 TEST_F(SettingsPopupTest, InTheDrawingPhaseThePopupTakesThePressesMeantForTheSheet) {
-    SettingsPopup* popup = Open();
+    SettingsPopup* popup = OpenSettings(*game);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Scenes().VisiblePopupNames(), std::vector<std::string>{"Settings"});
     engine::Camera& camera = *Level()->m_Camera;
@@ -79,7 +70,7 @@ TEST_F(SettingsPopupTest, TheDuelStandsStillWhileTheSettingsAreOpen) {
     ASSERT_TRUE(PlayIntoTheDuel(*game));
     ASSERT_TRUE(Level()->settingButton->GetGameObject().ActiveInHierarchy())
         << "the settings button stays for the duel";
-    SettingsPopup* popup = Open();
+    SettingsPopup* popup = OpenSettings(*game);
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(engine::GamePause::Of(World()).ClockHeld());
 

@@ -4,7 +4,10 @@
 #include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "engine/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
+#include "scenes/SceneManager.h"
+#include "scenes/SettingsPopup.h"
 
 namespace Kelvarro::Testing {
 
@@ -28,6 +31,17 @@ void Drag(Game& game, engine::Vector2 from, engine::Vector2 to) {
     }
     input.PushFinger(engine::FingerPhase::Up, to);
     game.Step();
+}
+
+SettingsPopup* OpenSettings(Game& game) {
+    Tap(game, *Gameplay::Instance()->settingButton);
+    auto shown = [] {
+        SceneManager* scenes = SceneManager::Instance();
+        return scenes && !scenes->VisiblePopupNames().empty() && !scenes->CurrentAction();
+    };
+    for (int i = 0; i < 120 && !shown(); ++i) game.Step();
+    if (!shown()) return nullptr;
+    return dynamic_cast<SettingsPopup*>(SceneManager::Instance()->VisiblePopups().back().Get());
 }
 
 bool PlayIntoTheDuel(Game& game, int frames) {

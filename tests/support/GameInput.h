@@ -8,7 +8,8 @@ class Component;
 
 namespace Kelvarro {
 class Game;
-}
+class SettingsPopup;
+}  // namespace Kelvarro
 
 namespace Kelvarro::Testing {
 
@@ -16,6 +17,9 @@ namespace Kelvarro::Testing {
 void Tap(Game& game, const engine::Component& element);
 // A finger's drag between two screen points: down at `from`, ten moves a frame apart, up at `to`.
 void Drag(Game& game, engine::Vector2 from, engine::Vector2 to);
+// Taps the level's settings button and waits until the popup has popped in; null if it has not
+// within two seconds.
+SettingsPopup* OpenSettings(Game& game);
 // The built-in player plays until the duel is open; false when it did not open in `frames`.
 bool PlayIntoTheDuel(Game& game, int frames = 900);
 
