@@ -16,13 +16,6 @@
 namespace Kelvarro::Testing {
 namespace {
 
-State Pose(Warrior& w) {
-    return w.fighter->stateController->currentState;
-}
-float X(Warrior& w) {
-    return w.GetTransform().Position().x;
-}
-
 using DuelActions = DuelFixture;
 
 // ---- the opening ------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Game.h"
+#include "battle/AnimationStateController.h"
 #include "battle/Enemy.h"
 #include "battle/Fighter.h"
 #include "battle/Gameplay.h"
@@ -33,6 +34,8 @@ class DuelFixture : public ::testing::Test {
     Gameplay& Battle() { return *Gameplay::Instance(); }
     Player& Hero() { return *Battle().player; }
     Enemy& Foe() { return *Battle().enemy; }
+    static State Pose(Warrior& w) { return w.fighter->stateController->currentState; }
+    static float X(Warrior& w) { return w.GetTransform().Position().x; }
 
     void Frame(int count = 1, double seconds = 1.0 / 60.0) { _game->StepFrames(count, seconds); }
     // Frames until `done` holds, at most `limit`; false if it never did.

@@ -36,12 +36,6 @@ namespace {
 
 constexpr float OneFrame = 1.0f / 60.0f + 1e-3f;
 
-State Pose(Warrior& w) {
-    return w.fighter->stateController->currentState;
-}
-float X(Warrior& w) {
-    return w.GetTransform().Position().x;
-}
 engine::Animator& Body(Warrior& w) {
     return *w.fighter->stateController->animator;
 }

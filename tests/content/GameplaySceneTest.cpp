@@ -20,6 +20,7 @@
 #include "content/GameplaySceneHud.h"
 #include "data/Profile.h"
 #include "engine/GameObject.h"
+#include "engine/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/rig/VirtualCamera.h"
 #include "engine/ui/Button.h"
@@ -35,8 +36,12 @@ namespace {
 
 struct GameplaySceneTest : ::testing::Test {
     TempDataDir dir;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
+    std::unique_ptr<Game> game;
 
+    void SetUp() override {
+        engine::Random::InitState(7);  // the enemy's choices in the duel
+        game = std::make_unique<Game>();
+    }
     engine::World& World() { return game->World(); }
     // Runs until a battle other than `previous` has begun its drawing phase.
     Gameplay* NextLevel(const Gameplay* previous = nullptr) {

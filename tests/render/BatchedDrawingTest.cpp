@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "platform/sdl/RenderSystem.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/GameSteps.h"
 #include "tests/support/TestWorld.h"
 
 using Kelvarro::Gameplay;
@@ -50,44 +51,33 @@ Difference Compare(const Picture& a, const Picture& b) {
     return d;
 }
 
-class BatchedDrawing : public ::testing::Test {
+class BatchedDrawing : public ::testing::Test, protected Kelvarro::Testing::GameSteps {
   protected:
     void SetUp() override {
         REQUIRE_RENDERER();
         engine::Random::InitState(7);
         game = std::make_unique<Kelvarro::Game>();
+        autoplay = std::make_unique<Kelvarro::Autoplay>(std::nullopt, nullptr);
         auto owned = std::make_unique<platform::sdl::RenderSystem>(
             OffscreenWindow::Get().Renderer(), nullptr);
         render = owned.get();
-        game->World().AddSystem(std::move(owned), typeid(platform::sdl::RenderSystem));
+        World().AddSystem(std::move(owned), typeid(platform::sdl::RenderSystem));
     }
     void TearDown() override {
         Renderer().SetBatching(true);
         game.reset();
     }
     platform::sdl::GlRenderer& Renderer() { return OffscreenWindow::Get().Renderer(); }
-    bool FramesUntil(const std::function<bool()>& done, int limit) {
-        for (int i = 0; i < limit && !done(); ++i) {
-            ++frame;
-            player.BeforeFrame(game->World(), frame);
-            game->Step(1.0 / 60);
-            player.AfterFrame(game->World(), frame);
-        }
-        return done();
-    }
     // The frame as it stands, drawn one way or the other; the draw calls it took.
     Picture Draw(bool batching, const std::string& name, int* drawCalls) {
         EXPECT_TRUE(Renderer().SetBatching(batching)) << "the unbatched shaders build";
-        render->Render(game->World());
+        render->Render(World());
         *drawCalls = Renderer().DrawCallsLastFrame();
         return render_test::LastFrame(*render, name + (batching ? "_batched" : "_unbatched"));
     }
 
     Kelvarro::Testing::TempDataDir dir;  // the game's save and telemetry go here
-    std::unique_ptr<Kelvarro::Game> game;
     platform::sdl::RenderSystem* render = nullptr;
-    Kelvarro::Autoplay player{std::nullopt, nullptr};
-    int64_t frame = 0;
     engine::LogCapture quiet;
 };
 
@@ -121,8 +111,7 @@ TEST_F(BatchedDrawing, DrawsTheSamePictureWithFewerCallsFromDrawingToResult) {
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.name);
         ASSERT_TRUE(FramesUntil(moment.reached, 6000));
-        int settled = 0;
-        FramesUntil([&] { return settled++ == moment.settle; }, moment.settle + 1);
+        Frames(moment.settle);
         int batchedCalls = 0, unbatchedCalls = 0;
         Picture batched = Draw(true, moment.name, &batchedCalls);
         Picture unbatched = Draw(false, moment.name, &unbatchedCalls);

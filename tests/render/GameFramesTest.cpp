@@ -19,8 +19,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/sdl/RenderSystem.h"
-#include "tests/render/GameSteps.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/GameSteps.h"
 #include "tests/support/TestWorld.h"
 
 using engine::Color;
@@ -32,7 +32,7 @@ using render_test::Picture;
 
 namespace {
 
-class GameFrames : public ::testing::Test, protected render_test::GameSteps {
+class GameFrames : public ::testing::Test, protected Kelvarro::Testing::GameSteps {
   protected:
     void SetUp() override {
         REQUIRE_RENDERER();

@@ -30,9 +30,9 @@
 #include "scenes/SettingsPopup.h"
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
-#include "tests/render/GameSteps.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/GameInput.h"
+#include "tests/support/GameSteps.h"
 #include "tests/support/TestWorld.h"
 
 using engine::Color;
@@ -46,7 +46,7 @@ struct Size {
     int width, height;
 };
 
-class PlayScreen : public ::testing::Test, protected render_test::GameSteps {
+class PlayScreen : public ::testing::Test, protected Kelvarro::Testing::GameSteps {
   protected:
     void Start(Size size = {540, 960}) {
         REQUIRE_RENDERER();
@@ -232,17 +232,9 @@ TEST_F(PlayScreen, TheCooldownSweepsOverTheAttackButtonAndRunsOut) {
 
 TEST_F(PlayScreen, TheSettingsPopupOpensTurnsASwitchAndClosesWithTheBackKey) {
     Start();
-    Tap(*Level().settingButton);
-    ASSERT_TRUE(FramesUntil(
-        [] {
-            auto* scenes = Kelvarro::SceneManager::Instance();
-            return scenes && !scenes->VisiblePopupNames().empty() && !scenes->CurrentAction();
-        },
-        120));
-    Frames(30);
-    auto* popup = dynamic_cast<Kelvarro::SettingsPopup*>(
-        Kelvarro::SceneManager::Instance()->VisiblePopups().back().Get());
+    Kelvarro::SettingsPopup* popup = Kelvarro::Testing::OpenSettings(*game);
     ASSERT_NE(popup, nullptr);
+    Frames(30);
     engine::Toggle& sfx = *popup->sfxToggle;
     ASSERT_TRUE(popup->animation);
     engine::UiRect card = RectOf(*popup->animation);  // it pops the card

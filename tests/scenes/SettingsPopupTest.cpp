@@ -10,6 +10,7 @@
 #include "battle/Player.h"
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
+#include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
@@ -25,9 +26,11 @@ namespace {
 
 struct SettingsPopupTest : ::testing::Test {
     TempDataDir dir;
-    std::unique_ptr<Game> game = std::make_unique<Game>();
+    std::unique_ptr<Game> game;
 
     void SetUp() override {
+        engine::Random::InitState(7);  // the enemy's choices in the duel
+        game = std::make_unique<Game>();
         for (int i = 0; i < 120 && !(Level() && Level()->HasStarted()); ++i) game->Step();
         ASSERT_NE(Level(), nullptr);
         game->StepFrames(20);  // the splash is gone
@@ -36,15 +39,6 @@ struct SettingsPopupTest : ::testing::Test {
     static Gameplay* Level() { return Gameplay::Instance(); }
     static SceneManager& Scenes() { return *SceneManager::Instance(); }
     void Tap(const engine::Component& c) { Testing::Tap(*game, c); }
-    // Opens the settings with their button and waits until they have popped in.
-    SettingsPopup* Open() {
-        Tap(*Level()->settingButton);
-        for (int i = 0;
-             i < 120 && (Scenes().VisiblePopupNames().empty() || Scenes().CurrentAction()); ++i)
-            game->Step();
-        if (Scenes().VisiblePopups().empty()) return nullptr;
-        return dynamic_cast<SettingsPopup*>(Scenes().VisiblePopups().back().Get());
-    }
     int Strokes() {
         return static_cast<int>(
             Level()->GetGameObject().GetComponentsInChildren<engine::LineRenderer>().size());
@@ -52,19 +46,12 @@ struct SettingsPopupTest : ::testing::Test {
 };
 
 TEST_F(SettingsPopupTest, InTheDrawingPhaseThePopupTakesThePressesMeantForTheSheet) {
-    SettingsPopup* popup = Open();
+    SettingsPopup* popup = OpenSettings(*game);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Scenes().VisiblePopupNames(), std::vector<std::string>{"Settings"});
     engine::Camera& camera = *Level()->m_Camera;
     auto at = [&](float x, float y) { return engine::Vector2(camera.WorldToScreenPoint({x, y})); };
-    World().GetInput().PushFinger(engine::FingerPhase::Down, at(-1.8f, -2.8f));
-    game->Step();
-    for (int i = 1; i <= 10; ++i) {
-        World().GetInput().PushFinger(engine::FingerPhase::Move, at(-1.8f + 0.3f * i, -2.8f));
-        game->Step();
-    }
-    World().GetInput().PushFinger(engine::FingerPhase::Up, at(1.2f, -2.8f));
-    game->Step();
+    Drag(*game, at(-1.8f, -2.8f), at(1.2f, -2.8f));
     EXPECT_EQ(Strokes(), 0) << "a drag on the sheet under the popup drew";
     EXPECT_EQ(Level()->m_Ink, 1.0f);
 
@@ -83,7 +70,7 @@ TEST_F(SettingsPopupTest, TheDuelStandsStillWhileTheSettingsAreOpen) {
     ASSERT_TRUE(PlayIntoTheDuel(*game));
     ASSERT_TRUE(Level()->settingButton->GetGameObject().ActiveInHierarchy())
         << "the settings button stays for the duel";
-    SettingsPopup* popup = Open();
+    SettingsPopup* popup = OpenSettings(*game);
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(engine::GamePause::Of(World()).ClockHeld());
 

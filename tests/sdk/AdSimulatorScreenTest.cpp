@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "SdkTestSupport.h"
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
 #include "engine/World.h"
@@ -16,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 #include "sdk/ads/AdSimulator.h"
+#include "tests/support/TestWorld.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct PauseListener : engine::Component {
 };
 
 struct AdSimulatorScreenTest : ::testing::Test {
-    sdktest::TempDataDir dir;
+    Kelvarro::Testing::TempDataDir dir;
     engine::World world;
     std::unique_ptr<sdk::AdSimulator> sim;
     std::vector<std::string> log;

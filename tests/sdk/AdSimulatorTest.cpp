@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "SdkTestSupport.h"
 #include "engine/World.h"
 #include "sdk/ads/AdSimulator.h"
+#include "tests/support/TestWorld.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ class AdSimulatorTest : public ::testing::Test {
         return out;
     }
 
-    sdktest::TempDataDir dir;
+    Kelvarro::Testing::TempDataDir dir;
     engine::World world;
     std::unique_ptr<sdk::AdSimulator> sim;
     std::vector<std::string> log;

@@ -9,11 +9,12 @@
 #include "sdk/analytics/EventAnalytics.h"
 #include "sdk/attribution/Attribution.h"
 #include "sdk/common/JsonLines.h"
+#include "tests/support/TestWorld.h"
 
 namespace {
 
 TEST(LocalEventAnalytics, WritesEventsOnlyWhileCollectionIsOn) {
-    sdktest::TempDataDir dir;
+    Kelvarro::Testing::TempDataDir dir;
     auto analytics = sdk::MakeLocalEventAnalytics();
     analytics->LogEvent("before_enabled");
     analytics->SetAnalyticsCollectionEnabled(true);
@@ -21,7 +22,7 @@ TEST(LocalEventAnalytics, WritesEventsOnlyWhileCollectionIsOn) {
     analytics->LogEvent("ad_fs_shown");
     analytics->LogEvent("ad_rw_clicked", {{"place", "debug"}, {"second", "two"}});
 
-    auto lines = sdk::ReadJsonLines(dir / "analytics/events.jsonl");
+    auto lines = sdk::ReadJsonLines(dir.Path() / "analytics/events.jsonl");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["event"], "ad_fs_shown");
     EXPECT_FALSE(lines[0].contains("params"));
@@ -49,7 +50,7 @@ TEST(LocalEventAnalytics, DependencyCheckAnswersAvailableFromAWorker) {
 }
 
 TEST(LocalDesignAnalytics, DropsEventsUntilInitialised) {
-    sdktest::TempDataDir dir;
+    Kelvarro::Testing::TempDataDir dir;
     engine::LogCapture capture;
     auto design = sdk::MakeLocalDesignAnalytics();
     design->NewDesignEvent("too_early");
@@ -57,14 +58,14 @@ TEST(LocalDesignAnalytics, DropsEventsUntilInitialised) {
     design->NewDesignEvent("ad_fs_requested");
 
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "too_early"), 1);
-    auto lines = sdk::ReadJsonLines(dir / "analytics/design.jsonl");
+    auto lines = sdk::ReadJsonLines(dir.Path() / "analytics/design.jsonl");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["kind"], "session_start");
     EXPECT_EQ(lines[1]["eventId"], "ad_fs_requested");
 }
 
 TEST(LocalAttribution, RecordsStartAndEventsAndDropsEventsBeforeStart) {
-    sdktest::TempDataDir dir;
+    Kelvarro::Testing::TempDataDir dir;
     engine::LogCapture capture;
     auto attribution = sdk::MakeLocalAttribution();
     attribution->TrackEvent(sdk::AttributionEvent("early1"));
@@ -79,7 +80,7 @@ TEST(LocalAttribution, RecordsStartAndEventsAndDropsEventsBeforeStart) {
     attribution->TrackEvent(withParameter);
     attribution->TrackEvent(sdk::AttributionEvent("b4vyds"));
 
-    auto lines = sdk::ReadJsonLines(dir / "analytics/attribution.jsonl");
+    auto lines = sdk::ReadJsonLines(dir.Path() / "analytics/attribution.jsonl");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]["kind"], "start");
     EXPECT_EQ(lines[0]["appToken"], "k7wq2mzd5tea");
@@ -96,7 +97,7 @@ TEST(LocalAttribution, RecordsStartAndEventsAndDropsEventsBeforeStart) {
 }
 
 TEST(LocalAttribution, AdvertisingIdIsStableAcrossRunsAndAnsweredFromAWorker) {
-    sdktest::TempDataDir dir;
+    Kelvarro::Testing::TempDataDir dir;
     auto ask = [&] {
         auto attribution = sdk::MakeLocalAttribution();
         std::atomic<bool> answered{false};

@@ -8,6 +8,7 @@
 
 #include "SdkTestSupport.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
+#include "tests/support/TestWorld.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ const sdk::ConfigDefaults kDefaults = {{"ironsource_id", std::string("3c8e20b7d"
                                        {"cheat_enabled", true}};
 
 TEST(LocalRemoteConfig, RemoteFileOverridesDefaultsAndAnswersFromAWorker) {
-    sdktest::TempDataDir dir;
-    std::ofstream(dir / "remote_config.json")
+    Kelvarro::Testing::TempDataDir dir;
+    std::ofstream(dir.Path() / "remote_config.json")
         << R"({"interstitial_capping_time": 60.5, "games_for_interstitial": 4294967306, "cheat_enabled": false})";
     auto config = sdk::MakeLocalRemoteConfig();
     Answers run = SetDefaultsThenFetch(*config, kDefaults);
@@ -129,8 +130,8 @@ TEST(LocalRemoteConfig, RemoteFileOverridesDefaultsAndAnswersFromAWorker) {
 
 TEST(LocalRemoteConfig, MissingOrMalformedFileIsAFailedFetchThatKeepsDefaults) {
     for (const char* content : {static_cast<const char*>(nullptr), "{not json", "[1, 2]"}) {
-        sdktest::TempDataDir dir;
-        if (content) std::ofstream(dir / "remote_config.json") << content;
+        Kelvarro::Testing::TempDataDir dir;
+        if (content) std::ofstream(dir.Path() / "remote_config.json") << content;
         auto config = sdk::MakeLocalRemoteConfig();
         Answers run = SetDefaultsThenFetch(*config, kDefaults);
         EXPECT_EQ(run.defaultsStatus, sdk::TaskStatus::Succeeded);
@@ -142,8 +143,8 @@ TEST(LocalRemoteConfig, MissingOrMalformedFileIsAFailedFetchThatKeepsDefaults) {
 }
 
 TEST(LocalRemoteConfig, ASecondFetchOfTheSameValuesActivatesNothingNew) {
-    sdktest::TempDataDir dir;
-    std::ofstream(dir / "remote_config.json") << R"({"ironsource_id": "abcdef123"})";
+    Kelvarro::Testing::TempDataDir dir;
+    std::ofstream(dir.Path() / "remote_config.json") << R"({"ironsource_id": "abcdef123"})";
     auto config = sdk::MakeLocalRemoteConfig();
     EXPECT_TRUE(SetDefaultsThenFetch(*config, kDefaults).activated);
     EXPECT_FALSE(SetDefaultsThenFetch(*config, kDefaults).activated);
@@ -157,10 +158,10 @@ const sdk::ConfigDefaults kTenGames = {{"games_for_interstitial", int32_t{10}}};
 // A member nested far deeper than any setting could need must not take the service's thread
 // down with it (turning it into text recursed once per level).
 TEST(LocalRemoteConfig, DeeplyNestedMemberIsAFailedFetch) {
-    sdktest::TempDataDir dir;
+    Kelvarro::Testing::TempDataDir dir;
     const int depth = 200000;
     {
-        std::ofstream out(dir / "remote_config.json");
+        std::ofstream out(dir.Path() / "remote_config.json");
         out << R"({"games_for_interstitial": 3, "ironsource_id": )" << std::string(depth, '[')
             << std::string(depth, ']') << "}";
     }
@@ -171,8 +172,8 @@ TEST(LocalRemoteConfig, DeeplyNestedMemberIsAFailedFetch) {
 
 // Structured members a person may well write still read as their JSON text.
 TEST(LocalRemoteConfig, ShallowStructuredMemberReadsAsItsText) {
-    sdktest::TempDataDir dir;
-    std::ofstream(dir / "remote_config.json")
+    Kelvarro::Testing::TempDataDir dir;
+    std::ofstream(dir.Path() / "remote_config.json")
         << R"({"games_for_interstitial": 3, "ironsource_id": {"a": [1, [2]]}})";
     auto config = sdk::MakeLocalRemoteConfig();
     EXPECT_EQ(SetDefaultsThenFetch(*config, kTenGames).fetchStatus, sdk::TaskStatus::Succeeded);
@@ -183,8 +184,8 @@ TEST(LocalRemoteConfig, ShallowStructuredMemberReadsAsItsText) {
 // A member written as null is no remote value: the default holds, not the text "null" (which
 // would otherwise become the application key handed to the ad SDK).
 TEST(LocalRemoteConfig, NullMemberKeepsTheDefault) {
-    sdktest::TempDataDir dir;
-    std::ofstream(dir / "remote_config.json") << R"({"games_for_interstitial": null})";
+    Kelvarro::Testing::TempDataDir dir;
+    std::ofstream(dir.Path() / "remote_config.json") << R"({"games_for_interstitial": null})";
     auto config = sdk::MakeLocalRemoteConfig();
     EXPECT_EQ(SetDefaultsThenFetch(*config, kTenGames).fetchStatus, sdk::TaskStatus::Succeeded);
     EXPECT_EQ(config->GetValue("games_for_interstitial").StringValue(), "10");

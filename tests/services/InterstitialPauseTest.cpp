@@ -12,6 +12,7 @@
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -21,20 +22,22 @@
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
 #include "tests/support/GameInput.h"
+#include "tests/support/GameSteps.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
 namespace {
+
+constexpr int TwoMinutes = 60 * 120;  // frames
 
 struct PauseListener : engine::Component {
     std::vector<bool> heard;
     void OnApplicationPause(bool paused) override { heard.push_back(paused); }
 };
 
-struct InterstitialPause : ::testing::Test {
+struct InterstitialPause : ::testing::Test, GameSteps {
     TempDataDir dir;
     engine::LogCapture quiet;
-    std::unique_ptr<Game> game;
     PauseListener* listener = nullptr;
 
     void SetUp() override {
@@ -44,6 +47,7 @@ struct InterstitialPause : ::testing::Test {
                  "interstitial_reward_capping_time": 0})";
         sdk::Services::Clear();
         GameServices::InstallAdSimulator(1.0, 7);
+        engine::Random::InitState(7);  // the first level's result, and with it next, depends on it
         game = std::make_unique<Game>();
         GameServices::Create();
         engine::GameObject* go = engine::GameObject::Create("PauseListener");
@@ -54,27 +58,10 @@ struct InterstitialPause : ::testing::Test {
         game.reset();
         sdk::Services::Clear();
     }
-    engine::World& World() { return game->World(); }
     sdk::AdSimulator& Ads() {
         return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
     }
-    template <class Done>
-    bool StepUntil(Done done, int limit = 60 * 120) {
-        for (int i = 0; i < limit && !done(); ++i) game->Step();
-        return done();
-    }
     void Tap(engine::Button& button) { Testing::Tap(*game, button); }
-    void Drag(engine::Vector2 from, engine::Vector2 to) {
-        World().GetInput().PushFinger(engine::FingerPhase::Down, from);
-        game->Step();
-        for (int i = 1; i <= 10; ++i) {
-            World().GetInput().PushFinger(engine::FingerPhase::Move,
-                                          from + (to - from) * (i / 10.0f));
-            game->Step();
-        }
-        World().GetInput().PushFinger(engine::FingerPhase::Up, to);
-        game->Step();
-    }
     static std::vector<std::string> TracedPause() {
         for (auto& [name, read] : ServicesTraceKeys())
             if (name == "paused") return read().get<std::vector<std::string>>();
@@ -84,20 +71,16 @@ struct InterstitialPause : ::testing::Test {
 
 TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     // The built-in player plays the first level to its result; the player presses next.
-    Autoplay player(1, nullptr);
-    int64_t frame = 0;
-    while (!player.Finished() && frame < 60 * 120) {
-        player.BeforeFrame(World(), ++frame);
-        game->Step();
-        player.AfterFrame(World(), frame);
-    }
-    ASSERT_TRUE(player.Finished());
+    autoplay = std::make_unique<Autoplay>(1, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return autoplay->Finished(); }, TwoMinutes));
+    autoplay.reset();  // the presses from here on are the test's own
     Gameplay* first = Gameplay::Instance();
-    game->StepFrames(5);
+    Frames(5);
     Tap(*first->nextButton);
-    ASSERT_TRUE(StepUntil([&] { return Ads().Overlay().kind == sdk::AdKind::Interstitial; }))
+    ASSERT_TRUE(
+        FramesUntil([&] { return Ads().Overlay().kind == sdk::AdKind::Interstitial; }, TwoMinutes))
         << "no interstitial at the break";
-    game->StepFrames(2);
+    Frames(2);
     engine::GamePause& pause = engine::GamePause::Of(World());
     ASSERT_TRUE(pause.ApplicationPaused());
     EXPECT_EQ(listener->heard, std::vector<bool>{true});
@@ -112,9 +95,9 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     auto screen = [&](float x, float y) {
         return engine::Vector2(camera.WorldToScreenPoint({x, y, 0}));
     };
-    Drag(screen(-1, -1), screen(1, 1));
+    Drag(*game, screen(-1, -1), screen(1, 1));
     Tap(*level->fightButton);
-    game->StepFrames(30);
+    Frames(30);
     EXPECT_EQ(engine::Time::GetTime(), gameTime) << "game time stood still";
     EXPECT_GT(engine::Time::RealtimeSinceStartup(), realTime + 0.5f) << "real time ran on";
     EXPECT_TRUE(level->points.empty()) << "the drag drew nothing";
@@ -122,14 +105,14 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     EXPECT_FALSE(level->warRegion->ActiveSelf());
 
     // The player closes it once the close control shows; the game resumes and plays again.
-    ASSERT_TRUE(StepUntil([&] { return Ads().Overlay().closeAvailable; }));
+    ASSERT_TRUE(FramesUntil([&] { return Ads().Overlay().closeAvailable; }, TwoMinutes));
     EXPECT_TRUE(Ads().PressClose());
-    game->StepFrames(2);
+    Frames(2);
     EXPECT_FALSE(pause.ApplicationPaused());
     EXPECT_EQ(listener->heard, (std::vector<bool>{true, false}));
     EXPECT_TRUE(TracedPause().empty());
     Tap(*level->fightButton);
-    game->StepFrames(10);
+    Frames(10);
     EXPECT_GT(engine::Time::GetTime(), gameTime);
     EXPECT_TRUE(level->warRegion->ActiveSelf()) << "fight took the press";
 }

@@ -4,7 +4,10 @@
 #include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "engine/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
+#include "scenes/SceneManager.h"
+#include "scenes/SettingsPopup.h"
 
 namespace Kelvarro::Testing {
 
@@ -16,6 +19,29 @@ void Tap(Game& game, const engine::Component& element) {
     game.Step();
     world.GetInput().PushFinger(engine::FingerPhase::Up, at);
     game.Step();
+}
+
+void Drag(Game& game, engine::Vector2 from, engine::Vector2 to) {
+    auto& input = game.World().GetInput();
+    input.PushFinger(engine::FingerPhase::Down, from);
+    game.Step();
+    for (int i = 1; i <= 10; ++i) {
+        input.PushFinger(engine::FingerPhase::Move, from + (to - from) * (i / 10.0f));
+        game.Step();
+    }
+    input.PushFinger(engine::FingerPhase::Up, to);
+    game.Step();
+}
+
+SettingsPopup* OpenSettings(Game& game) {
+    Tap(game, *Gameplay::Instance()->settingButton);
+    auto shown = [] {
+        SceneManager* scenes = SceneManager::Instance();
+        return scenes && !scenes->VisiblePopupNames().empty() && !scenes->CurrentAction();
+    };
+    for (int i = 0; i < 120 && !shown(); ++i) game.Step();
+    if (!shown()) return nullptr;
+    return dynamic_cast<SettingsPopup*>(SceneManager::Instance()->VisiblePopups().back().Get());
 }
 
 bool PlayIntoTheDuel(Game& game, int frames) {

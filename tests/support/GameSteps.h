@@ -1,5 +1,5 @@
 // Steps the real game one frame at a time on the manual clock (1/60 s), with the built-in
-// player when one is set: the loop the suites that draw the whole game share.
+// player when one is set: the loop the suites that play the whole game share.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,11 @@
 #include "engine/GameObject.h"
 #include "engine/ui/UiSystem.h"
 
-namespace render_test {
+namespace Kelvarro::Testing {
 
 struct GameSteps {
-    std::unique_ptr<Kelvarro::Game> game;
-    std::unique_ptr<Kelvarro::Autoplay> autoplay;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<Autoplay> autoplay;
     int64_t frame = 0;
 
     engine::World& World() { return game->World(); }
@@ -36,4 +36,4 @@ struct GameSteps {
     }
 };
 
-}  // namespace render_test
+}  // namespace Kelvarro::Testing
