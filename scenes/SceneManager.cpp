@@ -421,7 +421,7 @@ void SceneManager::OnSceneLoaded(SceneBase* scene) {
         case ActionType::OpenPopup: {
             auto& open = static_cast<PopupOpenAction&>(*_action);
             auto* popup = RootAs<Popup>(scene, "popup");
-            if (!popup) return Complete();
+            if (!popup) return AbandonLoad();  // not a popup: it will not come up
             _visiblePopups.emplace_back(popup);
             Present(*scene, _popupNode, open.SceneId, open.Data);
             break;
