@@ -158,7 +158,8 @@ bool Profile::MoveDamagedSaveAside() {
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
                   now.hour, now.minute, now.second);
     for (int n = 1; !moved && n <= 100; ++n) {
-        target = path + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        target = path + ".damaged-" + stamp;
+        if (n > 1) target.append("-").append(std::to_string(n));
         moved = engine::RenameWithoutReplacing(path, target);
     }
     if (moved) {
