@@ -190,10 +190,13 @@ ReadResult ReadFileLimited(const std::string& path, size_t maxBytes) {
     if (fd < 0) {
         result.status =
             errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+        result.error = errno;
         return result;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool statted = ::fstat(fd, &info) == 0;
+    if (!statted || !S_ISREG(info.st_mode)) {
+        result.error = statted ? 0 : errno;
         ::close(fd);
         return result;
     }
@@ -210,6 +213,7 @@ ReadResult ReadFileLimited(const std::string& path, size_t maxBytes) {
         const ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
             if (errno == EINTR) continue;
+            result.error = errno;
             ::close(fd);
             return result;
         }
@@ -224,6 +228,21 @@ ReadResult ReadFileLimited(const std::string& path, size_t maxBytes) {
     result.content = std::move(content);
     result.status = ReadStatus::Ok;
     return result;
+}
+
+bool IsTransientReadError(int error) {
+    switch (error) {
+        case EINTR:
+        case EAGAIN:
+        case EIO:
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case ENOBUFS:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool AppendLine(const std::string& path, std::string_view line) {

@@ -56,7 +56,13 @@ enum class ReadStatus { Ok, Missing, TooLarge, Unreadable };
 struct ReadResult {
     ReadStatus status = ReadStatus::Unreadable;
     std::string content;  // set when status is Ok
+    // Unreadable: the errno of the step that failed, 0 when the file was no regular file.
+    int error = 0;
 };
+
+// An error that says nothing about the file's bytes (an interrupted call, no descriptors or
+// memory to spare, the device failing for a moment): worth another try, never damage.
+bool IsTransientReadError(int error);
 
 // Reads a whole file of at most `maxBytes`; a larger one is TooLarge and is not read further.
 // Anything but a regular file (a folder, a FIFO, a socket, a device) is Unreadable, at once. A
