@@ -25,6 +25,7 @@
 #include "engine/Application.h"
 #include "engine/DataFolderLock.h"
 #include "engine/Random.h"
+#include "sdk/common/SerialWorker.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
 
@@ -72,12 +73,20 @@ int Run(int argc, char** argv) {
     InstallWebPlatform();
 #endif
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    if (const std::string problem =
+            engine::Application::DataPathProblem(engine::Application::DataPathToUse());
+        !problem.empty()) {
+        std::fprintf(stderr, "kelvarro: %s\n", problem.c_str());
+        return 2;
+    }
     engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
     if (dataLock.Busy()) {
         std::fprintf(stderr, "kelvarro: %s\n", dataLock.Describe().c_str());
         return 2;
     }
     if (options.seed) engine::Random::InitState(*options.seed);
+    // A seeded headless run is the same run every time, to the frame each service answers on.
+    if (options.seed && options.headless) sdk::SetServiceAnswersAwaited(true);
     engine::Application::SetHeadless(options.headless);
 
     if (options.trace) {

@@ -135,18 +135,20 @@ std::string DeviceAdvertisingId(const std::string& dataDir) {
     }
     if (auto it = UnkeptIds().find(path.string()); it != UnkeptIds().end()) return it->second;
     std::string id = engine::Random::NewIdentifier();
-    // Known from here on to every caller, so the lock can go before the file is flushed: a
-    // sync on a slow disk must hold up nobody else's line.
+    // Known from here on to every caller; the file is made by the background writer, so that
+    // no caller (the ad SDK asks on the main thread) waits for it to reach the disk.
     UnkeptIds()[path.string()] = id;
-    lock.unlock();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (engine::ReplaceFileAtomically(path.string(), id + "\n")) {
-        lock.lock();
+    lock.unlock();  // a build without threads runs the job right here
+    engine::BackgroundWriter::Shared().Submit(path.string(), [path, id] {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (!engine::ReplaceFileAtomically(path.string(), id + "\n")) {
+            engine::Log::Error("services: cannot keep the advertising id in " + path.string());
+            return;
+        }
+        std::lock_guard lock(FileMutex());
         UnkeptIds().erase(path.string());  // the file says it now
-    } else {
-        engine::Log::Error("services: cannot keep the advertising id in " + path.string());
-    }
+    });
     return id;
 }
 

@@ -32,7 +32,8 @@ std::string UtcTimestamp(int64_t seconds, int64_t nanoseconds);
 nlohmann::ordered_json SessionStamp();
 
 // The device's advertising identifier, kept in `analytics/advertising_id` under `dataDir` and
-// made on first use; every service that reads it sees the same one. Safe from any thread.
+// made on first use (the file is written by the background writer: no caller waits on the
+// disk); every service that reads it sees the same one. Safe from any thread.
 std::string DeviceAdvertisingId(const std::string& dataDir);
 
 }  // namespace sdk

@@ -15,6 +15,19 @@
 
 namespace sdk {
 
+// Tasks posted to any worker and not yet finished, across the program.
+void ServiceTaskPosted();
+void ServiceTaskFinished();
+void WaitForServiceTasks();
+// While set, a task posted from outside the workers returns once every worker is idle again
+// (the task, and what it posted in turn, have run): the answer still comes from the worker's
+// thread, but on the frame that asked, so that two headless runs of one seed see every answer
+// on the same frame whatever the machine's threads were doing. Off by default.
+void SetServiceAnswersAwaited(bool awaited);
+bool ServiceAnswersAwaited();
+// True on a worker's own thread.
+bool& OnServiceWorkerThread();
+
 #ifdef KELVARRO_NO_THREADS
 class SerialWorker {
   public:
@@ -74,14 +87,17 @@ class SerialWorker {
                     throw;
                 }
             }
+            ServiceTaskPosted();
         }
         _wake.notify_one();
+        if (ServiceAnswersAwaited() && !OnServiceWorkerThread()) WaitForServiceTasks();
     }
 
     bool OnWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
 
   private:
     void Run() {
+        OnServiceWorkerThread() = true;
         std::unique_lock lock(_mutex);
         for (;;) {
             _wake.wait(lock, [this] { return _stopping || !_tasks.empty(); });
@@ -91,6 +107,7 @@ class SerialWorker {
             lock.unlock();
             if (task) Guarded(_what, task);
             task = nullptr;  // what the task held goes before the next one runs
+            ServiceTaskFinished();
             lock.lock();
         }
     }
