@@ -4,7 +4,7 @@
 //
 //   KELVARRO_FAULTS="call:match:errno[:count[:skip]];..."
 //       call   open (open, openat and their 64-bit names), read, write, fstat, fsync (fsync and
-//              fdatasync), flock, pthread_create, malloc
+//              fdatasync), flock, pthread_create, malloc (malloc and calloc)
 //       match  a piece of the file's path (for calls on a descriptor, the path it was opened
 //              with); empty matches every file. For malloc, the smallest size that fails.
 //       errno  a name (EIO, EINTR, EMFILE, ENFILE, ENOMEM, ENOSPC, EAGAIN, EACCES, ENOLCK) or
@@ -328,7 +328,9 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
 // malloc goes to the sanitizer's allocator when one is loaded (its own free takes the block
 // back), else to the C library's; no dlsym, which itself allocates.
 extern void* __interceptor_malloc(size_t size) __attribute__((weak));
+extern void* __interceptor_calloc(size_t count, size_t size) __attribute__((weak));
 extern void* __libc_malloc(size_t size);
+extern void* __libc_calloc(size_t count, size_t size);
 
 void* malloc(size_t size) {
     if (wanted[Malloc]) {
@@ -339,4 +341,16 @@ void* malloc(size_t size) {
         }
     }
     return __interceptor_malloc ? __interceptor_malloc(size) : __libc_malloc(size);
+}
+
+// calloc counts as malloc: compilers turn a malloc and a memset of it into one calloc.
+void* calloc(size_t count, size_t size) {
+    if (wanted[Malloc]) {
+        const int e = Fault(Malloc, "", count * size);
+        if (e) {
+            errno = e;
+            return NULL;
+        }
+    }
+    return __interceptor_calloc ? __interceptor_calloc(count, size) : __libc_calloc(count, size);
 }
