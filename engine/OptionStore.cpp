@@ -1,7 +1,6 @@
 #include "engine/OptionStore.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -55,16 +54,13 @@ void OptionStore::Reload() {
     _values.clear();
     _others = nlohmann::json::object();
     _unsaved = false;
-    ReadResult read = Read(_filePath);
-    for (int attempt = 1; attempt < ReadAttempts && read.status == ReadStatus::Unreadable &&
-                          IsTransientReadError(read.error);
-         ++attempt)
-        read = Read(_filePath);
+    // The file layer tries a read that fails for a moment again before it gives up.
+    const ReadResult read = Read(_filePath);
     if (read.status == ReadStatus::Missing) return;
-    if (read.status == ReadStatus::Unreadable && IsTransientReadError(read.error)) {
+    if (read.status == ReadStatus::Failed) {
         // The bytes may well be fine: nothing replaces them this session.
         _unsaved = true;
-        Log::Error("[OptionStore] cannot read " + _filePath + " (" + std::strerror(read.error) +
+        Log::Error("[OptionStore] cannot read " + _filePath + " (" + DescribeReadError(read) +
                    "); options start from defaults and are not saved until the game starts again");
         return;
     }
@@ -72,11 +68,9 @@ void OptionStore::Reload() {
     if (read.status == ReadStatus::Ok)
         document = nlohmann::json::parse(read.content, nullptr, false);
     if (!document.is_object()) {
-        const std::string why =
-            read.status == ReadStatus::TooLarge ? "is too large"
-            : read.status == ReadStatus::Ok     ? "is not an options file"
-            : read.error != 0 ? std::string("cannot be read (") + std::strerror(read.error) + ")"
-                              : "is not a regular file";
+        const char* why = read.status == ReadStatus::TooLarge ? "is too large"
+                          : read.status == ReadStatus::Ok     ? "is not an options file"
+                                                              : "is not a regular file";
         _unsaved = !MoveDamagedFileAside(why);
         return;
     }
@@ -88,7 +82,7 @@ void OptionStore::Reload() {
     }
 }
 
-bool OptionStore::MoveDamagedFileAside(const std::string& why) {
+bool OptionStore::MoveDamagedFileAside(const char* why) {
     std::string target = _filePath + ".damaged";
     bool moved = RenameWithoutReplacing(_filePath, target);
     if (!moved) {

@@ -4,9 +4,8 @@
 // so that a switch the player flips survives a crash a moment later without the frame waiting
 // on the disk. Keys the game does not read as integers are kept as they are and written back.
 // A file that cannot be understood is moved aside (options.json.damaged) before anything
-// replaces it; one that cannot be read for a moment (an interrupted call, no descriptors left)
-// is tried again, and when it stays unreadable the store plays from memory and never writes
-// over it.
+// replaces it; one that cannot be read (an I/O error that outlasts the file layer's tries, no
+// descriptors left, no permission) plays from memory and is never written over.
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,8 +19,6 @@ namespace engine {
 class OptionStore {
   public:
     static constexpr const char* FileName = "options.json";
-    // Reads of a file that fail for a moment are tried this many times in all.
-    static constexpr int ReadAttempts = 3;
 
     // The store of the current persistent data folder; opened again when the folder changes.
     static OptionStore& Shared();
@@ -52,7 +49,7 @@ class OptionStore {
 
   private:
     bool Write();
-    bool MoveDamagedFileAside(const std::string& why);
+    bool MoveDamagedFileAside(const char* why);
 
     std::string _filePath;
     FileWriter* _writer;

@@ -1,7 +1,7 @@
-// The option store on a disk that is slow, damaged or failing for a moment: a set never waits
-// for the disk and lands behind the save handed over before it; a file that cannot be
-// understood is kept aside before anything replaces it; a read that fails for a moment is tried
-// again and never leads to the file being written over; keys of another kind survive a set.
+// The option store on a disk that is slow, damaged or failing: a set never waits for the disk
+// and lands behind the save handed over before it; a file that cannot be understood is kept
+// aside before anything replaces it; a file that cannot be read is never written over; keys of
+// another kind survive a set.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -44,20 +44,13 @@ class ThreadNoting : public engine::FileWriter {
     std::thread::id thread;
 };
 
-// Reads through the real file layer after `failures` reads that fail with `error`.
-struct FailingReads {
-    int failures;
-    int error;
-    int calls = 0;
-    engine::ReadResult operator()(const std::string& path, size_t maxBytes) {
-        if (calls++ < failures) {
-            engine::ReadResult r;
-            r.error = error;
-            return r;
-        }
-        return engine::ReadFileLimited(path, maxBytes);
-    }
-};
+// A read that fails with `error` after the file layer's own tries.
+engine::ReadResult FailedRead(int error) {
+    engine::ReadResult r;
+    r.status = engine::ReadStatus::Failed;
+    r.error = error;
+    return r;
+}
 
 class OptionStoreTest : public ::testing::Test {
   protected:
@@ -121,30 +114,24 @@ TEST_F(OptionStoreTest, AFileThatCannotBeUnderstoodIsKeptAsideBeforeASet) {
     }
 }
 
-TEST_F(OptionStoreTest, AReadThatFailsForAMomentIsTriedAgain) {
-    Put(File(), R"({"Sfx": 0})");
-    for (int error : {EINTR, EIO, EMFILE, ENFILE, ENOMEM}) {
-        SCOPED_TRACE(error);
-        engine::OptionStore::SetReader(FailingReads{engine::OptionStore::ReadAttempts - 1, error});
-        engine::OptionStore store(File().string());
-        EXPECT_FALSE(store.Unsaved());
-        EXPECT_EQ(store.GetInt("Sfx", 1), 0);
-    }
-}
-
-TEST_F(OptionStoreTest, AReadThatKeepsFailingNeverLeadsToTheFileBeingReplaced) {
+TEST_F(OptionStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
     const std::string content = R"({"Sfx": 0, "Music": 0})";
     Put(File(), content);
-    engine::OptionStore::SetReader(FailingReads{1000, EIO});
-    engine::LogCapture log;
-    engine::OptionStore store(File().string());
-    EXPECT_EQ(log.Count(engine::LogLevel::Error, "are not saved"), 1);
-    EXPECT_TRUE(store.Unsaved());
-    EXPECT_FALSE(store.SetInt("Vibration", 0));
-    EXPECT_EQ(store.GetInt("Vibration", 1), 0);  // the session still has it
-    engine::BackgroundWriter::Shared().Wait();
-    EXPECT_EQ(Text(File()), content);
-    EXPECT_FALSE(fs::exists(dir.Path() / "options.json.damaged"));
+    for (int error : {EIO, EMFILE, ENFILE, ENOMEM, EACCES}) {
+        SCOPED_TRACE(error);
+        engine::OptionStore::SetReader(
+            [error](const std::string&, size_t) { return FailedRead(error); });
+        engine::LogCapture log;
+        engine::OptionStore store(File().string());
+        EXPECT_EQ(log.Count(engine::LogLevel::Error, "are not saved"), 1);
+        EXPECT_TRUE(store.Unsaved());
+        EXPECT_FALSE(store.SetInt("Vibration", 0));
+        EXPECT_EQ(store.GetInt("Vibration", 1), 0);  // the session still has it
+        EXPECT_FALSE(store.DeleteAll());
+        engine::BackgroundWriter::Shared().Wait();
+        EXPECT_EQ(Text(File()), content);
+        EXPECT_FALSE(fs::exists(dir.Path() / "options.json.damaged"));
+    }
 }
 
 TEST_F(OptionStoreTest, KeysOfAnotherKindAreWrittenBackAsTheyWere) {
