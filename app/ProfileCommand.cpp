@@ -82,7 +82,8 @@ int Reset(const std::string& folder, const std::string& path) {
         return 0;
     }
     // A running game would write its profile straight back.
-    const engine::DataFolderLock lock(fs::path(path).parent_path().string());
+    const engine::DataFolderLock lock(fs::path(path).parent_path().string(),
+                                      "kelvarro profile reset");
     if (lock.Busy()) {
         Say(stderr, "a game is running on the data folder " + lock.Folder() +
                         "; close it before resetting its profile");

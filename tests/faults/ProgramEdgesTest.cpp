@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/UserData.h"
+#include "engine/DataFolderLock.h"
 #include "tests/faults/GamePlay.h"
 #include "tests/support/TestWorld.h"
 
@@ -174,6 +175,27 @@ TEST_F(ProgramEdges, ProfileResetTypedWrongRemovesNothingAndTypedRightNamesItsFo
         0u)
         << reset.Out();
     EXPECT_FALSE(fs::exists(Default() / "save.dat"));
+}
+
+// `profile reset` holds the folder for a moment; a game starting then says so, not that another
+// game runs.
+TEST_F(ProgramEdges, AGameStartingWhileProfileResetRunsSaysWhatHoldsTheFolder) {
+    const fs::path folder = dir.Path() / "data";
+    fs::create_directories(folder);
+    const std::string holds =
+        "held by kelvarro profile reset, process " + std::to_string(::getpid());
+    {
+        const engine::DataFolderLock reset(folder.string(), "kelvarro profile reset");
+        const Child run =
+            Start({"--headless", "--frames", "2", "--data-dir", folder.string()}, dir.Path());
+        EXPECT_EQ(Wait(run), 2);
+        EXPECT_NE(run.Err().find(holds), std::string::npos) << run.Err();
+    }
+    EXPECT_EQ(Faults::FileBytes((folder / engine::DataFolderLock::FileName).string()), "")
+        << "the lock file names no holder once the folder is free";
+    const Child run =
+        Start({"--headless", "--frames", "2", "--data-dir", folder.string()}, dir.Path());
+    EXPECT_EQ(Wait(run), 0) << run.Err();
 }
 
 // A reader of the trace (a pipe, a file watched while the game runs) sees whole lines only:
