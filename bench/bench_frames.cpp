@@ -51,11 +51,15 @@ namespace {
 
 // Milliseconds every flush of this program waits before it runs; 0 for a plain disk.
 std::atomic<int> g_syncDelayMs{0};
+std::atomic<int> g_delayedSyncs{0};  // flushes that waited
 
 template <typename Function>
 int DelayedSync(const char* name, int fd) {
     static auto real = reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
-    if (const int ms = g_syncDelayMs.load()) usleep(static_cast<useconds_t>(ms) * 1000);
+    if (const int ms = g_syncDelayMs.load()) {
+        ++g_delayedSyncs;
+        usleep(static_cast<useconds_t>(ms) * 1000);
+    }
     return real ? real(fd) : 0;
 }
 
@@ -319,6 +323,7 @@ void TwentyLevelsHeadlessSlowDisk(benchmark::State& state) {
     engine::LogCapture quiet;
     for (auto _ : state) {
         g_syncDelayMs = 200;
+        g_delayedSyncs = 0;
         FreshGame fresh;
         int64_t frame = 0;
         // Inside the frame's timing, as a tap on the settings popup's switch would be.
@@ -329,6 +334,7 @@ void TwentyLevelsHeadlessSlowDisk(benchmark::State& state) {
                     options->SetSfxOn(!options->SfxOn());
             });
         Report(state, frames, LevelsFinished());
+        state.counters["delayed_syncs_in_play"] = g_delayedSyncs.load();
         state.PauseTiming();
         fresh.game.reset();  // what is still on its way to the slow disk lands here
         g_syncDelayMs = 0;
