@@ -1,97 +1,62 @@
 // The program as a launcher or a script starts it, at the edges of its surroundings: no home
 // folder, a relative XDG_DATA_HOME, a data folder's path too long to use, `profile` typed
 // wrong, a trace read while the game runs, two runs of one seed. Each is a real process.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <map>
+#include <fstream>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/UserData.h"
 #include "engine/DataFolderLock.h"
 #include "tests/faults/GamePlay.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestWorld.h"
-
-extern char** environ;
 
 namespace Kelvarro {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Program = KELVARRO_BINARY_DIR "/kelvarro";
+using Env = std::vector<std::pair<std::string, std::string>>;
 
 struct Child {
-    pid_t pid = -1;
-    fs::path out, err;
-    std::string Out() const { return Faults::FileBytes(out.string()); }
-    std::string Err() const { return Faults::FileBytes(err.string()); }
+    Testing::ProgramRun run;
+    std::string Out() const { return Faults::FileBytes(run.out); }
+    std::string Err() const { return Faults::FileBytes(run.err); }
 };
 
-// The environment of this test with `changes` made: a value sets a variable, nothing unsets it.
-std::vector<std::string> Environment(
-    const std::map<std::string, std::optional<std::string>>& changes) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!changes.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
-    }
-    for (const auto& [name, value] : changes)
-        if (value) env.push_back(name + "=" + *value);
-    env.push_back("ALSOFT_DRIVERS=null");
-    return env;
-}
-
-// Starts the program in `cwd` with its output in two files there.
-Child Start(const std::vector<std::string>& args, const fs::path& cwd,
-            const std::map<std::string, std::optional<std::string>>& changes = {},
+// Starts the program with its output in two files under `outputs`; an empty variable of `env`
+// stands for one that is not set.
+Child Start(const std::vector<std::string>& args, const fs::path& outputs, const Env& env = {},
             const std::string& name = "run") {
-    Child run;
-    run.out = cwd / (name + ".out");
-    run.err = cwd / (name + ".err");
-    std::vector<std::string> all{Program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = Environment(changes);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addchdir_np(&files, cwd.c_str());
-    posix_spawn_file_actions_addopen(&files, 1, run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&files, 2, run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (posix_spawn(&run.pid, Program.c_str(), &files, nullptr, argv.data(), envp.data()) != 0)
-        run.pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return run;
+    Testing::ProgramOptions options;
+    options.args = args;
+    options.env = env;
+    options.outputs = outputs;
+    options.name = name;
+    return {Testing::StartProgram(options)};
 }
 
-int Wait(const Child& run) {
-    int status = 0;
-    if (run.pid < 0 || ::waitpid(run.pid, &status, 0) != run.pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+int Wait(const Child& child) {
+    const Testing::ProgramEnd end = Testing::WaitProgram(child.run);
+    return end.exited ? end.code : -1;
 }
 
 class ProgramEdges : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(Program)) FAIL() << "build the program first: " << Program;
+        if (!fs::exists(Testing::ProgramPath()))
+            FAIL() << "build the program first: " << Testing::ProgramPath();
     }
     Testing::TempDataDir dir;
     fs::path home = dir.Path() / "home";
@@ -102,10 +67,10 @@ TEST_F(ProgramEdges, WithoutAHomeFolderTheGameAsksForOneAndWritesNothing) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--headless", "--frames", "2"},
           std::vector<std::string>{"profile", "show"}}) {
-        const Child run = Start(args, dir.Path(), {{"HOME", ""}, {"XDG_DATA_HOME", std::nullopt}});
+        const Child run = Start(args, dir.Path(), {{"HOME", ""}, {"XDG_DATA_HOME", ""}});
         EXPECT_EQ(Wait(run), 2) << args[0];
         EXPECT_NE(run.Err().find("neither HOME nor XDG_DATA_HOME"), std::string::npos) << run.Err();
-        EXPECT_FALSE(fs::exists(dir.Path() / "kelvarro-data"));
+        EXPECT_FALSE(fs::exists("kelvarro-data"));  // in the folder the game started in
     }
 }
 
@@ -113,7 +78,7 @@ TEST_F(ProgramEdges, ARelativeXdgDataHomeIsPassedOver) {
     const Child run = Start({"--headless", "--frames", "5"}, dir.Path(),
                             {{"HOME", home.string()}, {"XDG_DATA_HOME", "relative"}});
     EXPECT_EQ(Wait(run), 0) << run.Err();
-    EXPECT_FALSE(fs::exists(dir.Path() / "relative"));
+    EXPECT_FALSE(fs::exists("relative"));  // in the folder the game started in
     EXPECT_TRUE(fs::exists(Default() / "save.dat"));
 }
 
@@ -149,7 +114,7 @@ TEST_F(ProgramEdges, ProfileShowCreatesNoFolder) {
     EXPECT_NE(named.Err().find("no save file"), std::string::npos) << named.Err();
     EXPECT_FALSE(fs::exists(none));
     const Child byHome = Start({"profile", "show"}, dir.Path(),
-                               {{"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}}, "b");
+                               {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}}, "b");
     EXPECT_EQ(Wait(byHome), 1);
     EXPECT_FALSE(fs::exists(home));
 }
@@ -157,8 +122,7 @@ TEST_F(ProgramEdges, ProfileShowCreatesNoFolder) {
 TEST_F(ProgramEdges, ProfileResetTypedWrongRemovesNothingAndTypedRightNamesItsFolder) {
     fs::create_directories(Default());
     Faults::WriteSave((Default() / "save.dat").string(), UserData::NewRecord());
-    const std::map<std::string, std::optional<std::string>> env{{"HOME", home.string()},
-                                                                {"XDG_DATA_HOME", std::nullopt}};
+    const Env env{{"HOME", home.string()}, {"XDG_DATA_HOME", ""}};
     for (const std::vector<std::string>& typo :
          {std::vector<std::string>{"profile", "reset", "--datadir", "elsewhere"},
           std::vector<std::string>{"profile", "reset", "elsewhere"}}) {
@@ -198,20 +162,57 @@ TEST_F(ProgramEdges, AGameStartingWhileProfileResetRunsSaysWhatHoldsTheFolder) {
     EXPECT_EQ(Wait(run), 0) << run.Err();
 }
 
+// A switch flipped on a disk that stops: the option file's flush is held, and the game plays on
+// (the settings close, on frame 202) while it waits; once the disk goes on, the file has the
+// switch and the game ends as usual.
+TEST_F(ProgramEdges, ASwitchFlippedWhileTheDiskStopsDoesNotStopTheGame) {
+    const fs::path script = dir.Path() / "switch.script";
+    std::ofstream(script) << "60 click settingButton\n120 click sfxToggle\n200 click closeButton\n";
+    const fs::path data = dir.Path() / "data", gate = dir.Path() / "gate";
+    Testing::ProgramOptions options;
+    options.args = {"--headless", "--frames",      "400",        "--trace",
+                    "--script",   script.string(), "--data-dir", data.string()};
+    options.faults = true;
+    options.env = {{"KELVARRO_HOLD", "fsync:options.json:" + gate.string()}};
+    options.outputs = dir.Path();
+    const Testing::ProgramRun run = Testing::StartProgram(options);
+    ASSERT_TRUE(Testing::WaitForPath(run, gate.string() + ".reached"))
+        << Faults::FileBytes(run.err);
+    // The settings closed after the switch, with the flush still held.
+    const auto closedLater = [&] {
+        std::istringstream lines(Faults::FileBytes(run.out));
+        for (std::string line; std::getline(lines, line);) {
+            const auto j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_object() && j["frame"] >= 200 && j["paused"].empty()) return true;
+        }
+        return false;
+    };
+    // It may be a few frames short of that yet; it must get there with the disk stopped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!closedLater() && std::chrono::steady_clock::now() < deadline) sched_yield();
+    EXPECT_TRUE(closedLater()) << "the game stopped with the disk";
+    std::ofstream(gate) << "";
+    const Testing::ProgramEnd end = Testing::WaitProgram(run);
+    EXPECT_TRUE(end.exited && end.code == 0) << Testing::Describe(end);
+    const auto stored =
+        nlohmann::json::parse(Faults::FileBytes((data / "options.json").string()), nullptr, false);
+    EXPECT_EQ(stored, nlohmann::json({{"Sfx", 0}}));
+}
+
 // A reader of the trace (a pipe, a file watched while the game runs) sees whole lines only:
 // the game is killed while it plays, and what it wrote ends with a whole line.
 TEST_F(ProgramEdges, TheTraceGoesOutALineAtATime) {
     const Child run = Start({"--headless", "--autoplay", "--trace", "--seed", "3", "--data-dir",
                              (dir.Path() / "data").string()},
                             dir.Path());
-    ASSERT_GT(run.pid, 0);
+    ASSERT_GT(run.run.pid, 0);
     std::error_code ec;
-    while (fs::file_size(run.out, ec) < 3000 || ec) {
+    while (fs::file_size(run.run.out, ec) < 3000 || ec) {
         int status = 0;
-        ASSERT_EQ(::waitpid(run.pid, &status, WNOHANG), 0) << "the game ended: " << run.Err();
+        ASSERT_EQ(::waitpid(run.run.pid, &status, WNOHANG), 0) << "the game ended: " << run.Err();
         sched_yield();
     }
-    ::kill(run.pid, SIGKILL);
+    ::kill(run.run.pid, SIGKILL);
     Wait(run);
     const std::string trace = run.Out();
     ASSERT_FALSE(trace.empty());
