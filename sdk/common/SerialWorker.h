@@ -15,14 +15,10 @@
 
 namespace sdk {
 
-// Tasks posted to any worker and not yet finished, across the program.
-void ServiceTaskPosted();
-void ServiceTaskFinished();
-void WaitForServiceTasks();
-// While set, a task posted from outside the workers returns once every worker is idle again
-// (the task, and what it posted in turn, have run): the answer still comes from the worker's
-// thread, but on the frame that asked, so that two headless runs of one seed see every answer
-// on the same frame whatever the machine's threads were doing. Off by default.
+// While set, a task posted from outside the workers returns once its worker is idle again (the
+// task, and what it posted to the same worker in turn, have run): the answer still comes from
+// the worker's thread, but on the frame that asked, so that two headless runs of one seed see
+// every answer on the same frame whatever the machine's threads were doing. Off by default.
 void SetServiceAnswersAwaited(bool awaited);
 bool ServiceAnswersAwaited();
 // True on a worker's own thread.
@@ -87,10 +83,13 @@ class SerialWorker {
                     throw;
                 }
             }
-            ServiceTaskPosted();
+            ++_unfinished;
         }
         _wake.notify_one();
-        if (ServiceAnswersAwaited() && !OnServiceWorkerThread()) WaitForServiceTasks();
+        if (ServiceAnswersAwaited() && !OnServiceWorkerThread()) {
+            std::unique_lock lock(_mutex);
+            _idle.wait(lock, [this] { return _unfinished == 0; });
+        }
     }
 
     bool OnWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
@@ -107,15 +106,16 @@ class SerialWorker {
             lock.unlock();
             if (task) Guarded(_what, task);
             task = nullptr;  // what the task held goes before the next one runs
-            ServiceTaskFinished();
             lock.lock();
+            if (--_unfinished == 0) _idle.notify_all();
         }
     }
 
     const std::string _what;
     std::mutex _mutex;
-    std::condition_variable _wake;
+    std::condition_variable _wake, _idle;
     std::deque<std::function<void()>> _tasks;
+    size_t _unfinished = 0;  // posted and not yet run to the end
     bool _stopping = false;
     std::thread _thread;
 };
