@@ -63,8 +63,9 @@ void Profile::Initialize() {
 
 void Profile::Load() {
     WaitForSaves();  // what was last saved is what the file holds
-    // Any failure to read, open or understand the file keeps what is in memory (nothing at
-    // creation): a missing, damaged or foreign save is the same as no save. Nothing is shown.
+    // A file that cannot be opened or understood keeps what is in memory (nothing at creation):
+    // a missing save is the same as no save, a damaged or foreign one is moved aside below, and
+    // one that could not be read is kept as it is.
     const engine::ReadResult file = engine::ReadFileLimited(SavePath(), MaxSaveFileBytes);
     if (file.status == engine::ReadStatus::Failed) {
         // The file could not be read, which says nothing about what it holds: it is no damage.
@@ -83,6 +84,7 @@ void Profile::Load() {
         if (plain) {
             UserDataParse parsed = UserData::FromJson(plain.text);
             opened = parsed.status != UserDataParse::Status::Invalid;
+            if (opened) _unreadSaveKept = false;  // read at last: saves may replace it again
             if (parsed.status == UserDataParse::Status::Ok) {
                 _data = std::move(parsed.record);
                 if (!parsed.repaired.empty()) ReportRepairs(parsed.RepairedList());
