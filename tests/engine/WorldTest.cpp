@@ -162,12 +162,13 @@ struct Steps : Component {
 struct DeferredDestruction : ::testing::Test {
     TestWorld t;
     GameObject* parent = GameObject::Create("parent");
+    // Set by a component that lives on until the world goes, after the test's own locals.
+    bool destroyed = false;
 };
 
 TEST_F(DeferredDestruction, AChildMovedOutBeforeTheFrameEndsSurvivesAndKeepsRunning) {
     GameObject* child = GameObject::Create("child", &parent->GetTransform());
     GameObject* grandchild = GameObject::Create("grandchild", &child->GetTransform());
-    bool destroyed = false;
     auto* steps = child->AddComponent<Steps>(&destroyed);
     auto* deep = grandchild->AddComponent<Steps>();
     t.Frame();
