@@ -28,8 +28,8 @@
 #ifdef __EMSCRIPTEN__
 #include "app/WebRun.h"
 #endif
-#include "engine/Application.h"
 #include "data/Profile.h"
+#include "engine/Application.h"
 #include "engine/BackgroundWriter.h"
 #include "engine/DataFolderLock.h"
 #include "engine/ErrorBoundary.h"
@@ -59,6 +59,7 @@ void OpenClosedStandardStreams() {
 // the signal's number. A second one ends it at once.
 volatile std::sig_atomic_t g_endSignal = 0;
 
+#ifndef __EMSCRIPTEN__  // the browser ends a page its own way
 extern "C" void OnEndSignal(int signal) {
     if (g_endSignal != 0) ::_exit(128 + signal);
     g_endSignal = signal;
@@ -73,6 +74,7 @@ void CatchEndSignals() {
     action.sa_flags = SA_RESTART;  // a write under way goes on
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
+#endif
 
 constexpr const char OutOfMemoryLine[] =
     "kelvarro: out of memory; the game stops, and the save file keeps what was last saved\n";
