@@ -323,8 +323,7 @@ TEST_F(DuelLevel, EnemyActsEveryDelayOfUnpausedDuelTime) {
             ++actions;
             EXPECT_EQ(now, 0);
             EXPECT_GT(previous + OneFrame, delay);
-            EXPECT_LE(previous, delay)
-                << "it acts in the first frame past the delay";
+            EXPECT_LE(previous, delay) << "it acts in the first frame past the delay";
             State pose = Pose(Foe());
             EXPECT_TRUE(pose == State::Attack || pose == State::Throw);
         }
@@ -412,8 +411,9 @@ TEST_F(DuelLevel, AThrownWeaponHitsItsTargetOnce) {
     // two in the hands.
     EXPECT_EQ(World().FindObjectsOfType<ThrowObject>().size(), 2u);
     Frame(90);
-    EXPECT_NEAR(Foe().GetTransform().Position().x, start + 0.5f * Foe().xForward, 1e-4f)
-        << "one hit, half a step";
+    EXPECT_NEAR(Foe().GetTransform().Position().x,
+                start + Hero().fighter->CurrentWeapon()->throwPush * Foe().xForward, 1e-4f)
+        << "one hit, as far as the weapon's record says";
 }
 
 TEST_F(DuelLevel, AMissedThrowFallsIntoADeadRegionAndIsRemoved) {
