@@ -6,12 +6,14 @@
 //   KELVARRO_BENCH_SEEDS=N   play N seeds (1 to N) instead of 5
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/Autoplay.h"
 #include "app/Game.h"
@@ -43,6 +45,7 @@ int Seeds() {
 
 struct Tally {
     std::array<int, LastLevel + 1> wins{}, attempts{};
+    std::array<std::vector<int>, LastLevel + 1> frames;  // each attempt's length
 };
 
 // One seed: a fresh data folder, level 1, the built-in player until level 50 is won.
@@ -70,7 +73,11 @@ void PlaySeed(uint64_t seed, Tally& tally) {
             if (player.Lines().size() == seen) continue;
             seen = player.Lines().size();
             if (level > LastLevel) break;
-            const bool won = player.Lines().back().find(": win") != std::string::npos;
+            const std::string& line = player.Lines().back();
+            const bool won = line.find(": win") != std::string::npos;
+            const size_t after = line.find(" after ");
+            if (after != std::string::npos)
+                tally.frames[level].push_back(std::atoi(line.c_str() + after + 7));
             ++tally.attempts[level];
             if (won) ++tally.wins[level];
             if (won && level == LastLevel) break;
@@ -92,16 +99,24 @@ void LevelWinRates(benchmark::State& state) {
     std::string label = std::to_string(seeds) + " seeds; attempts by band:";
     for (const Band& band : Bands) {
         int wins = 0, attempts = 0;
+        std::vector<int> frames;
         for (int level = band.from; level <= band.to; ++level) {
             wins += tally.wins[level];
             attempts += tally.attempts[level];
+            frames.insert(frames.end(), tally.frames[level].begin(), tally.frames[level].end());
         }
+        std::sort(frames.begin(), frames.end());
+        const double p50 = frames.empty() ? 0 : frames[frames.size() / 2] / 60.0;
+        const double p90 = frames.empty() ? 0 : frames[frames.size() * 9 / 10] / 60.0;
+        state.counters[std::string("p50_s_") + band.name] = p50;
         state.counters[std::string("win_pct_") + band.name] =
             attempts ? 100.0 * wins / attempts : 0;
         label += " " + std::to_string(band.from) + "-" + std::to_string(band.to) + " " +
                  std::to_string(wins) + "/" + std::to_string(attempts) + ";";
-        std::fprintf(stderr, "levels %2d-%2d: %3d wins of %3d (%.0f %%)\n", band.from, band.to,
-                     wins, attempts, attempts ? 100.0 * wins / attempts : 0.0);
+        std::fprintf(
+            stderr,
+            "levels %2d-%2d: %3d wins of %3d (%.0f %%), a level lasts %.0f s (p90 %.0f s)\n",
+            band.from, band.to, wins, attempts, attempts ? 100.0 * wins / attempts : 0.0, p50, p90);
     }
     label.pop_back();
     state.SetLabel(label);
