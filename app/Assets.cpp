@@ -9,6 +9,7 @@
 #include "BuildSettings.h"
 #include "content/Manifest.h"
 #include "content/Weapons.h"
+#include "data/SkinCatalogue.h"
 #include "engine/AtomicFile.h"
 #include "engine/audio/AudioClip.h"
 
@@ -79,6 +80,8 @@ std::string NotFound(const Location& location) {
 
 std::optional<std::string> Check(const std::string& folder, bool fromEnvironment) {
     if (auto refused = Content::CheckWeapons(folder + "/weapons.json"))
+        return *refused + "; " + WhatToDo(fromEnvironment);
+    if (auto refused = SkinCatalogue::Check(folder + "/skins.json"))
         return *refused + "; " + WhatToDo(fromEnvironment);
     for (const std::string& key : Content::SoundKeys()) {
         const std::string path = folder + "/Sounds/" + key + ".wav";
