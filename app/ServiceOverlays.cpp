@@ -107,7 +107,7 @@ void DrawBanner(GlRenderer& r, const sdk::BannerView& banner, float W, float H, 
     Text(r, "Ad", x + 6 * unit, y + h - 22 * unit, 30 * unit, 16 * unit,
          static_cast<int>(12 * unit), {0.2f, 0.15f, 0.05f, 1});
     TextDraw t;
-    t.text = "Kelvarro Pro: draw bigger weapons";
+    t.text = "Kelvarro Pro: new skins every week";
     t.x = x;
     t.y = y;
     t.width = w;

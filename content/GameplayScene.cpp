@@ -155,12 +155,12 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
 
     // The hint: what to draw, just above the sheet; presses go through it.
     GameObject* hintNode = Node("Hint", *canvas, Layers::UI);
-    engine::ui::Place(*hintNode).Anchored({0.5f, 1}, {340, 52}, {0, -128});
+    engine::ui::Place(*hintNode).Anchored({0.5f, 1}, {370, 52}, {0, -128});
     auto* hint = hintNode->AddComponent<engine::Image>();
     hint->sprite = "rounded";
     hint->color = Color(0.2f, 0.5f, 0.85f, 0.35f);
     hint->raycastTarget = false;
-    Label(*hintNode, "Draw your weapon!", 28, Color(1, 1, 1, 0.95f));
+    Label(*hintNode, "Draw! It flies into your warrior", 20, Color(1, 1, 1, 0.95f));
     gameplay.hintImage = hint;
 
     gameplay.refreshButton =
