@@ -79,7 +79,7 @@ void LevelReward::Update() {
     const float target = static_cast<float>(_paid->coins);
     if (_shown < target) {
         const float step = std::max(1.0f, static_cast<float>(_levelCoins)) / CountUpSeconds;
-        _shown = std::min(target, _shown + step * engine::Time::DeltaTime());
+        _shown = std::min(target, _shown + step * engine::Time::UnscaledDeltaTime());
     }
     if (engine::Text* text = amountText.Get()) text->text = "+" + std::to_string(Shown());
 }

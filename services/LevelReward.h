@@ -25,7 +25,7 @@ enum class RewardedVideoState;
 class LevelReward : public engine::Component {
   public:
     static constexpr const char* DoublePlace = "double_coins";
-    static constexpr float CountUpSeconds = 0.8f;  // game time from 0 to the amount
+    static constexpr float CountUpSeconds = 0.8f;  // real time from 0 to the amount
 
     // Authored.
     engine::Ref<engine::GameObject> panel;  // the "+N" and the x2 button, shown on a win

@@ -49,8 +49,9 @@ class WalletTest : public ::testing::Test {
 
 TEST(WalletCoins, ALevelPaysTwentyAndTwoMoreALevelUpToAHundred) {
     const std::pair<int32_t, int32_t> table[] = {
-        {1, 20}, {2, 22}, {10, 38}, {40, 98}, {41, 100}, {42, 100}, {0, 20}, {-3, 20},
-        {std::numeric_limits<int32_t>::max(), 100}};
+        {1, 20},  {2, 22},   {10, 38},
+        {40, 98}, {41, 100}, {42, 100},
+        {0, 20},  {-3, 20},  {std::numeric_limits<int32_t>::max(), 100}};
     for (auto [level, coins] : table)
         EXPECT_EQ(Wallet::DefaultCoinsForLevel(level), coins) << "level " << level;
 }

@@ -21,9 +21,8 @@ class StoreSimulatorTest : public ::testing::Test {
   protected:
     explicit StoreSimulatorTest() {
         sdk::StoreEvents& e = store.Events();
-        e.purchaseSucceeded += [this](const sdk::StorePurchase& p) {
-            heard.push_back("bought:" + p.product);
-        };
+        e.purchaseSucceeded +=
+            [this](const sdk::StorePurchase& p) { heard.push_back("bought:" + p.product); };
         e.purchaseCancelled += [this](const std::string& p) { heard.push_back("cancelled:" + p); };
         e.purchaseFailed += [this](const std::string& p, const sdk::StoreError& error) {
             heard.push_back("failed:" + p + ":" + std::to_string(error.code));
@@ -93,9 +92,9 @@ TEST_F(StoreSimulatorTest, ADeclinedCancelledBusyOrUnknownPurchaseKeepsNothing) 
     store.Cancel();
     store.Purchase("gold_pack");
     Answer();
-    EXPECT_EQ(heard, (std::vector<std::string>{"failed:no_ads:4", "cancelled:no_ads",
-                                               "failed:no_ads:7", "cancelled:no_ads",
-                                               "failed:gold_pack:5"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"failed:no_ads:4", "cancelled:no_ads", "failed:no_ads:7",
+                                        "cancelled:no_ads", "failed:gold_pack:5"}));
     EXPECT_FALSE(fs::exists(store.ReceiptPath()));
     store.RestorePurchases();
     store.DispatchPending();
