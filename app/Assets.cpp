@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "BuildSettings.h"
+#include "content/Levels.h"
 #include "content/Manifest.h"
 #include "content/Weapons.h"
 #include "data/SkinCatalogue.h"
@@ -80,6 +81,9 @@ std::string NotFound(const Location& location) {
 
 std::optional<std::string> Check(const std::string& folder, bool fromEnvironment) {
     if (auto refused = Content::CheckWeapons(folder + "/weapons.json"))
+        return *refused + "; " + WhatToDo(fromEnvironment);
+    if (auto refused = Content::CheckLevels(folder + "/levels.json",
+                                            Content::WeaponNames(folder + "/weapons.json")))
         return *refused + "; " + WhatToDo(fromEnvironment);
     if (auto refused = SkinCatalogue::Check(folder + "/skins.json"))
         return *refused + "; " + WhatToDo(fromEnvironment);

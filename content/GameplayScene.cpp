@@ -14,6 +14,7 @@
 #include "battle/Layers.h"
 #include "content/Content.h"
 #include "content/GameplaySceneHud.h"
+#include "content/Levels.h"
 #include "content/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/render/Camera.h"
@@ -280,6 +281,7 @@ void BuildReward(GameObject& canvas, Gameplay& gameplay) {
     reward->panel = panel;
     reward->amountText = amount;
     reward->doubleButton = twice;
+    reward->coinsForLevel = [](int32_t level) { return Content::LevelCoins(level); };
     engine::Ref<LevelReward> ref(reward);
     gameplay.onLevelEnd.push_back([ref](bool won) {
         if (LevelReward* r = ref.Get()) r->OnLevelEnd(won);

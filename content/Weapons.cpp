@@ -218,6 +218,12 @@ std::optional<std::string> CheckWeapons(const std::string& path) {
     }
 }
 
+std::vector<std::string> WeaponNames(const std::string& path) {
+    std::vector<std::string> names;
+    for (const json& w : LoadFile(path).at("weapons")) names.push_back(w.value("name", "Weapon"));
+    return names;
+}
+
 std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates) {
     return BuildWeapons(templates, WeaponsPath());
 }

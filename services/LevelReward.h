@@ -31,7 +31,7 @@ class LevelReward : public engine::Component {
     engine::Ref<engine::GameObject> panel;  // the "+N" and the x2 button, shown on a win
     engine::Ref<engine::Text> amountText;
     engine::Ref<engine::Button> doubleButton;
-    // The coins a won level pays, from the level table; none: Wallet's default.
+    // The coins a won level pays, from the level table; none: 20 at level 1, 2 more a level.
     std::function<int32_t(int32_t level)> coinsForLevel;
 
     // Told of the level's end before the profile's level moves on.
