@@ -3,7 +3,6 @@
 #include "core/EventManager.h"
 #include "data/Profile.h"
 #include "engine/Log.h"
-#include "scenes/SceneManager.h"
 #include "sdk/Services.h"
 #include "sdk/store/Store.h"
 #include "services/Ads.h"
@@ -48,7 +47,6 @@ void Purchases::Buy(const std::string& product) {
     Profile* profile = Profile::Instance();
     if (product == NoAdsProduct && profile && profile->Vip()) return;
     _underWay = product;
-    if (SceneManager* scenes = SceneManager::Instance()) scenes->ShowLoading(true, 0.7f, nullptr);
     store->Purchase(product);
 }
 
@@ -84,9 +82,7 @@ void Purchases::OnRestored(const std::vector<sdk::StorePurchase>& purchases) {
 
 void Purchases::EndPurchase(const std::string& outcome) {
     _lastOutcome = outcome;
-    if (!_underWay) return;
     _underWay.reset();
-    if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
 }
 
 }  // namespace Kelvarro

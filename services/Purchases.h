@@ -2,8 +2,9 @@
 // The game's side of the store. At every start it restores what the player bought, so a player
 // who paid to remove the ads is VIP again before any advertisement could come up (VIP is never
 // saved with the profile); a purchase of "no_ads" that succeeds sets Profile.Vip and announces
-// IapPurchased with the product. While the store's sheet is up the loading overlay dims the
-// game; a cancelled purchase changes nothing, a failed one tells the player in a short message.
+// IapPurchased with the product. The store's own sheet covers the game meanwhile (the shop
+// beneath holds the play still); a cancelled purchase changes nothing, a failed one tells the
+// player in a short message.
 #include <optional>
 #include <string>
 
