@@ -31,13 +31,6 @@ constexpr int Columns = 3;
 constexpr Vector2 CellSize{150, 188};
 constexpr float CellGap = 10;
 
-GameObject* Element(const std::string& name, GameObject& parent, Vector2 anchor, Vector2 size,
-                    Vector2 at) {
-    GameObject* go = GameObject::Create(name, &parent.GetTransform());
-    engine::ui::Place(*go).Anchored(anchor, size, at);
-    return go;
-}
-
 // One flat piece of a preview, placed from the top middle of its box.
 void Piece(GameObject& box, Vector2 size, float x, float fromTop, Color color) {
     auto* image =
@@ -121,13 +114,7 @@ void BuildShopScene() {
     auto* popup = root->AddComponent<ShopPopup>();
     popup->aliveAfterClose = true;
 
-    GameObject* card = Element("Card", *SafeArea(*root), {0.5f, 0.5f}, {510, 790}, {0, 0});
-    auto* face = card->AddComponent<engine::Image>();
-    face->sprite = "rounded";
-    face->color = Paper;
-    auto* popping = card->AddComponent<PopupPoppingAnimation>();
-    popping->popup = popup;
-    popup->animation = popping;
+    GameObject* card = PopupCard(*root, *popup, {510, 790});
 
     Label(*Element("Title", *card, {0, 1}, {200, 60}, {110, -44}), "Shop", 40, Ink);
     GameObject* coin = Element("Coin", *card, {1, 1}, {30, 30}, {-230, -44});
