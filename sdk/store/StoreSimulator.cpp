@@ -56,6 +56,21 @@ std::optional<std::vector<StorePurchase>> ParseReceipt(const std::string& text) 
 
 }  // namespace
 
+void StoreEventsReceiver::Awake() {
+    _world = &engine::World::Current();
+    engine::Ref<StoreEventsReceiver> self(this);
+    engine::World* world = _world;
+    _world->GetInput().sheet = [self, world](const engine::InputEvent& e) {
+        StoreEventsReceiver* receiver = self.Get();
+        if (!receiver || !receiver->_store) return false;
+        return receiver->_store->ClaimInput(e, world->ScreenWidth(), world->ScreenHeight());
+    };
+}
+
+void StoreEventsReceiver::OnDestroy() {
+    if (_world) _world->GetInput().sheet = nullptr;
+}
+
 void StoreEventsReceiver::Update() {
     if (!_store) return;
     // Real time: the sheet stays up for its moment whatever the game does beneath it.
@@ -118,6 +133,47 @@ bool StoreSimulator::Cancel() {
     _pending.reset();
     Post([this, product] { _events.purchaseCancelled.Invoke(product); });
     return true;
+}
+
+bool StoreSimulator::Confirm() {
+    if (!_pending) return false;
+    Complete();
+    return true;
+}
+
+PurchaseSheetView StoreSimulator::Sheet() const {
+    PurchaseSheetView view;
+    if (!_pending) return view;
+    view.shown = true;
+    view.product = *_pending;
+    auto price = _prices.find(*_pending);
+    if (price != _prices.end()) view.price = price->second;
+    view.left = std::max(0.0f, _pendingLeft);
+    return view;
+}
+
+bool StoreSimulator::ClaimInput(const engine::InputEvent& e, int screenWidth, int screenHeight) {
+    using Kind = engine::InputEvent::Kind;
+    if (!_pending) return false;
+    switch (e.kind) {
+        case Kind::PointerDown: {
+            if (screenWidth <= 0 || screenHeight <= 0) return true;
+            const engine::Vector2 at{e.position.x / screenWidth, e.position.y / screenHeight};
+            const PurchaseSheetView view = Sheet();
+            if (view.buyButton.Contains(at))
+                Confirm();
+            else if (view.cancelButton.Contains(at))
+                Cancel();
+            return true;
+        }
+        case Kind::TouchDown:
+            return true;  // the finger's press is the pointer's, which acts
+        case Kind::KeyDown:
+            if (e.key == engine::KeyCode::Escape) Cancel();
+            return true;
+        default:
+            return false;  // moves and releases follow their press
+    }
 }
 
 void StoreSimulator::Advance(float seconds) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "sdk/store/StoreSimulator.h"
 #include "tests/support/TestWorld.h"
@@ -34,7 +35,7 @@ class StoreSimulatorTest : public ::testing::Test {
         };
     }
     // The sheet's moment passes and the events come out, as the receiver does each frame.
-    void Answer(float seconds = 1.1f) {
+    void Answer(float seconds = 3.1f) {
         store.Advance(seconds);
         store.DispatchPending();
     }
@@ -55,9 +56,11 @@ class StoreSimulatorTest : public ::testing::Test {
 TEST_F(StoreSimulatorTest, APurchaseWaitsOnTheSheetThenIsKeptAndRestored) {
     EXPECT_EQ(store.PriceOf("no_ads"), "$1.99");
     store.Purchase("no_ads");
-    Answer(0.5f);
+    Answer(2.5f);
     EXPECT_TRUE(heard.empty());  // still on the sheet
     EXPECT_TRUE(store.Pending());
+    EXPECT_TRUE(store.Sheet().shown);
+    EXPECT_EQ(store.Sheet().price, "$1.99");
     Answer(0.6f);
     EXPECT_EQ(heard, std::vector<std::string>{"bought:no_ads"});
     ASSERT_TRUE(store.ReadReceipt());
@@ -131,6 +134,51 @@ TEST_F(StoreSimulatorTest, AReceiptThatCannotBeReadIsMovedAsideAndRestoresNothin
     EXPECT_EQ(heard.back(), "bought:no_ads");
     EXPECT_EQ(store.ReadReceipt()->size(), 1u);
     EXPECT_EQ(Read(store.ReceiptPath() + ".damaged-2"), "garbage");
+}
+
+// On screen the sheet takes every press and key before the game: its Buy answers at once, its
+// Cancel and the back key cancel, and the game sees none of them.
+TEST(StoreSheet, TakesThePressesItsButtonsActAndTheBackKeyCancels) {
+    TempDataDir dir;
+    TestWorld world;
+    engine::World& w = world.World();
+    sdk::StoreSimulator store;
+    std::vector<std::string> heard;
+    store.Events().purchaseSucceeded +=
+        [&](const sdk::StorePurchase& p) { heard.push_back("bought:" + p.product); };
+    store.Events().purchaseCancelled +=
+        [&](const std::string& p) { heard.push_back("cancelled:" + p); };
+    auto press = [&](const sdk::ScreenRect& r) {
+        const float x = (r.x + r.width / 2) * w.ScreenWidth();
+        const float y = (r.y + r.height / 2) * w.ScreenHeight();
+        world.PointerDown(x, y);
+        world.Frame();
+        const bool gameSaw = engine::Input::GetMouseButtonDown(0);
+        world.PointerUp(x, y);
+        world.Frame(2);
+        return gameSaw;
+    };
+
+    store.Purchase("no_ads");
+    world.Frame();
+    world.Key(engine::KeyCode::Escape);
+    EXPECT_FALSE(engine::Input::GetKeyDown(engine::KeyCode::Escape));
+    world.Frame(2);
+    EXPECT_EQ(heard, std::vector<std::string>{"cancelled:no_ads"});
+
+    store.Purchase("no_ads");
+    world.Frame();
+    EXPECT_FALSE(press({0.45f, 0.5f, 0.1f, 0.1f}));  // the sheet's backdrop: nothing happens
+    EXPECT_TRUE(store.Pending());
+    EXPECT_FALSE(press(store.Sheet().cancelButton));
+    EXPECT_FALSE(store.Pending());
+    store.Purchase("no_ads");
+    world.Frame();
+    EXPECT_FALSE(press(store.Sheet().buyButton));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"cancelled:no_ads", "cancelled:no_ads", "bought:no_ads"}));
+    // With no sheet up the game has its presses again.
+    EXPECT_TRUE(press({0.45f, 0.5f, 0.1f, 0.1f}));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(PurchasesTest, NoAdsBoughtStaysBoughtAcrossARestartAndTwentyLevelsShowNoA
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop->Find(ShopPopup::NoAdsName)->status->text, "$1.99");
     EXPECT_TRUE(Store().Pending());
-    game->StepFrames(90);  // the store's sheet, then its answer
+    game->StepFrames(200);  // the store's sheet confirms itself, then answers
     EXPECT_TRUE(P().Vip());
     EXPECT_EQ(heard.products, std::vector<std::string>{"no_ads"});
     EXPECT_EQ(shop->Find(ShopPopup::NoAdsName)->status->text, "owned");
@@ -142,8 +142,17 @@ TEST_F(PurchasesTest, NoAdsBoughtStaysBoughtAcrossARestartAndTwentyLevelsShowNoA
 TEST_F(PurchasesTest, ACancelledOrDeclinedPurchaseLeavesTheAdsAndADeclinedOneSaysSo) {
     Start();
     ASSERT_TRUE(PressNoAds());
-    ASSERT_TRUE(Store().Cancel());
+    ASSERT_TRUE(Store().Pending());
+    // The back key is the store's sheet's while it is up: it cancels, and the shop stays.
+    engine::InputEvent back{engine::InputEvent::Kind::KeyDown};
+    back.key = engine::KeyCode::Escape;
+    game->World().GetInput().Push(back);
+    game->StepFrames(1);
+    back.kind = engine::InputEvent::Kind::KeyUp;
+    game->World().GetInput().Push(back);
     game->StepFrames(60);
+    EXPECT_FALSE(Store().Pending());
+    EXPECT_EQ(SceneManager::Instance()->VisiblePopupNames(), std::vector<std::string>{"Shop"});
     EXPECT_FALSE(P().Vip());
     EXPECT_EQ(Purchases::Instance()->LastOutcome(), "cancelled");
     EXPECT_FALSE(sdk::java::Toasts::Current());
@@ -151,7 +160,7 @@ TEST_F(PurchasesTest, ACancelledOrDeclinedPurchaseLeavesTheAdsAndADeclinedOneSay
     Store().Settings().declineRate = 1;
     auto* shop = dynamic_cast<ShopPopup*>(SceneManager::Instance()->VisiblePopups().back().Get());
     Tap(*game, *shop->Find(ShopPopup::NoAdsName)->buyButton);
-    game->StepFrames(90);
+    game->StepFrames(200);
     EXPECT_FALSE(P().Vip());
     EXPECT_EQ(Purchases::Instance()->LastOutcome(), "failed");
     ASSERT_TRUE(sdk::java::Toasts::Current());
