@@ -106,7 +106,8 @@ std::string VersionLine() {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     Options& options = result.options;
-    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir, window;
+    std::optional<std::string> frames, fps, seed, levels, adFill, storeDecline, dataDir,
+        profileDataDir, window;
 
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
     cli.name("kelvarro");
@@ -141,6 +142,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     cli.add_option("--ad-fill", adFill,
                    "Chance that an ad load finds an advertisement, 0..1 (default 1)")
         ->type_name("F");
+    cli.add_option("--store-decline", storeDecline,
+                   "Chance that the store declines a purchase's payment, 0..1 (default 0)")
+        ->type_name("F");
     cli.add_flag("--ads-demo", options.adsDemo,
                  "Ask for one rewarded video (place \"debug\") 5 s after ads start");
     cli.add_option("--window", window,
@@ -159,7 +163,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     profile->add_option("verb", options.profileVerb, "show or reset")->required()->type_name("");
     profile->add_option("--data-dir", profileDataDir, "Folder of the save file")->type_name("DIR");
     cli.footer(
-        "Assets: the game reads weapons.json and Sounds/ from the folder 'assets' beside the "
+        "Assets: the game reads weapons.json, skins.json and Sounds/ from the folder 'assets' "
+        "beside the "
         "program, else from the install's share/kelvarro (../share/kelvarro from the program's "
         "bin folder); KELVARRO_ASSETS=DIR names another folder.");
 
@@ -205,6 +210,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (levels)
             options.levels = static_cast<int>(WholeNumber("--levels", *levels, 1, MaxLevels));
         if (adFill) options.adFill = Fraction("--ad-fill", *adFill);
+        if (storeDecline) options.storeDecline = Fraction("--store-decline", *storeDecline);
         if (window && !ParseWindowSize(*window, &options.windowWidth, &options.windowHeight))
             Refuse("--window takes WxH, for example 540x960 (each side 64 to 16384), not " +
                    QuoteToken(*window));

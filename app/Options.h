@@ -20,6 +20,7 @@ struct Options {
     bool autoplay = false;
     std::optional<int> levels;
     double adFill = 1.0;
+    double storeDecline = 0.0;  // `--store-decline F`
     bool adsDemo = false;
     int windowWidth = 540;  // `--window WxH`
     int windowHeight = 960;

@@ -151,6 +151,7 @@ int Run(int argc, char** argv) {
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
+    GameServices::InstallStoreSimulator(options.storeDecline, options.seed);
     Game::SetStartHook(
         [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 

@@ -12,9 +12,11 @@
 #include "engine/Time.h"
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
+#include "sdk/store/StoreSimulator.h"
 #include "services/Analytics.h"
 #include "services/AttributionTracker.h"
 #include "services/Config.h"
+#include "services/Purchases.h"
 
 namespace Kelvarro {
 
@@ -24,6 +26,13 @@ void GameServices::InstallAdSimulator(double fillRate, std::optional<uint64_t> s
     settings.autoClose = engine::Application::IsHeadless();
     if (seed) settings.seed = *seed;
     sdk::Services::Set<sdk::AdMediation>(std::make_unique<sdk::AdSimulator>(settings));
+}
+
+void GameServices::InstallStoreSimulator(double declineRate, std::optional<uint64_t> seed) {
+    sdk::StoreSimulatorSettings settings;
+    settings.declineRate = declineRate;
+    if (seed) settings.seed = *seed;
+    sdk::Services::Set<sdk::Store>(std::make_unique<sdk::StoreSimulator>(settings));
 }
 
 GameServices* GameServices::Create(GameServicesOptions options) {
@@ -41,6 +50,8 @@ LevelView GameServices::ReadGameplay() {
 
 void GameServices::Awake() {
     if (!_probe) _probe = &GameServices::ReadGameplay;
+    // First: a player who removed the ads is VIP before any advertisement could come up.
+    if (Purchases* purchases = Purchases::Instance()) purchases->Init();
     // The design-event service starts with the analytics manager.
     Analytics::Instance();
     if (AttributionTracker* tracker = AttributionTracker::Instance()) tracker->Init();
