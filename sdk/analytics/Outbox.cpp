@@ -73,8 +73,11 @@ void Outbox::DropOldest() {
     if (n == 0) return;
     _dropped += n;
     KeepDroppedCount();
+    if (_dropWarned) return;
+    _dropWarned = true;  // until the outbox empties again
     engine::Log::Warning("analytics: the outbox is full; dropped its " + std::to_string(n) +
-                         " oldest events (" + std::to_string(_dropped) + " so far)");
+                         " oldest events (" + std::to_string(_dropped) +
+                         " so far); more go the same way while it stays full");
 }
 
 void Outbox::Rewrite() {
@@ -117,6 +120,7 @@ void Outbox::Remove(uint64_t last) {
         _lines.pop_front();
         removed = true;
     }
+    if (_lines.empty()) _dropWarned = false;
     if (removed) Rewrite();
 }
 

@@ -60,7 +60,8 @@ class Outbox {
     size_t _bytes = 0;  // of _lines, newlines included
     uint64_t _nextSeq = 1;
     uint64_t _dropped = 0;
-    bool _failing = false;  // the last write failed: one log line per failing streak
+    bool _dropWarned = false;  // one log line while it stays full
+    bool _failing = false;     // the last write failed: one log line per failing streak
 };
 
 }  // namespace sdk
