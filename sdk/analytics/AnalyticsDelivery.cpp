@@ -38,6 +38,7 @@ AnalyticsDelivery::AnalyticsDelivery(AnalyticsDeliverySettings settings,
       _outbox(_settings.dataDir + "/" + OutboxFile, _settings.limits),
       _disk(std::make_unique<SerialWorker>("analytics: outbox")) {
     _stats.dropped = _outbox.Dropped();
+    _full = _outbox.Count() > 0;  // what an earlier run left goes at once
     _sender = std::thread([this] { Run(); });
 }
 

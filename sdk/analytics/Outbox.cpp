@@ -1,5 +1,6 @@
 #include "sdk/analytics/Outbox.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -88,6 +89,7 @@ void Outbox::Rewrite() {
         all += '\n';
     }
     const bool ok = engine::ReplaceFileAtomically(_path, all);
+    if (ok) _removedBytes = 0;
     if (!ok && !_failing)
         engine::Log::Error("analytics: cannot rewrite the outbox " + _path +
                            "; its events wait in memory until a write succeeds");
@@ -114,14 +116,18 @@ Outbox::Batch Outbox::Peek(size_t maxLines, size_t maxBytes) const {
 
 void Outbox::Remove(uint64_t last) {
     std::lock_guard lock(_mutex);
-    bool removed = false;
     while (!_lines.empty() && _lines.front().seq <= last) {
         _bytes -= _lines.front().text.size() + 1;
+        _removedBytes += _lines.front().text.size() + 1;
         _lines.pop_front();
-        removed = true;
     }
     if (_lines.empty()) _dropWarned = false;
-    if (removed) Rewrite();
+    // Delivered lines may stay in the file a while: after a crash they are sent again, and the
+    // table keeps one row per event id. Rewriting only once they outweigh the rest (or nothing
+    // else is left) keeps a long backlog from being copied once per batch.
+    if (_removedBytes > 0 &&
+        (_lines.empty() || _removedBytes >= std::max<size_t>(_bytes, 256 * 1024)))
+        Rewrite();
 }
 
 size_t Outbox::Count() const {

@@ -35,7 +35,9 @@ class Outbox {
     };
     // The oldest lines, at most `maxLines` and about `maxBytes` (always one at least).
     Batch Peek(size_t maxLines, size_t maxBytes) const;
-    // Removes the lines of a delivered batch; lines already dropped meanwhile stay gone.
+    // Removes the lines of a delivered batch; lines already dropped meanwhile stay gone. The
+    // file may keep delivered lines at its head for a while (see Remove); a crash then only
+    // means they are sent once more.
     void Remove(uint64_t last);
 
     size_t Count() const;
@@ -57,7 +59,8 @@ class Outbox {
     const OutboxLimits _limits;
     mutable std::mutex _mutex;
     std::deque<Line> _lines;
-    size_t _bytes = 0;  // of _lines, newlines included
+    size_t _bytes = 0;         // of _lines, newlines included
+    size_t _removedBytes = 0;  // delivered lines still at the head of the file
     uint64_t _nextSeq = 1;
     uint64_t _dropped = 0;
     bool _dropWarned = false;  // one log line while it stays full
