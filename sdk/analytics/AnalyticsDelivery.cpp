@@ -39,7 +39,9 @@ AnalyticsDelivery::AnalyticsDelivery(AnalyticsDeliverySettings settings,
       _disk(std::make_unique<SerialWorker>("analytics: outbox")) {
     _stats.dropped = _outbox.Dropped();
     _full = _outbox.Count() > 0;  // what an earlier run left goes at once
+#ifndef KELVARRO_NO_THREADS
     _sender = std::thread([this] { Run(); });
+#endif
 }
 
 AnalyticsDelivery::~AnalyticsDelivery() {
@@ -50,7 +52,9 @@ AnalyticsDelivery::~AnalyticsDelivery() {
         _stopping = true;
     }
     _wake.notify_all();
+#ifndef KELVARRO_NO_THREADS
     if (_sender.joinable()) _sender.join();
+#endif
 }
 
 void AnalyticsDelivery::SetUserId(std::string userId) {
@@ -116,12 +120,8 @@ void AnalyticsDelivery::Queue(Kind kind, std::string name,
             ++_written;
             if (full) _full = true;
         }
-        _wake.notify_all();
+        Poll();
     });
-}
-
-void AnalyticsDelivery::Wake() {
-    _wake.notify_all();
 }
 
 void AnalyticsDelivery::WaitUntilQueued() {
@@ -133,7 +133,7 @@ bool AnalyticsDelivery::WaitUntilDelivered(double seconds) {
     WaitUntilQueued();
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     std::unique_lock lock(_mutex);
-    Wake();
+    _wake.notify_all();
     return _wake.wait_until(lock, deadline, [this] { return _outbox.Count() == 0; });
 }
 
@@ -145,9 +145,12 @@ AnalyticsDelivery::Stats AnalyticsDelivery::GetStats() const {
     return s;
 }
 
-bool AnalyticsDelivery::DeliverBatch(double timeoutSeconds) {
+void AnalyticsDelivery::SendBatch(double timeoutSeconds, std::function<void(bool)> after) {
     Outbox::Batch batch = _outbox.Peek(_settings.batchEvents, _settings.batchBytes);
-    if (batch.lines.empty()) return true;
+    if (batch.lines.empty()) {
+        after(true);
+        return;
+    }
     HttpRequest request;
     request.method = "POST";
     request.url = _settings.url;
@@ -162,83 +165,114 @@ bool AnalyticsDelivery::DeliverBatch(double timeoutSeconds) {
         std::lock_guard lock(_mutex);
         if (!_stopping) request.cancel = _cancel;
     }
-    HttpResponse response;
-    if (IsHttpUrl(request.url))
-        _client->Send(std::move(request), [&](HttpResponse r) { response = std::move(r); });
-    else
-        response.error = "the address is not http:// or https://";
-    const bool ok = response.Ok();
-    if (ok) _outbox.Remove(batch.last);
-    std::lock_guard lock(_mutex);
-    if (ok) {
-        _stats.delivered += batch.lines.size();
-        ++_stats.batches;
-        if (_failStreak > 0)
-            engine::Log::Info("analytics: delivery to " + UrlForLog(_settings.url) +
-                              " works again");
-        _failStreak = 0;
-    } else {
-        ++_stats.failures;
-        if (_failStreak++ == 0)
-            engine::Log::Warning("analytics: delivery to " + UrlForLog(_settings.url) +
-                                 " failed (" +
-                                 (response.status ? "status " + std::to_string(response.status)
-                                  : response.error.empty() ? std::string("no answer")
-                                                           : response.error) +
-                                 "); the events wait in the outbox and are sent again later");
+    auto settle = [this, alive = std::weak_ptr<bool>(_alive), last = batch.last,
+                   count = batch.lines.size(), after = std::move(after)](HttpResponse response) {
+        if (alive.expired()) return;  // the browser answered after the game went
+        const bool ok = response.Ok();
+        if (ok) _outbox.Remove(last);
+        {
+            std::lock_guard lock(_mutex);
+            if (ok) {
+                _stats.delivered += count;
+                ++_stats.batches;
+                if (_failStreak > 0)
+                    engine::Log::Info("analytics: delivery to " + UrlForLog(_settings.url) +
+                                      " works again");
+                _failStreak = 0;
+            } else {
+                ++_stats.failures;
+                if (_failStreak++ == 0)
+                    engine::Log::Warning(
+                        "analytics: delivery to " + UrlForLog(_settings.url) + " failed (" +
+                        (response.status          ? "status " + std::to_string(response.status)
+                         : response.error.empty() ? std::string("no answer")
+                                                  : response.error) +
+                        "); the events wait in the outbox and are sent again later");
+            }
+            Reschedule(ok);
+        }
+        _wake.notify_all();
+        after(ok);
+    };
+    if (!IsHttpUrl(request.url)) {
+        HttpResponse refused;
+        refused.error = "the address is not http:// or https://";
+        settle(std::move(refused));
+        return;
     }
+    _client->Send(std::move(request), std::move(settle));
+}
+
+AnalyticsDelivery::Clock::time_point AnalyticsDelivery::Due() const {
+    const auto flush = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(_settings.flushSeconds));
+    return std::max(_notBefore, _full ? Clock::time_point() : _lastSend + flush);
+}
+
+void AnalyticsDelivery::Reschedule(bool ok) {
+    _lastSend = Clock::now();
+    _full = _outbox.Count() >= _settings.batchEvents;
+    if (ok) {
+        _notBefore = _lastSend;
+        return;
+    }
+    // 1, 2, 4 ... seconds up to the ceiling, each between half and one and a half times that:
+    // devices that lost the server together do not come back together.
+    const double base =
+        std::min(_settings.maxBackoffSeconds,
+                 _settings.firstBackoffSeconds * std::pow(2.0, std::min(_failStreak, 30) - 1));
+    const double wait = base * std::uniform_real_distribution<double>(0.5, 1.5)(_jitter);
+    _notBefore = _lastSend +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
+}
+
+#ifdef KELVARRO_NO_THREADS
+void AnalyticsDelivery::Poll() {
+    {
+        std::lock_guard lock(_mutex);
+        if (_inFlight || _stopping || _outbox.Count() == 0 || Clock::now() < Due()) return;
+        _inFlight = true;
+    }
+    SendBatch(_settings.timeoutSeconds, [this](bool) {
+        std::lock_guard lock(_mutex);
+        _inFlight = false;
+    });
+}
+#else
+void AnalyticsDelivery::Poll() {
     _wake.notify_all();
-    return ok;
 }
 
 void AnalyticsDelivery::Run() {
-    std::mt19937_64 jitter(std::random_device{}());
-    Clock::time_point notBefore = Clock::now();
-    Clock::time_point lastSend = Clock::now();
-    const auto flush = std::chrono::duration<double>(_settings.flushSeconds);
     std::unique_lock lock(_mutex);
     while (!_stopping) {
-        const size_t waiting = _outbox.Count();
-        const auto now = Clock::now();
-        if (waiting == 0) {
+        if (_outbox.Count() == 0) {
             _full = false;
             _wake.wait(lock);
             continue;
         }
-        auto due = std::max(
-            notBefore, _full ? now : lastSend + std::chrono::duration_cast<Clock::duration>(flush));
-        if (now < due) {
+        const auto due = Due();
+        if (Clock::now() < due) {
             _wake.wait_until(lock, due);
             continue;
         }
         lock.unlock();
-        const bool ok = DeliverBatch(_settings.timeoutSeconds);
-        lastSend = Clock::now();
+        SendBatch(_settings.timeoutSeconds, [](bool) {});  // answers before it returns
         lock.lock();
-        _full = _outbox.Count() >= _settings.batchEvents;
-        if (ok) {
-            notBefore = lastSend;
-        } else {
-            // 1, 2, 4 ... seconds up to the ceiling, each between half and one and a half times
-            // that: devices that lost the server together do not come back together.
-            const double base = std::min(
-                _settings.maxBackoffSeconds,
-                _settings.firstBackoffSeconds * std::pow(2.0, std::min(_failStreak, 30) - 1));
-            const double wait = base * std::uniform_real_distribution<double>(0.5, 1.5)(jitter);
-            notBefore = lastSend + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(wait));
-        }
     }
     lock.unlock();
     // The game is going away: what is left is tried once more, for a bounded time.
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(_settings.finalFlushSeconds));
-    while (_outbox.Count() > 0) {
+    bool ok = true;
+    while (ok && _outbox.Count() > 0) {
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-        if (left <= 0.05 || !DeliverBatch(left)) break;
+        if (left <= 0.05) break;
+        SendBatch(left, [&ok](bool delivered) { ok = delivered; });
     }
 }
+#endif
 
 namespace {
 

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,11 +80,17 @@ class AnalyticsDelivery {
     Stats GetStats() const;
     const std::string& SessionId() const { return _sessionId; }
 
+    // Sends what is due. The desktop's sender thread needs no call; the browser, which has no
+    // threads, calls it once a frame (answers arrive later, between frames).
+    void Poll();
+
   private:
     using Clock = std::chrono::steady_clock;
     void Run();
-    bool DeliverBatch(double timeoutSeconds);
-    void Wake();
+    // Sends the oldest batch; `after` gets whether the server took it.
+    void SendBatch(double timeoutSeconds, std::function<void(bool)> after);
+    Clock::time_point Due() const;  // under _mutex
+    void Reschedule(bool ok);       // under _mutex
 
     const AnalyticsDeliverySettings _settings;
     const std::unique_ptr<HttpClient> _client;
@@ -99,7 +107,11 @@ class AnalyticsDelivery {
     bool _full = false;  // a whole batch is waiting
     uint64_t _queued = 0, _written = 0;
     int _failStreak = 0;
+    Clock::time_point _notBefore = Clock::now(), _lastSend = Clock::now();
+    std::mt19937_64 _jitter{std::random_device{}()};
+    bool _inFlight = false;  // the browser: a POST is under way
     Stats _stats;
+    const std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     std::unique_ptr<SerialWorker> _disk;
     std::thread _sender;

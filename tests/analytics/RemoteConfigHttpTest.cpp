@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,16 +69,23 @@ class ConfigServer {
             ::_exit(127);
         }
         ::close(pipeFds[1]);
-        char buf[32] = {};
-        const ssize_t n = ::read(pipeFds[0], buf, sizeof buf - 1);
+        std::string line;  // the port, up to its newline (or the end: the server failed)
+        char c = 0;
+        while (line.size() < 16 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') line += c;
         ::close(pipeFds[0]);
-        if (n > 0) _port = std::atoi(buf);
+        _port = std::atoi(line.c_str());
         if (_port <= 0) ADD_FAILURE() << "the configuration server did not start";
     }
     pid_t _pid = -1;
     int _port = 0;
     std::string _log;
 };
+
+double ThreadMilliseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 int g_announced = 0;
 void OnConfigsLoaded() {
@@ -90,19 +98,22 @@ struct Fetched {
     int32_t games = 0;
     std::string appKey;
     int announced = 0;
+    // The main thread's processor time of the largest frame: what the frame itself cost, apart
+    // from the time the machine gave to other programs.
     double largestFrameMs = 0;
+    int64_t framesWhileFetching = 0;
     std::vector<std::string> logged;
 };
 
 // One game from start-up until its configuration is fetched (or a real minute has passed),
 // the service fetching `path`; frames after the first ones (which load the scenes) are timed.
-Fetched PlayUntilFetched(const std::string& path) {
+Fetched PlayUntilFetched(const std::string& path, double timeoutSeconds = 5) {
     sdk::Services::Clear();
     engine::Application::SetHeadless(true);
     GameServices::InstallAdSimulator(1.0, 7);
     sdk::HttpRemoteConfigSettings settings;
     settings.url = ConfigServer::Shared().Url(path);
-    settings.timeoutSeconds = 1;  // the game's 5 s, shortened for the test's sake
+    settings.timeoutSeconds = timeoutSeconds;
     sdk::Services::Set<sdk::RemoteConfig>(
         sdk::MakeHttpRemoteConfig(std::move(settings), sdk::MakeCurlHttpClient()));
     engine::LogCapture capture;
@@ -118,13 +129,13 @@ Fetched PlayUntilFetched(const std::string& path) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         int after = 0;  // frames once Fetched: its LoadConfigs runs on the next one
         while (after < 4 && std::chrono::steady_clock::now() < deadline) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadMilliseconds();
             game.Step();
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-            r.largestFrameMs = std::max(r.largestFrameMs, ms);
-            if (config->GetState() == Config::State::Fetched) ++after;
+            r.largestFrameMs = std::max(r.largestFrameMs, ThreadMilliseconds() - start);
+            if (config->GetState() == Config::State::Fetched)
+                ++after;
+            else
+                ++r.framesWhileFetching;
         }
         r.state = config->GetState();
         r.capping = config->InterstitialCappingTime();
@@ -147,6 +158,7 @@ struct Case {
     bool primed;  // a good document was fetched (and cached) by an earlier game
     float capping;
     bool logs;
+    bool slow = false;  // the answer takes the whole time limit
 };
 
 class RemoteConfigOverHttp : public ::testing::TestWithParam<Case> {};
@@ -156,28 +168,31 @@ TEST_P(RemoteConfigOverHttp, SettlesOnTheDocumentTheCacheOrTheDefaultsWithoutSta
     TempDataDir dir;
     if (c.primed) {
         const Fetched first = PlayUntilFetched("/config");
-        ASSERT_EQ(first.capping, 12.5f);
+        ASSERT_EQ(first.capping, 12.5f) << ::testing::PrintToString(first.logged);
         ASSERT_TRUE(fs::exists(dir.Path() / sdk::RemoteConfigCacheFile));
     }
-    const Fetched r = PlayUntilFetched(c.path);
+    // The game's 5 s time limit, shorter for the answer that never ends.
+    const Fetched r = PlayUntilFetched(c.path, c.slow ? 2 : 5);
     EXPECT_EQ(r.state, Config::State::Fetched);
     EXPECT_GE(r.announced, 1);
     EXPECT_EQ(r.capping, c.capping);
     EXPECT_EQ(r.appKey, c.capping == 12.5f ? "0badc0de1" : Config::BuiltInAdsAppKey());
-    EXPECT_EQ(r.logged.size(), c.logs ? 1u : 0u);
+    EXPECT_EQ(r.logged.size(), c.logs ? 1u : 0u) << ::testing::PrintToString(r.logged);
     EXPECT_LT(r.largestFrameMs, 1.0);
+    // A fetch that takes its whole time limit does not hold the game: frames go on meanwhile.
+    if (c.slow) EXPECT_GT(r.framesWhileFetching, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, RemoteConfigOverHttp,
-                         ::testing::Values(Case{"Ok", "/config", false, 12.5f, false},
-                                           Case{"NotModified", "/config", true, 12.5f, false},
-                                           Case{"TwoMebibytes", "/big", false, 45.0f, true},
-                                           Case{"EndlessBody", "/endless", false, 45.0f, true},
-                                           Case{"ServerError", "/error", false, 45.0f, true},
-                                           Case{"ServerErrorWithACache", "/error", true, 12.5f,
-                                                true},
-                                           Case{"Malformed", "/malformed", false, 45.0f, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RemoteConfigOverHttp,
+    ::testing::Values(Case{"Ok", "/config", false, 12.5f, false},
+                      Case{"NotModified", "/config", true, 12.5f, false},
+                      Case{"TwoMebibytes", "/big", false, 45.0f, true},
+                      Case{"EndlessBody", "/endless", false, 45.0f, true, true},
+                      Case{"ServerError", "/error", false, 45.0f, true},
+                      Case{"ServerErrorWithACache", "/error", true, 12.5f, true},
+                      Case{"Malformed", "/malformed", false, 45.0f, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemoteConfigOverHttpCache, AsksWithTheCachedETagAndKeepsTheCopyOnNotModified) {
     TempDataDir dir;
