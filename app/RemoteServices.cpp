@@ -19,7 +19,7 @@ namespace Kelvarro {
 namespace {
 std::unique_ptr<sdk::HttpClient> MakeClient() {
 #ifdef __EMSCRIPTEN__
-    return MakeWebFetchClient();
+    return platform::web::MakeFetchHttpClient();
 #else
     return sdk::MakeCurlHttpClient();
 #endif
@@ -64,6 +64,15 @@ void InstallRemoteServices(const Options& options) {
             settings.platform = Platform();
             auto delivery =
                 std::make_shared<sdk::AnalyticsDelivery>(std::move(settings), MakeClient());
+#ifdef __EMSCRIPTEN__
+            // No sender thread in the browser: the page polls, and sends the outbox on its way
+            // when it is hidden.
+            platform::web::StartAnalyticsFlush(
+                analyticsUrl, dataDir + "/" + sdk::OutboxFile,
+                [weak = std::weak_ptr<sdk::AnalyticsDelivery>(delivery)] {
+                    if (auto d = weak.lock()) d->Poll();
+                });
+#endif
             sdk::Services::Set<sdk::EventAnalytics>(sdk::MakeDeliveringEventAnalytics(delivery));
             sdk::Services::Set<sdk::DesignAnalytics>(sdk::MakeDeliveringDesignAnalytics(delivery));
         } else {

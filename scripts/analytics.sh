@@ -20,7 +20,8 @@ free_port() {
 url_of() {
   local port
   port=$(cat "$dir/http_port")
-  echo "http://127.0.0.1:$port/?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow"
+  # add_http_cors_header lets a page (the browser build) read the answer.
+  echo "http://127.0.0.1:$port/?add_http_cors_header=1&query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow"
 }
 
 running() {

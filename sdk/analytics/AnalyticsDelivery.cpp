@@ -154,7 +154,9 @@ void AnalyticsDelivery::SendBatch(double timeoutSeconds, std::function<void(bool
     HttpRequest request;
     request.method = "POST";
     request.url = _settings.url;
-    request.headers.push_back({"Content-Type", "application/x-ndjson"});
+    // Plain text: a request the browser sends without asking the server first (no CORS
+    // preflight, which ClickHouse does not answer); the server reads the rows all the same.
+    request.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
     for (const std::string& line : batch.lines) {
         request.body += line;
         request.body += '\n';
