@@ -71,11 +71,7 @@ class HttpRemoteConfig final : public RemoteConfig {
 
     ConfigValue GetValue(const std::string& key) const override {
         std::lock_guard lock(_mutex);
-        if (auto it = _active.find(key); it != _active.end())
-            return {it->second, ValueSource::Remote};
-        if (auto it = _defaults.find(key); it != _defaults.end())
-            return {it->second, ValueSource::Default};
-        return {};
+        return ActiveValue(_active, _defaults, key);
     }
 
   private:
@@ -102,7 +98,9 @@ class HttpRemoteConfig final : public RemoteConfig {
             Finish(std::move(done), {}, "the address is not http:// or https://");
             return;
         }
-        _client->Send(std::move(request), [this, done = std::move(done)](HttpResponse r) mutable {
+        _client->Send(std::move(request), [this, alive = std::weak_ptr<bool>(_alive),
+                                           done = std::move(done)](HttpResponse r) mutable {
+            if (alive.expired()) return;  // the browser answered after the service went
             Finish(std::move(done), std::move(r), {});
         });
     }
@@ -165,6 +163,7 @@ class HttpRemoteConfig final : public RemoteConfig {
     const HttpRemoteConfigSettings _settings;
     const std::unique_ptr<HttpClient> _client;
     const std::shared_ptr<std::atomic<bool>> _cancel = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     mutable std::mutex _mutex;
     std::string _cachePath;
     RemoteConfigValues _defaults, _active;

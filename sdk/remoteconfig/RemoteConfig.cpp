@@ -103,6 +103,14 @@ std::optional<RemoteConfigValues> ParseRemoteConfigDocument(const std::string& t
     return values;
 }
 
+ConfigValue ActiveValue(const RemoteConfigValues& active, const RemoteConfigValues& defaults,
+                        const std::string& key) {
+    if (auto it = active.find(key); it != active.end()) return {it->second, ValueSource::Remote};
+    if (auto it = defaults.find(key); it != defaults.end())
+        return {it->second, ValueSource::Default};
+    return {};
+}
+
 namespace {
 
 using Values = RemoteConfigValues;
@@ -158,11 +166,7 @@ class LocalRemoteConfig final : public RemoteConfig {
 
     ConfigValue GetValue(const std::string& key) const override {
         std::lock_guard lock(_mutex);
-        if (auto it = _active.find(key); it != _active.end())
-            return {it->second, ValueSource::Remote};
-        if (auto it = _defaults.find(key); it != _defaults.end())
-            return {it->second, ValueSource::Default};
-        return {};
+        return ActiveValue(_active, _defaults, key);
     }
 
   private:

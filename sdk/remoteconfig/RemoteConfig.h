@@ -62,6 +62,9 @@ constexpr size_t MaxRemoteConfigFileBytes = 1024 * 1024;
 // is nested past reason, or is larger than MaxRemoteConfigFileBytes.
 using RemoteConfigValues = std::map<std::string, std::string>;
 std::optional<RemoteConfigValues> ParseRemoteConfigDocument(const std::string& text);
+// The active value of `key`: the remote one, else the default, else the static value.
+ConfigValue ActiveValue(const RemoteConfigValues& active, const RemoteConfigValues& defaults,
+                        const std::string& key);
 
 // The desktop service: the "remote" values are the members of `remote_config.json` in the data
 // folder (read at each fetch; a missing, malformed or oversized file, or anything but a regular

@@ -1,5 +1,6 @@
 #include "tests/analytics/ClickHouse.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,13 +43,17 @@ struct StopAtEnd : ::testing::Environment {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::FILE* out = std::freopen(log.c_str(), "w", stdout);
-        if (out) ::dup2(::fileno(stdout), 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        // Only calls that are safe between fork and exec.
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }

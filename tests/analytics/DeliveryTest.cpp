@@ -1,5 +1,6 @@
 // Analytics delivered to a real ClickHouse server: whole headless sessions of the built program,
 // sessions killed at random moments, and a server that goes away for part of a run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -113,15 +114,19 @@ TEST(Delivery, GamesKilledAtRandomMomentsLoseNothingAndCountNothingTwice) {
     const fs::path data = dir.Path() / "game";
     std::mt19937 random(24);
     const int kills = 20;
+    const std::string log = (dir.Path() / "killed.log").string();
     for (int run = 0; run < kills; ++run) {
+        auto args = PlayArgs(data, 1000, static_cast<uint64_t>(run));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            std::freopen((dir.Path() / "killed.log").c_str(), "a", stdout);
-            ::dup2(::fileno(stdout), 2);
-            auto args = PlayArgs(data, 1000, static_cast<uint64_t>(run));
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
             ::execv(Program.c_str(), argv.data());
             ::_exit(127);
         }
