@@ -10,8 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "app/Game.h"
+#include "engine/Application.h"
+#include "sdk/Services.h"
 #include "sdk/analytics/AnalyticsDelivery.h"
+#include "sdk/remoteconfig/HttpRemoteConfig.h"
+#include "services/Config.h"
+#include "services/GameServices.h"
+#include "tests/analytics/ConfigServer.h"
 
 namespace {
 
@@ -91,5 +99,58 @@ void AnalyticsEventQueued(benchmark::State& state) {
     delivery.reset();
 }
 BENCHMARK(AnalyticsEventQueued)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
+// The game's frames while the configuration server sends a body that never ends, until the
+// fetch's 5 s limit gives up on it (about 300 frames): the fetch runs on the service's worker,
+// so no frame waits for it.
+void FramesWhileAConfigurationFetchHangs(benchmark::State& state) {
+    auto& server = Kelvarro::Testing::ConfigServer::Shared();
+    if (server.Port() <= 0) {
+        state.SkipWithError("the configuration server did not start (python3)");
+        return;
+    }
+    const fs::path data =
+        fs::temp_directory_path() / ("kelvarro-bench-config-" + std::to_string(::getpid()));
+    engine::Application::SetPersistentDataPath(data.string());
+    engine::Application::SetHeadless(true);
+    double largest = 0, total = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        sdk::Services::Clear();
+        Kelvarro::GameServices::InstallAdSimulator(1.0, 7);
+        sdk::HttpRemoteConfigSettings settings;
+        settings.url = server.Url("/endless");
+        sdk::Services::Set<sdk::RemoteConfig>(
+            sdk::MakeHttpRemoteConfig(std::move(settings), sdk::MakeCurlHttpClient()));
+        Kelvarro::Game game;
+        Kelvarro::GameServices::Create({});
+        game.StepFrames(10);  // the scenes load; the fetch is under way
+        Kelvarro::Config* config = Kelvarro::Config::Instance();
+        // Paced like the game, 60 frames a second, so that the figure is a frame's and not the
+        // scheduler's over millions of them.
+        auto next = std::chrono::steady_clock::now();
+        while (config->GetState() != Kelvarro::Config::State::Fetched) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const auto start = std::chrono::steady_clock::now();
+            game.Step();
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                    .count();
+            largest = std::max(largest, us);
+            total += us;
+            ++frames;
+        }
+        game.StepFrames(3);  // the values are read and ConfigsLoaded announced
+        game.Quit();
+    }
+    sdk::Services::Clear();
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    state.counters["max_frame_us"] = largest;
+    state.counters["mean_frame_us"] = frames ? total / static_cast<double>(frames) : 0;
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(FramesWhileAConfigurationFetchHangs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

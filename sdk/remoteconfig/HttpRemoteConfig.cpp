@@ -1,5 +1,6 @@
 #include "sdk/remoteconfig/HttpRemoteConfig.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -91,7 +92,10 @@ class HttpRemoteConfig final : public RemoteConfig {
         request.headers.push_back({"Accept", "application/json"});
         {
             std::lock_guard lock(_mutex);
-            if (_cached && !_cached->etag.empty())
+            // A tag with control characters (a tampered cache) could break into other headers.
+            const bool clean = _cached && std::none_of(_cached->etag.begin(), _cached->etag.end(),
+                                                       [](unsigned char c) { return c < 0x20; });
+            if (clean && !_cached->etag.empty())
                 request.headers.push_back({"If-None-Match", _cached->etag});
         }
         if (!IsHttpUrl(request.url)) {
