@@ -43,6 +43,7 @@ struct StopAtEnd : ::testing::Environment {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);  // the game's sound goes nowhere, with no device
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

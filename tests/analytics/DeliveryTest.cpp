@@ -115,6 +115,7 @@ TEST(Delivery, GamesKilledAtRandomMomentsLoseNothingAndCountNothingTwice) {
     std::mt19937 random(24);
     const int kills = 20;
     const std::string log = (dir.Path() / "killed.log").string();
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
     for (int run = 0; run < kills; ++run) {
         auto args = PlayArgs(data, 1000, static_cast<uint64_t>(run));
         std::vector<char*> argv;
