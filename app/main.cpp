@@ -15,6 +15,7 @@
 #include "app/Assets.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/RemoteServices.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
@@ -152,6 +153,7 @@ int Run(int argc, char** argv) {
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
     GameServices::InstallStoreSimulator(options.storeDecline, options.seed);
+    InstallRemoteServices(options);
     Game::SetStartHook(
         [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 
