@@ -164,8 +164,6 @@ struct DeferredDestruction : ::testing::Test {
     bool destroyed = false;
     TestWorld t;
     GameObject* parent = GameObject::Create("parent");
-    // Set by a component that lives on until the world goes, after the test's own locals.
-    bool destroyed = false;
 };
 
 TEST_F(DeferredDestruction, AChildMovedOutBeforeTheFrameEndsSurvivesAndKeepsRunning) {
