@@ -34,6 +34,7 @@
 #include "engine/DataFolderLock.h"
 #include "engine/ErrorBoundary.h"
 #include "engine/Random.h"
+#include "sdk/common/SerialWorker.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
 
@@ -129,12 +130,20 @@ int Run(int argc, char** argv) {
 #endif
     engine::ErrorBoundary::SetOutOfMemoryHandler(OnOutOfMemory);
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    if (const std::string problem =
+            engine::Application::DataPathProblem(engine::Application::DataPathToUse());
+        !problem.empty()) {
+        std::fprintf(stderr, "kelvarro: %s\n", problem.c_str());
+        return 2;
+    }
     engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
     if (dataLock.Busy() || dataLock.GetStatus() == engine::DataFolderLock::Status::Refused) {
         std::fprintf(stderr, "kelvarro: %s\n", dataLock.Describe().c_str());
         return 2;
     }
     if (options.seed) engine::Random::InitState(*options.seed);
+    // A seeded headless run is the same run every time, to the frame each service answers on.
+    if (options.seed && options.headless) sdk::SetServiceAnswersAwaited(true);
     engine::Application::SetHeadless(options.headless);
 
     if (options.trace) {

@@ -160,10 +160,10 @@ struct Steps : Component {
 };
 
 struct DeferredDestruction : ::testing::Test {
+    // Outlives the world: what is still alive at the end is destroyed with it, and says so here.
+    bool destroyed = false;
     TestWorld t;
     GameObject* parent = GameObject::Create("parent");
-    // Set by a component that lives on until the world goes, after the test's own locals.
-    bool destroyed = false;
 };
 
 TEST_F(DeferredDestruction, AChildMovedOutBeforeTheFrameEndsSurvivesAndKeepsRunning) {
