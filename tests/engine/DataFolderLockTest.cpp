@@ -108,7 +108,8 @@ TEST(DataFolderLock, AFolderTakenByAnotherGameWhileItWasGoneIsLost) {
     EXPECT_FALSE(first.Recheck());
     EXPECT_EQ(first.GetStatus(), DataFolderLock::Status::Lost);
     EXPECT_EQ(log.Count(engine::LogLevel::Error, "another game took"), 1);
-    EXPECT_FALSE(DataFolderLock::Holds(folder) && first.GetStatus() == DataFolderLock::Status::Held);
+    EXPECT_FALSE(DataFolderLock::Holds(folder) &&
+                 first.GetStatus() == DataFolderLock::Status::Held);
     EXPECT_TRUE(second.Recheck());
 }
 
