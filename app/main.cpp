@@ -9,6 +9,7 @@
 #include "app/Assets.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/FeedbackTraceKeys.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
@@ -83,6 +84,7 @@ int Run(int argc, char** argv) {
     if (options.trace) {
         AddTraceKeys();
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
+        AddFeedbackTraceKeys();
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
     Game::SetStartHook(
