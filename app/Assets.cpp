@@ -100,6 +100,9 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
             case engine::ReadStatus::Unreadable:
                 problem = "is not a readable file";
                 break;
+            case engine::ReadStatus::Failed:
+                problem = "cannot be read (" + engine::DescribeReadError(file) + ")";
+                break;
         }
         if (problem.empty()) {
             try {

@@ -193,6 +193,8 @@ const json& LoadFile(const std::string& path) {
             (file.status == engine::ReadStatus::Missing ? " (no such file)"
              : file.status == engine::ReadStatus::TooLarge
                  ? " (larger than " + std::to_string(MaxWeaponsFileBytes >> 20) + " MiB)"
+                 : file.status == engine::ReadStatus::Failed
+                 ? " (" + engine::DescribeReadError(file) + ")"
                  : " (not a readable file)"));
     json doc = json::parse(file.content, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("weapons") ||

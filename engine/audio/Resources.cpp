@@ -30,6 +30,9 @@ std::optional<std::string> ReadClip(const std::filesystem::path& file, size_t li
             if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
             throw std::runtime_error("cannot read " + file.string());
         }
+        case ReadStatus::Failed:
+            throw std::runtime_error("cannot read " + file.string() + ": " +
+                                     DescribeReadError(read));
         case ReadStatus::TooLarge:
             throw std::runtime_error(file.string() + " is larger than a clip can be");
     }
