@@ -25,6 +25,12 @@ void LevelLabel::Start() {
         text->text = "Level " + std::to_string(profile ? profile->Level() : 1);
 }
 
+void ResultPanel::LateUpdate() {
+    engine::Image* image = panel.Get();
+    const engine::Text* text = title.Get();
+    if (image) image->SetEnabled(text && !text->text.empty());
+}
+
 float CooldownSweep::Remaining() const {
     const Gameplay* gameplay = Gameplay::Instance();
     const Player* hero = gameplay ? gameplay->player.Get() : nullptr;

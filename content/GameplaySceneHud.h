@@ -27,6 +27,14 @@ class LevelLabel : public engine::Component {
     void Start() override;
 };
 
+// The result title's panel: shown while the title has a text.
+class ResultPanel : public engine::Component {
+  public:
+    engine::Ref<engine::Text> title;
+    engine::Ref<engine::Image> panel;
+    void LateUpdate() override;
+};
+
 // A dark sweep over a duel button for the part of its weapon's cooldown still to run: full
 // just after the action, gone once the cooldown has run out. Nothing shows while the button
 // takes presses, or before the duel has begun.
