@@ -68,6 +68,11 @@ class PlayScreen : public ::testing::Test, protected Kelvarro::Testing::GameStep
         sdk::Services::Clear();
     }
     Gameplay& Level() { return *Gameplay::Instance(); }
+    // Next after a win, replay after a loss.
+    engine::Button* ResultButton() {
+        return Level().nextButton->GetGameObject().ActiveSelf() ? Level().nextButton.Get()
+                                                                : Level().replayButton.Get();
+    }
     sdk::AdSimulator& Ads() {
         return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
     }
@@ -155,9 +160,7 @@ TEST_P(PlayScreenAtSize, NoButtonOfAnyPhaseLiesUnderTheBanner) {
     ASSERT_TRUE(FramesUntil([&] { return !Level().m_Played; }, 6000));
     autoplay.reset();
     Frames(30);
-    engine::Button* result = Level().nextButton->GetGameObject().ActiveSelf()
-                                 ? Level().nextButton.Get()
-                                 : Level().replayButton.Get();
+    engine::Button* result = ResultButton();
     ExpectClearOfTheBanner({result, Level().settingButton.Get()}, "banner_result");
 }
 
@@ -232,9 +235,7 @@ TEST_P(PlayScreenAtSize, LabelsKeepTheirMarginsAndTheTitleReads) {
     ASSERT_TRUE(FramesUntil([&] { return !Level().m_Played; }, 6000));
     autoplay.reset();
     Frames(30);
-    engine::Button* result = Level().nextButton->GetGameObject().ActiveSelf()
-                                 ? Level().nextButton.Get()
-                                 : Level().replayButton.Get();
+    engine::Button* result = ResultButton();
     expectInside(*result, "label_result_button");
     const auto title = inkOf(*Level().resultText, "result_title");
     EXPECT_GE(title.xMax, 0) << "the title is drawn";
