@@ -61,6 +61,8 @@ ROWS = [
     ("battle scene reload, request to drawing phase", "bench_reload", r"^BattleSceneReload", "time"),
     ("process start to first drawing frame, first start", "bench_startup", r"^ProcessStartToDrawingPhase/0", "time"),
     ("process start to first drawing frame, returning player", "bench_startup", r"^ProcessStartToDrawingPhase/1", "time"),
+    ("analytics: queueing one event (frame cost); delivery to a local ClickHouse", "bench_analytics", r"^AnalyticsEventQueued", "time"),
+    ("remote configuration: largest headless frame while a fetch hangs 5 s", "bench_analytics", r"^FramesWhileAConfigurationFetchHangs", "counter:max_frame_us"),
     # Frame-time distributions: a counter (in µs) as the figure; the largest frame's row names
     # what the largest frames were doing.
     ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless/", "counter:p50_us"),

@@ -68,14 +68,14 @@ TEST(FullDisk, TheGamePlaysOnAndWhatIsOnDiskStaysWhole) {
 
     disk.Free();
     // An advertisement, whose events are what is written here, waits 45 s after the last one:
-    // the game plays on until one has come, a few short levels at the most.
+    // the game plays on (a level at least) until one has come, a few short levels at the most.
     const fs::path events = data / "analytics" / "events.jsonl";
     int played = 0;
-    while (played < 8 && WholeLines(events) <= before["events.jsonl"]) {
+    do {
         ASSERT_EQ(game.PlayLevels(1), 1);
         game.Frames(2);
         ++played;
-    }
+    } while (played < 8 && WholeLines(events) <= before["events.jsonl"]);
     EXPECT_EQ(Faults::ReadSave(Profile::SavePath())->playCount, 3 + played);
     for (const char* file : Telemetry) {
         SCOPED_TRACE(file);
