@@ -131,14 +131,6 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     // gauge sit there; the hint sits in the band above the sheet, where strokes never grow, so
     // it never covers the drawing; refresh, erase and fight fill the bottom tenth.
     GameObject* canvas = SafeArea(*Canvas("DrawCanvas", *region, 0));
-    GameObject* levelNode = Node("Level", *canvas, Layers::UI);
-    engine::ui::Place(*levelNode).Anchored({0.5f, 1}, {260, 40}, {0, -30});
-    auto* level = levelNode->AddComponent<engine::Text>();
-    level->text = "Level 1";
-    level->fontSize = 30;
-    level->bold = true;
-    level->color = Color(1, 1, 1, 0.95f);
-    levelNode->AddComponent<LevelLabel>()->label = level;
 
     GameObject* gaugeBack = Node("InkGauge", *canvas, Layers::UI);
     engine::ui::Place(*gaugeBack).Anchored({0.5f, 1}, {280, 24}, {0, -70});
@@ -218,6 +210,15 @@ void BuildHud(GameObject& root, Gameplay& gameplay) {
     auto* icon = gear->AddComponent<engine::Image>();
     icon->sprite = "icon/settings";
     icon->raycastTarget = false;
+    // The level's number, on a dark strip so that it reads over the paper and the sky alike.
+    GameObject* levelNode = Node("Level", *canvas, Layers::UI);
+    engine::ui::Place(*levelNode).Anchored({0.5f, 1}, {200, 44}, {0, -30});
+    auto* strip = levelNode->AddComponent<engine::Image>();
+    strip->sprite = "rounded";
+    strip->color = Color(0.1f, 0.12f, 0.18f, 0.6f);
+    strip->raycastTarget = false;
+    engine::Text* level = Label(*levelNode, "Level 1", 30, Color(1, 1, 1, 1));
+    levelNode->AddComponent<LevelLabel>()->label = level;
     settings->onClick.AddPersistentListener([] {
         if (SceneManager* scenes = SceneManager::Instance()) scenes->OpenPopup(SceneID::Settings);
     });
@@ -364,9 +365,21 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     gameplay.attackButton =
         Button("attackButton", *canvas, "Attack", {1, 0}, {170, 110}, {-110, 90}, ButtonRed);
     CooldownSweepOver(*gameplay.attackButton, CooldownSweep::Action::Attack);
+    // The result's title sits on a dark panel that shows with it, so it reads against the sky,
+    // the ground and the warriors alike (at least 4.5:1).
+    GameObject* panelNode = Node("ResultPanel", *canvas, Layers::UI);
+    engine::ui::Place(*panelNode).Anchored({0.5f, 0.5f}, {480, 96}, {0, 160});
+    auto* panel = panelNode->AddComponent<engine::Image>();
+    panel->sprite = "rounded";
+    panel->color = Color(0.08f, 0.09f, 0.14f, 0.82f);
+    panel->raycastTarget = false;
+    panel->SetEnabled(false);
     GameObject* resultNode = Node("resultText", *canvas, Layers::UI);
     engine::ui::Place(*resultNode).Anchored({0.5f, 0.5f}, {500, 90}, {0, 160});
     auto* result = resultNode->AddComponent<engine::Text>();
+    auto* backing = panelNode->AddComponent<ResultPanel>();
+    backing->title = result;
+    backing->panel = panel;
     result->fontSize = 52;
     result->bold = true;
     result->color = Color(1, 0.95f, 0.6f, 1);
