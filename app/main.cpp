@@ -21,6 +21,7 @@
 #include "app/WindowRun.h"
 #ifdef __EMSCRIPTEN__
 #include "app/WebRun.h"
+#include "platform/web/WebPage.h"
 #endif
 #include "engine/Application.h"
 #include "engine/DataFolderLock.h"
@@ -33,7 +34,12 @@ using namespace Kelvarro;
 namespace {
 
 int Run(int argc, char** argv) {
-    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+#ifdef __EMSCRIPTEN__
+    const bool inPage = platform::web::InPage();
+#else
+    const bool inPage = false;
+#endif
+    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), inPage);
     if (line.exitCode >= 0) {
         std::fputs(line.output.c_str(), stdout);
         if (!line.error.empty()) std::fprintf(stderr, "%s\n", line.error.c_str());
@@ -70,6 +76,7 @@ int Run(int argc, char** argv) {
     // From here on the game may write into its data folder.
 #ifdef __EMSCRIPTEN__
     InstallWebPlatform();
+    if (inPage) engine::Application::SetPersistentDataPath(platform::web::PageDataFolder);
 #endif
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
     engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());

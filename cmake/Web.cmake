@@ -93,6 +93,8 @@ macro(kelvarro_web_program)
     "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js")
   set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS ${WEB_ASSETS}/.stamp
     ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js)
+  add_custom_command(TARGET kelvarro POST_BUILD COMMAND ${CMAKE_COMMAND} -DWEB_OUT=${WEB_OUT}
+    -P ${CMAKE_SOURCE_DIR}/platform/web/FileSizes.cmake)
 
   # The page around the program: its HTML, manifest, icon and offline service worker.
   file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page/*)

@@ -62,9 +62,9 @@ export class GamePage {
     page.on('pageerror', (e) => this.errors.push(e.message));
   }
 
-  // `opener` is the browser or a browser context of its own.
-  static async open(opener, url, viewport = { width: 540, height: 960 }) {
-    const page = await opener.newPage();
+  // `opener` is the browser or a browser context of its own; `options` go to its newPage.
+  static async open(opener, url, viewport = { width: 540, height: 960 }, options = {}) {
+    const page = await opener.newPage(options);
     await page.setViewport(viewport);
     const game = new GamePage(page);
     await game.goto(url);
@@ -173,12 +173,12 @@ export class GamePage {
     await this.page.touchscreen.touchEnd();
   }
 
-  // Waits for the page's copies of the data folder to IndexedDB to settle.
+  // Waits for the page's copies of the data folder to IndexedDB to settle, written.
   async savedToStore(timeoutMs = 30000) {
     const deadline = Date.now() + timeoutMs;
     while (Date.now() < deadline) {
       const s = await this.page.evaluate(() => Module.kelvarroSyncState());
-      if (!s.busy && s.synced > 0) return s;
+      if (!s.busy && !s.failing && s.synced > 0) return s;
       await new Promise((r) => setTimeout(r, 100));
     }
     throw new Error('the data folder never reached IndexedDB');
