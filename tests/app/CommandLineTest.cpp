@@ -105,7 +105,9 @@ TEST(CommandLine, APageRefusesWhatHasNoMeaningThere) {
         EXPECT_EQ(line.exitCode, 2) << arguments.front();
         EXPECT_NE(line.error.find(says), std::string::npos) << line.error;
         // The same flags are fine on the desktop and under Node.
-        if (arguments.front() != "--seed") EXPECT_EQ(ParseCommandLine(arguments).exitCode, -1);
+        if (arguments.front() != "--seed") {
+            EXPECT_EQ(ParseCommandLine(arguments).exitCode, -1);
+        }
     }
     const CommandLine play = ParseCommandLine({"--autoplay", "--levels", "3", "--trace"}, true);
     EXPECT_EQ(play.exitCode, -1) << play.error;
