@@ -42,6 +42,9 @@ int Show(const std::string& path) {
         case engine::ReadStatus::Unreadable:
             Say(stderr, "cannot read save file " + path);
             return 1;
+        case engine::ReadStatus::Failed:
+            Say(stderr, "cannot read save file " + path + ": " + engine::DescribeReadError(file));
+            return 1;
     }
     const SecurityResult plain =
         Security::Decrypt(Profile::WithoutByteOrderMark(file.content), Profile::Passphase());
@@ -83,6 +86,11 @@ int Reset(const std::string& path) {
     if (lock.Busy()) {
         Say(stderr, "a game is running on the data folder " + lock.Folder() +
                         "; close it before resetting its profile");
+        return 1;
+    }
+    // Without the lock a game may be starting on the folder: nothing of it is removed.
+    if (lock.GetStatus() != engine::DataFolderLock::Status::Held) {
+        Say(stderr, lock.Describe() + "; nothing removed");
         return 1;
     }
     int removed = 0;
