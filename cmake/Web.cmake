@@ -14,10 +14,12 @@ endforeach()
 # No threads (the services' workers run inline, see sdk/common/SerialWorker.h) and no libcrypto
 # (engine/crypto has its own key derivation): the page needs no special headers and stays small.
 add_compile_definitions(KELVARRO_NO_THREADS KELVARRO_NO_OPENSSL)
-add_compile_options(-fexceptions)
+# WebAssembly's own exceptions: Emscripten's JavaScript ones send every call that may throw
+# through a JavaScript trampoline (invoke_*), a fifth of the page's work per frame.
+add_compile_options(-fwasm-exceptions)
 # clang 14 has coroutines only under std::experimental (engine/Coroutine.h) and warns about it.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_link_options(-fwasm-exceptions)
 
 # Header-only libraries come from the machine's Debian packages; a folder of links to just those
 # keeps the rest of /usr/include (the machine's C library) out of the WebAssembly build.
