@@ -33,13 +33,22 @@ export function desktopEnv(program) {
 export async function startServer() {
   const server = spawn('python3', [path.join(root, 'scripts/web-serve.py'), '0', webDir],
     { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  for await (const chunk of server.stdout) {
-    out += chunk;
-    const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
-    if (m) return { url: m[0], stop: () => server.kill() };
-  }
-  throw new Error('the page server did not start: ' + out);
+  // The server's output is read to its end: a pipe closed after the first line would break the
+  // server's next write.
+  return new Promise((resolve, reject) => {
+    let out = '', started = false;
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', (chunk) => {
+      if (started) return;
+      out += chunk;
+      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (m) {
+        started = true;
+        resolve({ url: m[0], stop: () => server.kill() });
+      }
+    });
+    server.once('exit', () => { if (!started) reject(new Error('the page server did not start: ' + out)); });
+  });
 }
 
 export async function startBrowser() {

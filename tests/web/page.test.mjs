@@ -247,9 +247,9 @@ describe('a page that says what is wrong', () => {
 describe('one game per browser', () => {
   const context = { newPage: (options) => browser.newPage(options) };
   const url = () => server.url.replace('127.0.0.1', 'localhost');
+  const side = [{ width: 540, height: 960 }, { newWindow: true }];  // windows side by side
 
   test('a second tab waits, takes the game over, and the tab it left writes nothing more', async () => {
-    const side = [{ width: 540, height: 960 }, { newWindow: true }];
     const a = await GamePage.open(context, url() + '?autoplay&levels=1&trace', ...side);
     const aStart = (await a.until('the first tab\'s play count', counted)).playCount;
     assert.equal(aStart, 0);
@@ -285,6 +285,35 @@ describe('one game per browser', () => {
     const saved = (await b.until('the saved play count', counted)).playCount;
     assert.equal(saved, (aEnd - aStart) + (bEnd - bStart), 'every level played in either tab is counted once');
     assert.equal(saved, bEnd);
+    await b.page.close();
+  });
+
+  test('a tab frozen in the background has the game taken from it and writes nothing after', async () => {
+    const a = await GamePage.open(context, url() + '?trace', ...side);
+    await a.until('the drawing phase', drawing);
+    await a.page.send('Page.setWebLifecycleState', { state: 'frozen' });
+    const b = await GamePage.open(context, url() + '?trace', ...side);
+    await untilLine(b, (l) => l.includes('another tab'));
+    await press(b);  // the frozen tab cannot answer: after 5 s the lock is taken
+    await b.until('the drawing phase in the second tab', drawing);
+    await b.page.evaluate(() => {
+      Module.FS.writeFile('/data/fresh.txt', 'from the tab that has the game');
+      return Module.kelvarroSync();
+    });
+    await b.savedToStore();
+    await a.page.send('Page.setWebLifecycleState', { state: 'active' });
+    const stale = await a.page.evaluate(async () => {
+      Module.FS.writeFile('/data/stale.txt', 'from the frozen tab');
+      await Module.kelvarroSync();
+      return Module.kelvarroSyncState();
+    });
+    assert.equal(stale.moved, true);
+    await untilLine(a, (l) => l.includes('moved'));
+    await a.page.close();
+    await b.goto(url() + '?trace');
+    await b.until('the drawing phase after a reload', drawing);
+    assert.deepEqual(await b.page.evaluate(() => ['fresh.txt', 'stale.txt'].map((f) => Module.FS.readdir('/data').includes(f))),
+      [true, false]);
     await b.page.close();
   });
 });

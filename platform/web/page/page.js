@@ -104,10 +104,12 @@
     ready: false,      // the folder was filled from the store (or there is none to fill it from)
     available: !!window.indexedDB,
     unread: false,     // the store could not be read: it must not be written over
-    owner: undefined,  // the owner record this tab expects to find (its own once it wrote)
+    owner: undefined,  // the owner record this tab expects to find (the one it last wrote)
     moved: false,      // another tab has the game: this tab writes nothing more
     busy: false, pending: false, synced: 0, failures: 0, failing: false, told: false,
     retry: null,
+    transaction: null,  // the one under way
+    frozen: false,      // the browser froze the page: it must hold no transaction meanwhile
   };
 
   class Moved extends Error {}
@@ -158,9 +160,11 @@
         state.error = new Error('the store did not answer');
         try { tx.abort(); } catch { /* finished meanwhile */ }
       }, timeoutMs);
-      tx.oncomplete = () => { clearTimeout(timer); resolve(state.result); };
+      store.transaction = tx;
+      tx.oncomplete = () => { clearTimeout(timer); store.transaction = null; resolve(state.result); };
       tx.onabort = () => {
         clearTimeout(timer);
+        store.transaction = null;
         reject(state.error || tx.error || new Error('the write was abandoned'));
       };
       state.fail = (error) => {
@@ -185,19 +189,20 @@
   }
 
   // Claims the store for this tab and reads it, in one transaction: no other tab can write
-  // between what this tab loads and what it later writes back.
-  function claimAndRead() {
+  // between what this tab loads and what it later writes back. A store held by a tab frozen
+  // in the middle of a copy does not answer: the read gives up after a few seconds.
+  function claimAndRead(owner) {
     return transact('readwrite', (files, state) => {
-      files.put({ tab, at: Date.now() }, OwnerKey);
+      files.put(owner, OwnerKey);
       readAll(files, state, (entries) => { state.result = entries; });
-    });
+    }, 5000);
   }
 
   // Without room even for the claim (a full disk): read only, and claim at the first write.
   function readOnly() {
     return transact('readonly', (files, state) => {
       readAll(files, state, (entries) => { state.result = entries; });
-    });
+    }, 5000);
   }
 
   function fillFolder(entries) {
@@ -217,16 +222,16 @@
       FS.utime(path, entry.timestamp, entry.timestamp);
     }
     const owner = entries.find((e) => e.path === OwnerKey);
-    return owner ? owner.entry.tab : undefined;
+    return owner ? owner.entry : undefined;
   }
 
   async function readStore() {
     if (!store.available) return;
     for (let attempt = 1; attempt <= 3; attempt++) {
       try {
-        const entries = await claimAndRead();
-        fillFolder(entries);
-        store.owner = tab;
+        const owner = { tab, at: Date.now() };
+        fillFolder(await claimAndRead(owner));
+        store.owner = owner;
         return;
       } catch (e) {
         console.warn(`kelvarro: claiming the store failed (attempt ${attempt}):`, e);
@@ -267,17 +272,24 @@
 
   // One copy of the data folder to the store, in one transaction: what changed is written, what
   // is gone is removed, all or nothing, so the store always holds one whole save. It is written
-  // only while this tab owns the store: the owner it loaded (or last wrote), or none at all (the
-  // site's data was cleared, and the whole folder goes back in).
+  // only while the store's owner record is the one this tab loaded or last wrote (no other tab
+  // has claimed or written it since), or when there is none (the site's data was cleared, and
+  // the whole folder goes back in).
   function writeStore() {
     const FS = Module.FS;
     const local = localEntries();
+    const next = { tab, at: Date.now() };
     return transact('readwrite', (files, state) => {
       const owner = files.get(OwnerKey);
       owner.onsuccess = () => {
-        const current = owner.result ? owner.result.tab : undefined;
-        if (current !== undefined && current !== store.owner) {
-          state.fail(new Moved('another tab has the game'));
+        const current = owner.result;
+        const expected = store.owner;
+        if (store.unread && current) {
+          state.fail(new Error('the store holds a profile this page could not read'));
+          return;
+        }
+        if (current && !(expected && current.tab === expected.tab && current.at === expected.at)) {
+          state.fail(new Moved('another tab has written the store since'));
           return;
         }
         const remote = new Map();
@@ -298,7 +310,8 @@
             files.put(value, path);
           }
           for (const path of remote.keys()) if (!local.has(path)) files.delete(path);
-          files.put({ tab, at: Date.now() }, OwnerKey);
+          files.put(next, OwnerKey);
+          state.result = next;
         };
       };
     });
@@ -306,10 +319,11 @@
 
   function sync() {
     if (!store.ready || store.moved || !store.available) return Promise.resolve();
+    if (store.frozen) { store.pending = true; return Promise.resolve(); }
     if (store.busy) { store.pending = true; return store.busy; }
     clearTimeout(store.retry);
-    store.busy = writeStore().then(() => {
-      store.owner = tab;
+    store.busy = writeStore().then((owner) => {
+      store.owner = owner;
       store.unread = false;
       store.synced++;
       store.failures = 0;
@@ -346,6 +360,17 @@
   }
 
   document.addEventListener('visibilitychange', () => { if (document.hidden) sync(); });
+  // A frozen page that holds a transaction holds the whole store: no other tab could read or
+  // write it. The copy under way is given up (the store keeps the last whole one) and made again
+  // when the page runs again.
+  document.addEventListener('freeze', () => {
+    store.frozen = true;
+    try { store.transaction?.abort(); } catch { /* finished meanwhile */ }
+  });
+  document.addEventListener('resume', () => {
+    store.frozen = false;
+    if (store.pending) { store.pending = false; sync(); }
+  });
   window.addEventListener('pagehide', sync);
 
   // ---- One game per browser --------------------------------------------------------------
