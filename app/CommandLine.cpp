@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "BuildSettings.h"
 #include "app/WindowRun.h"
+#include "sdk/net/HttpClient.h"
 
 namespace Kelvarro {
 
@@ -34,15 +36,11 @@ bool AllDigits(std::string_view text) {
 uint64_t WholeNumber(const char* flag, const std::string& text, uint64_t low, uint64_t high) {
     const std::string range = std::string(flag) + " takes a whole number from " +
                               std::to_string(low) + " to " + std::to_string(high);
-    if (!AllDigits(text)) Refuse(range + ", not " + QuoteToken(text));
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    // A number past 64 bits reads as the largest one, which a range up to 64 bits would take;
-    // for such a range the line says why it is refused.
-    if (errno == ERANGE)
-        Refuse(range + (high == UINT64_MAX ? " (64 bits)" : "") + ", not " + QuoteToken(text));
-    if (value < low || value > high) Refuse(range + ", not " + QuoteToken(text));
-    return value;
+    if (const auto value = ReadWholeNumber(text, low, high)) return *value;
+    // A number past 64 bits is refused by a range up to 64 bits too; the line says why.
+    const bool past64Bits = AllDigits(text) && !ReadWholeNumber(text, 0, UINT64_MAX);
+    Refuse(range + (past64Bits && high == UINT64_MAX ? " (64 bits)" : "") + ", not " +
+           QuoteToken(text));
 }
 
 double Fraction(const char* flag, const std::string& text) {
@@ -85,6 +83,29 @@ void RefuseInPage(const CLI::App& cli, const CLI::App& profile) {
 
 }  // namespace
 
+std::optional<uint64_t> ReadWholeNumber(std::string_view text, uint64_t low, uint64_t high) {
+    if (!AllDigits(text)) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;  // past 64 bits
+        value = value * 10 + digit;
+    }
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+bool ParseWindowSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    const auto w = ReadWholeNumber(std::string_view(text).substr(0, x), 64, 16384);
+    const auto h = ReadWholeNumber(std::string_view(text).substr(x + 1), 64, 16384);
+    if (!w || !h) return false;
+    *width = static_cast<int>(*w);
+    *height = static_cast<int>(*h);
+    return true;
+}
+
 std::string QuoteToken(std::string_view token, size_t longest) {
     std::string out = "'";
     for (size_t i = 0; i < token.size() && i < longest; ++i) {
@@ -107,7 +128,9 @@ std::string VersionLine() {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inPage) {
     CommandLine result;
     Options& options = result.options;
-    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir, window;
+    std::optional<std::string> frames, fps, seed, levels, adFill, storeDecline, dataDir,
+        profileDataDir, window;
+    std::optional<std::string> configUrl, analyticsUrl;
 
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
     cli.name("kelvarro");
@@ -142,8 +165,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
     cli.add_option("--ad-fill", adFill,
                    "Chance that an ad load finds an advertisement, 0..1 (default 1)")
         ->type_name("F");
+    cli.add_option("--store-decline", storeDecline,
+                   "Chance that the store declines a purchase's payment, 0..1 (default 0)")
+        ->type_name("F");
     cli.add_flag("--ads-demo", options.adsDemo,
                  "Ask for one rewarded video (place \"debug\") 5 s after ads start");
+    cli.add_option("--config-url", configUrl,
+                   "Fetch the remote configuration from this http(s) address (empty: the local "
+                   "file; default: the build's)")
+        ->type_name("URL");
+    cli.add_option("--analytics-url", analyticsUrl,
+                   "POST every analytics event to this http(s) address as JSON lines (see "
+                   "docs/analytics.md; empty: local files only; default: the build's)")
+        ->type_name("URL");
     cli.add_option("--window", window,
                    "Window size WxH (default 540x960); the game keeps 9:16 inside")
         ->type_name("WxH");
@@ -160,7 +194,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
     profile->add_option("verb", options.profileVerb, "show or reset")->required()->type_name("");
     profile->add_option("--data-dir", profileDataDir, "Folder of the save file")->type_name("DIR");
     cli.footer(
-        "Assets: the game reads weapons.json and Sounds/ from the folder 'assets' beside the "
+        "Assets: the game reads weapons.json, skins.json and Sounds/ from the folder 'assets' "
+        "beside the "
         "program, else from the install's share/kelvarro (../share/kelvarro from the program's "
         "bin folder); KELVARRO_ASSETS=DIR names another folder.");
 
@@ -180,8 +215,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
         } catch (const CLI::ParseError& e) {
             Refuse(OneLine(e.what()));
         }
-        const std::vector<std::string> extras = cli.remaining();
-        if (!extras.empty()) Refuse("unknown argument " + QuoteToken(extras.front()));
+        // The subcommand's own leftovers too: `profile reset --datadir DIR` is refused, not
+        // taken as a reset of the default folder.
+        const std::vector<std::string> extras = cli.remaining(true);
+        if (!extras.empty())
+            Refuse((profile->parsed() ? "profile takes show or reset and --data-dir DIR, not "
+                                      : "unknown argument ") +
+                   QuoteToken(extras.front()));
         if (inPage) RefuseInPage(cli, *profile);
         if (profile->parsed()) {
             if (options.profileVerb != "show" && options.profileVerb != "reset")
@@ -194,6 +234,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
                 Refuse("--data-dir needs a folder (an empty name would mean the current folder)");
             options.dataDir = *dataDir;
         }
+        for (auto [flag, url, into] :
+             {std::tuple{"--config-url", &configUrl, &options.configUrl},
+              std::tuple{"--analytics-url", &analyticsUrl, &options.analyticsUrl}}) {
+            if (!*url) continue;
+            if (!(*url)->empty() && !sdk::IsHttpUrl(**url))
+                Refuse(std::string(flag) + " takes an http:// or https:// address");
+            *into = **url;
+        }
         if (fps) options.fps = static_cast<int>(WholeNumber("--fps", *fps, 1, 1000));
         if (frames)
             options.frames = static_cast<int64_t>(
@@ -202,6 +250,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
         if (levels)
             options.levels = static_cast<int>(WholeNumber("--levels", *levels, 1, MaxLevels));
         if (adFill) options.adFill = Fraction("--ad-fill", *adFill);
+        if (storeDecline) options.storeDecline = Fraction("--store-decline", *storeDecline);
         if (window && !ParseWindowSize(*window, &options.windowWidth, &options.windowHeight))
             Refuse("--window takes WxH, for example 540x960 (each side 64 to 16384), not " +
                    QuoteToken(*window));
@@ -211,6 +260,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
                 "--levels counts the built-in player's levels: add --autoplay (for example "
                 "kelvarro --headless --autoplay --levels " +
                 *levels + ")");
+        for (const char* windowOnly : {"--window", "--fullscreen"})
+            if (options.headless && cli.count(windowOnly))
+                Refuse(std::string(windowOnly) +
+                       " needs a window (a headless run has none): drop --headless or " +
+                       windowOnly);
         if (!options.screenshot.empty() && options.headless)
             Refuse(
                 "--screenshot needs a window (a headless run draws nothing): drop --headless; "

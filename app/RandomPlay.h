@@ -22,6 +22,7 @@ class RandomPlay : public FrameDriver {
     void BeforeFrame(engine::World& world, int64_t frame) override;
     void AfterFrame(engine::World& world, int64_t frame) override;
     bool Finished() const override { return _frames > 0 && _framesRun >= _frames; }
+    bool Ends() const override { return _frames > 0; }
 
     const std::vector<std::string>& Violations() const { return _violations; }
     int64_t FramesRun() const { return _framesRun; }

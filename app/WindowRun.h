@@ -27,11 +27,8 @@ struct WindowRunOptions : FrameStepSettings {
     bool fixedStep = false;
 };
 
-// Reads "WxH" (for example "540x960"); false for anything else or a side under 64.
-bool ParseWindowSize(const std::string& text, int* width, int* height);
-
 // Opens the window and plays until the player closes it, the game quits, `frames` have run or
-// every driver is finished (and a few frames more, see FrameStepSettings).
+// every driver that ends is finished (and a few frames more, see FrameStepSettings).
 // Returns the exit code: 0; 2 when there is no display (one line on stderr says how to run
 // headless); 1 when the window or its renderer cannot start.
 int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers);

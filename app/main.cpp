@@ -15,6 +15,7 @@
 #include "app/Assets.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/RemoteServices.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
@@ -29,12 +30,13 @@
 #include "app/WebRun.h"
 #include "platform/web/WebPage.h"
 #endif
-#include "engine/Application.h"
 #include "data/Profile.h"
+#include "engine/Application.h"
 #include "engine/BackgroundWriter.h"
 #include "engine/DataFolderLock.h"
 #include "engine/ErrorBoundary.h"
 #include "engine/Random.h"
+#include "sdk/common/SerialWorker.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
 
@@ -59,6 +61,7 @@ void OpenClosedStandardStreams() {
 // the signal's number. A second one ends it at once.
 volatile std::sig_atomic_t g_endSignal = 0;
 
+#ifndef __EMSCRIPTEN__  // the browser ends a page its own way
 extern "C" void OnEndSignal(int signal) {
     if (g_endSignal != 0) ::_exit(128 + signal);
     g_endSignal = signal;
@@ -73,6 +76,7 @@ void CatchEndSignals() {
     action.sa_flags = SA_RESTART;  // a write under way goes on
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
+#endif
 
 constexpr const char OutOfMemoryLine[] =
     "kelvarro: out of memory; the game stops, and the save file keeps what was last saved\n";
@@ -134,12 +138,20 @@ int Run(int argc, char** argv) {
 #endif
     engine::ErrorBoundary::SetOutOfMemoryHandler(OnOutOfMemory);
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    if (const std::string problem =
+            engine::Application::DataPathProblem(engine::Application::DataPathToUse());
+        !problem.empty()) {
+        std::fprintf(stderr, "kelvarro: %s\n", problem.c_str());
+        return 2;
+    }
     engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
     if (dataLock.Busy() || dataLock.GetStatus() == engine::DataFolderLock::Status::Refused) {
         std::fprintf(stderr, "kelvarro: %s\n", dataLock.Describe().c_str());
         return 2;
     }
     if (options.seed) engine::Random::InitState(*options.seed);
+    // A seeded headless run is the same run every time, to the frame each service answers on.
+    if (options.seed && options.headless) sdk::SetServiceAnswersAwaited(true);
     engine::Application::SetHeadless(options.headless);
 
     if (options.trace) {
@@ -147,6 +159,8 @@ int Run(int argc, char** argv) {
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
+    GameServices::InstallStoreSimulator(options.storeDecline, options.seed);
+    InstallRemoteServices(options);
     Game::SetStartHook(
         [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/AtomicFile.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -29,10 +30,24 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What the lock file says holds the folder: its first line, printable letters only, short.
+std::string ReadHolder(const std::string& path) {
+    const ReadResult file = ReadFileLimited(path, 512);
+    if (file.status != ReadStatus::Ok) return {};
+    std::string holder;
+    for (char c : file.content) {
+        if (c == '\n' || holder.size() >= 120) break;
+        holder += c >= 0x20 && c < 0x7f ? c : '?';
+    }
+    return holder;
+}
+
 }  // namespace
 
-DataFolderLock::DataFolderLock(std::string folder) : _folder(std::move(folder)) {
+DataFolderLock::DataFolderLock(std::string folder, std::string holder)
+    : _folder(std::move(folder)), _holder(std::move(holder)) {
     if (LockFolder()) LockFile();
+    if (_status == Status::Busy) _holder = ReadHolder(_folder + "/" + FileName);
     if (_status == Status::Held) {
         std::lock_guard guard(g_heldMutex);
         HeldLocks().push_back(this);
@@ -53,7 +68,8 @@ DataFolderLock::~DataFolderLock() {
 }
 
 void DataFolderLock::Release() {
-    // Closing drops the locks.
+    // Closing drops the locks; the file no longer names a holder.
+    if (_fileFd >= 0 && _status == Status::Held) (void)!::ftruncate(_fileFd, 0);
     if (_fileFd >= 0) ::close(_fileFd);
     if (_dirFd >= 0) ::close(_dirFd);
     _fileFd = _dirFd = -1;
@@ -107,12 +123,16 @@ void DataFolderLock::LockFile() {
     }
     if (_fileFd >= 0) ::close(_fileFd);
     _fileFd = fd;
+    // Who holds the folder, for the line of a program that finds it busy.
+    const std::string line = _holder + ", process " + std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, line.data(), line.size(), 0);
 }
 
 bool DataFolderLock::Recheck() {
     if (_status == Status::Lost) return false;
     if (_status != Status::Held) return true;  // playing unlocked, as said at start
-    struct stat mine {}, now {};
+    struct stat mine {
+    }, now{};
     const bool folderSame = ::fstat(_dirFd, &mine) == 0 && ::stat(_folder.c_str(), &now) == 0 &&
                             S_ISDIR(now.st_mode) && SameFile(mine, now);
     if (!folderSame) {
@@ -136,7 +156,8 @@ bool DataFolderLock::Recheck() {
         Log::Warning("data folder: " + _folder + " was removed or replaced; it is locked again");
     }
     const std::string path = _folder + "/" + FileName;
-    struct stat file {}, held {};
+    struct stat file {
+    }, held{};
     const bool fileSame = _fileFd >= 0 && ::fstat(_fileFd, &held) == 0 &&
                           ::lstat(path.c_str(), &file) == 0 && SameFile(held, file);
     if (!fileSame) {
@@ -170,6 +191,10 @@ std::string DataFolderLock::Describe() const {
         case Status::Held:
             return "this game holds the data folder " + _folder;
         case Status::Busy:
+            // A program of ours that is not a game holds it for a moment only.
+            if (!_holder.empty() && _holder.rfind(GameHolder, 0) != 0)
+                return "the data folder " + _folder + " is held by " + _holder +
+                       "; start the game again once that is done";
             return "another game is running on the data folder " + _folder +
                    "; close it first, or give this one its own folder with --data-dir DIR";
         case Status::Refused:

@@ -25,8 +25,10 @@ class DataFolderLock {
                       // or replaced during play)
     };
 
-    // Takes the lock on `folder` at once, without waiting.
-    explicit DataFolderLock(std::string folder);
+    // Takes the lock on `folder` at once, without waiting. `holder` says who holds it, for the
+    // line another program that finds the folder busy prints: it is written into the lock file.
+    explicit DataFolderLock(std::string folder, std::string holder = GameHolder);
+    static constexpr const char* GameHolder = "a game";
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
@@ -57,6 +59,7 @@ class DataFolderLock {
     int _fileFd = -1;
     Status _status = Status::Unavailable;
     std::string _reason;  // why Unavailable or Refused
+    std::string _holder;  // ours when Held; what the lock file said when Busy
 };
 
 }  // namespace engine

@@ -42,6 +42,8 @@ class Ads : public Singleton<Ads> {
     void HideBanner();
     // Lets banners show from now on and asks for the first one.
     void AllowBanners();
+    // A short message on screen, an Android toast through the Java bridge.
+    static void ShowMessage(const std::string& msg);
 
     bool InterstitialAllowed() const { return _interstitialAllowed; }
     bool BannerAllowed() const { return _bannerAllowed; }
@@ -78,6 +80,8 @@ class Ads : public Singleton<Ads> {
     void LoadInterstitial(bool showImediately);
     engine::Sequence LoadInterstitialWithDelay(float waitTime);
     void ShowReadyInterstitial(std::function<void()> onFinished);
+    // Runs the callback of the interstitial request under way, once.
+    void FinishInterstitialRequest();
     void RetryInterstitial();
     // Asks the SDK for an interstitial; a request that throws counts as a failed load.
     void RequestInterstitialLoad();
@@ -102,7 +106,6 @@ class Ads : public Singleton<Ads> {
     // Closed or failed: the overlay goes and the caller hears `outcome`.
     void EndRewardedVideo(RewardedVideoState outcome);
     void ShowRewardedVideoFailMessage();
-    void ShowMessage(const std::string& msg);
 
     bool CanShowBanner() const;
     void LoadBanner();

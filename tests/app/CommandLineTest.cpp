@@ -45,6 +45,10 @@ const Refused RefusedLines[] = {
     {"AdFillAboveOne", {"--ad-fill", "1.0001"}, "not '1.0001'"},
     {"AdFillHuge", {"--ad-fill", "1e999"}, "not '1e999'"},
     {"AdFillTrailingText", {"--ad-fill", "0.5x"}, "not '0.5x'"},
+    {"ConfigUrlNotHttp", {"--config-url", "file:///etc/passwd"},
+     "--config-url takes an http:// or https:// address"},
+    {"AnalyticsUrlNotHttp", {"--analytics-url", "ftp://user:pw@host/"},
+     "--analytics-url takes an http:// or https:// address"},
     {"LevelsZero",
      {"--autoplay", "--levels", "0"},
      "--levels takes a whole number from 1 to 1000000"},
@@ -58,6 +62,16 @@ const Refused RefusedLines[] = {
     {"ControlBytes", {"--seed", "1\n2"}, "not '1?2'"},
     {"MissingValue", {"--frames"}, "--frames"},
     {"Window", {"--window", "10x10"}, "--window takes WxH"},
+    {"WindowPast32Bits", {"--window", "4294967360x960"}, "not '4294967360x960'"},
+    {"WindowBlank", {"--window", " 540x960"}, "--window takes WxH"},
+    {"WindowBlankInside", {"--window", "540x 960"}, "--window takes WxH"},
+    {"WindowSign", {"--window", "+540x960"}, "--window takes WxH"},
+    {"WindowMinus", {"--window", "540x-960"}, "--window takes WxH"},
+    {"HeadlessWindow", {"--headless", "--window", "540x960"}, "--window needs a window"},
+    {"HeadlessFullscreen", {"--fullscreen", "--headless"}, "--fullscreen needs a window"},
+    {"ProfileUnknownFlag", {"profile", "reset", "--datadir", "d"}, "not '--datadir'"},
+    {"ProfileExtraWord", {"profile", "show", "now"}, "not 'now'"},
+    {"ProfileExtraAfterFolder", {"profile", "reset", "--data-dir", "d", "e"}, "not 'e'"},
 };
 
 class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};

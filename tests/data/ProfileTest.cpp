@@ -610,6 +610,24 @@ TEST(LocalDateTimeTest, FormatsAndParsesTheSaveFilePattern) {
         EXPECT_FALSE(LocalDateTime::Parse(bad).has_value()) << bad;
 }
 
+// A clock set past the year 9999 (or before year 1) still writes a first time that reads back.
+TEST(LocalDateTimeTest, ADateOutsideFourDigitsOfYearIsKeptReadable) {
+    const struct Case {
+        LocalDateTime time;
+        const char* text;
+    } cases[] = {
+        {{10000, 1, 1, 0, 0, 0}, "12/31/9999 23:59:59"},
+        {{275760, 9, 13, 0, 0, 0}, "12/31/9999 23:59:59"},
+        {{9999, 12, 31, 23, 59, 59}, "12/31/9999 23:59:59"},
+        {{0, 6, 1, 12, 0, 0}, "01/01/0001 00:00:00"},
+        {{-5, 6, 1, 12, 0, 0}, "01/01/0001 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.time.Format(), c.text);
+        EXPECT_TRUE(LocalDateTime::Parse(c.time.Format()).has_value()) << c.text;
+    }
+}
+
 // The record reader over thousands of mutated texts: never a crash, and a text it accepts is
 // written back as a record it accepts again unchanged.
 TEST(UserDataTest, MutatedRecordsNeverCrashTheReader) {
