@@ -155,8 +155,16 @@ describe('a store that fails', () => {
     const origin = new URL(server.url).origin;
     await game.until('the play count', counted);
     const first = await game.savedToStore();
-    // A few kilobytes of room: less than the offline copy already takes.
-    await game.page.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 4096 });
+    // A full store: every write into it is refused as a full quota is. (Chromium's own quota
+    // override, Storage.overrideQuotaForOrigin, does not reach a page's IndexedDB here.)
+    await game.page.evaluate(() => {
+      const put = IDBObjectStore.prototype.put;
+      window.storeFull = true;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.storeFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+    });
     await game.until('the first level', levelDone(1), 180000);
     await game.page.waitForFunction(() => Module.kelvarroSyncState().failures >= 2, { timeout: 30000 });
     const said = await game.page.evaluate(() => ({
@@ -168,7 +176,7 @@ describe('a store that fails', () => {
     assert.match(said.text, /progress cannot be saved/);
     assert.ok((await pageLine(game)) === null, 'the game is not covered');
 
-    await game.page.send('Storage.overrideQuotaForOrigin', { origin });
+    await game.page.evaluate(() => { window.storeFull = false; });
     await game.page.waitForFunction((n) => {
       const s = Module.kelvarroSyncState();
       return !s.failing && s.synced > n;
@@ -177,6 +185,8 @@ describe('a store that fails', () => {
     // The site's data cleared while playing: the next save puts the whole profile back.
     assert.ok(!runOver(null, game.lines), 'the run ended before the store was cleared: nothing to test');
     await game.page.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' });
+    await game.until('the browser to close the cleared store', (_, lines) =>
+      lines.some((l) => l.text.startsWith('kelvarro: the browser closed the store')), 30000);
     await game.until('the run to end', runOver, 180000);
     const end = game.state().playCount;
     await game.savedToStore();

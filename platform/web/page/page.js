@@ -171,6 +171,8 @@
         if (!state.error) state.error = error;
         try { tx.abort(); } catch { /* aborted already */ }
       };
+      // A request's handler that throws (a put refused at once) fails the copy, not the page.
+      state.guard = (handler) => (...a) => { try { handler(...a); } catch (e) { state.fail(e); } };
       try { body(tx.objectStore(StoreName), state); } catch (e) { state.fail(e); }
     });
   }
@@ -179,12 +181,12 @@
   function readAll(files, state, then) {
     const entries = [];
     const cursor = files.openCursor();
-    cursor.onsuccess = () => {
+    cursor.onsuccess = state.guard(() => {
       const c = cursor.result;
       if (!c) { then(entries); return; }
       entries.push({ path: c.key, entry: c.value });
       c.continue();
-    };
+    });
     cursor.onerror = (e) => { e.preventDefault(); state.fail(cursor.error); };
   }
 
@@ -281,7 +283,7 @@
     const next = { tab, at: Date.now() };
     return transact('readwrite', (files, state) => {
       const owner = files.get(OwnerKey);
-      owner.onsuccess = () => {
+      owner.onsuccess = state.guard(() => {
         const current = owner.result;
         const expected = store.owner;
         if (store.unread && current) {
@@ -295,7 +297,7 @@
         const remote = new Map();
         const keys = files.index('timestamp').openKeyCursor();
         keys.onerror = (e) => { e.preventDefault(); state.fail(keys.error); };
-        keys.onsuccess = () => {
+        keys.onsuccess = state.guard(() => {
           const c = keys.result;
           if (c) { remote.set(c.primaryKey, c.key); c.continue(); return; }
           if (store.unread && remote.size > 0) {
@@ -312,8 +314,8 @@
           for (const path of remote.keys()) if (!local.has(path)) files.delete(path);
           files.put(next, OwnerKey);
           state.result = next;
-        };
-      };
+        });
+      });
     });
   }
 
