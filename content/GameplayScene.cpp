@@ -157,9 +157,9 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     gameplay.hintImage = hint;
 
     gameplay.refreshButton =
-        Button("refreshButton", *canvas, "Refresh", {0, 0}, {120, 64}, {75, 48}, ButtonBlue);
+        Button("refreshButton", *canvas, "Refresh", {0, 0}, {120, 68}, {75, 50}, ButtonBlue);
     gameplay.eraseButton =
-        Button("eraseButton", *canvas, "Erase", {0, 0}, {120, 64}, {205, 48}, ButtonGrey);
+        Button("eraseButton", *canvas, "Erase", {0, 0}, {120, 68}, {205, 50}, ButtonGrey);
     gameplay.fightButton =
         Button("fightButton", *canvas, "FIGHT!", {1, 0}, {180, 72}, {-105, 48}, ButtonRed);
     return {region};
@@ -192,7 +192,7 @@ void BuildHud(GameObject& root, Gameplay& gameplay) {
     canvas->AddComponent<CoinCounter>()->label = count;
 
     engine::Button* shop =
-        Button("shopButton", *canvas, "", {0, 1}, {60, 60}, {46, -112}, CoinGold);
+        Button("shopButton", *canvas, "", {0, 1}, {68, 68}, {50, -124}, CoinGold);
     GameObject* bag = Node("Icon", shop->GetGameObject(), Layers::UI);
     engine::ui::Place(*bag).Stretch(12);
     auto* bagIcon = bag->AddComponent<engine::Image>();
@@ -203,8 +203,10 @@ void BuildHud(GameObject& root, Gameplay& gameplay) {
     });
     canvas->AddComponent<ShopButtonPresence>()->button = &shop->GetGameObject();
 
+    // 68 points: at least 44 CSS pixels under a finger on a 360-point-wide phone (as every
+    // control the player presses).
     engine::Button* settings =
-        Button("settingButton", *canvas, "", {0, 1}, {60, 60}, {46, -44}, ButtonGrey);
+        Button("settingButton", *canvas, "", {0, 1}, {68, 68}, {50, -48}, ButtonGrey);
     GameObject* gear = Node("Icon", settings->GetGameObject(), Layers::UI);
     engine::ui::Place(*gear).Stretch(10);
     auto* icon = gear->AddComponent<engine::Image>();
