@@ -23,9 +23,6 @@ using namespace platform::sdl;
 
 namespace {
 
-// A phone's default vibration, as the Android player gives it.
-constexpr int DefaultVibrationMs = 400;
-
 // Everything the page's frames need; it lives for the rest of the page's life.
 struct WebRunState {
     WindowRunOptions options;
@@ -69,7 +66,7 @@ struct WebRunState {
 
 void InstallWebPlatform() {
     engine::SetReplaceListener([](const std::string&) { platform::web::RequestDataSync(); });
-    sdk::java::DesktopJavaBridge::SetVibrator([] { platform::web::Vibrate(DefaultVibrationMs); });
+    sdk::java::DesktopJavaBridge::SetVibrator([](int ms) { platform::web::Vibrate(ms); });
 }
 
 int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers) {

@@ -15,6 +15,7 @@
 #include "app/Assets.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/FeedbackTraceKeys.h"
 #include "app/RemoteServices.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
@@ -157,6 +158,7 @@ int Run(int argc, char** argv) {
     if (options.trace) {
         AddTraceKeys();
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
+        AddFeedbackTraceKeys();
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
     GameServices::InstallStoreSimulator(options.storeDecline, options.seed);

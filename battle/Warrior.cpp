@@ -90,6 +90,10 @@ void Warrior::Hit(bool isByThrow, std::optional<engine::Vector3> contact) {
     if (CameraController* cameras = gameplay ? gameplay->GetCameraController() : nullptr)
         cameras->Shake();
     pauseCaculate = true;
+    // A listener may add or drop listeners; this hit goes to those there when it came.
+    auto listeners = onHit;
+    for (const auto& listener : listeners)
+        if (listener) listener(isByThrow);
     // A thrown weapon pushes as far as its record says; the thrower holds another of the same.
     const Weapon* thrown = isByThrow && target ? target->fighter->CurrentWeapon() : nullptr;
     ChangePosition(isByThrow ? -(thrown ? thrown->throwPush : 0.5f) * xForward : -xForward);

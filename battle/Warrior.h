@@ -3,7 +3,9 @@
 // line with the camera midpoint, the reaction to a hit with its push-back, the pause of the
 // warrior's own timers, death and victory. There are no hit points: a warrior pushed into a
 // dead region dies.
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -29,6 +31,10 @@ class Warrior : public engine::Component {
     engine::Ref<engine::ParticleSystem> hitFxByAttack;  // may be absent
     engine::Ref<engine::ParticleSystem> hitFxByThrow;   // may be absent
     engine::Ref<HitFlash> hitFlash;                     // may be absent
+    // Told of every hit that lands on this warrior, with true for a thrown one. The battle
+    // keeps to itself; what a hit does beyond the duel (the device's vibration) is wired here
+    // by the scene.
+    std::vector<std::function<void(bool isByThrow)>> onHit;
 
     Warrior* Target() const { return target.Get(); }
     // The reach of the current weapon.

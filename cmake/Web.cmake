@@ -58,7 +58,7 @@ macro(kelvarro_web_program)
   find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/soundgen-host
     COMMAND ${HOST_CXX} -std=c++20 -O1 ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
-      -o ${CMAKE_BINARY_DIR}/soundgen-host
+      -o ${CMAKE_BINARY_DIR}/soundgen-host -lvorbisenc -lvorbis -logg
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
     COMMENT "Building the sound generator for this machine")
   file(GLOB_RECURSE AUTHORED_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)

@@ -387,6 +387,7 @@ void BuildGameplayScene() {
     GameObject* root = GameObject::Create("Gameplay");
     auto* gameplay = root->AddComponent<Gameplay>();
     gameplay->weaponIndex = 0;
+    root->AddComponent<MusicStart>();
 
     BuildDrawingArea(*root, *gameplay);
     auto picture = BuildShapeCamera(*root, *gameplay);

@@ -15,8 +15,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "feedback/SoundManager.h"
 
 namespace Kelvarro::Content {
+
+void MusicStart::Start() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->PlayMusic(MusicKey);
+}
 
 void LevelLabel::Start() {
     Profile* profile = Profile::Instance();

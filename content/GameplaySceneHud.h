@@ -16,6 +16,14 @@ class Text;
 
 namespace Kelvarro::Content {
 
+// Starts the game's music as the level opens: from the first drawing phase on it loops, and a
+// later level finds it playing already.
+class MusicStart : public engine::Component {
+  public:
+    static constexpr const char* MusicKey = "music";
+    void Start() override;
+};
+
 // Shows "Level N" from the profile's level as the level opens.
 class LevelLabel : public engine::Component {
   public:

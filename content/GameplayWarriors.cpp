@@ -29,6 +29,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderTexture.h"
+#include "feedback/Utils.h"
 
 namespace Kelvarro::Content {
 
@@ -268,6 +269,19 @@ void AuthorDuel(const GameplayNodes& nodes) {
     gameplay.onLevelEnd.push_back([](bool won) {
         if (!won) return;
         if (Profile* profile = Profile::Instance()) profile->AdvanceLevel();
+    });
+    // The phone answers the duel through the device utilities, whose switch gates each: a hit
+    // on the player's warrior is a light buzz, its death a heavy one, a win a medium one.
+    player->onHit.push_back([](bool) {
+        if (Utils* device = Utils::Instance()) device->VibrateLight();
+    });
+    gameplay.onLevelEnd.push_back([](bool won) {
+        Utils* device = Utils::Instance();
+        if (!device) return;
+        if (won)
+            device->VibrateMedium();
+        else
+            device->VibrateHeavy();
     });
 
     // The captured drawing waits above the arena until it flies into the player's body.

@@ -42,7 +42,7 @@ struct StopAtEnd : ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new StopAtEnd);
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+pid_t StartProgram(const std::vector<std::string>& args, const std::string& log) {
     ::setenv("ALSOFT_DRIVERS", "null", 1);  // the game's sound goes nowhere, with no device
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -50,7 +50,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& log) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only calls that are safe between fork and exec.
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (out >= 0) {
             ::dup2(out, 1);
             ::dup2(out, 2);
@@ -58,6 +58,11 @@ int RunProgram(const std::vector<std::string>& args, const std::string& log) {
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+    const pid_t pid = StartProgram(args, log);
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -2,6 +2,8 @@
 // `make analytics-up`, on a free port of 127.0.0.1 with its data in a temporary folder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,7 +31,9 @@ class ClickHouse {
     std::string _port, _base, _insertUrl;
 };
 
-// Runs a program to its end, its output to `log`; the exit status, or 128 + the signal.
+// Starts a program, its output appended to `log`, with no sound device; its process id.
+pid_t StartProgram(const std::vector<std::string>& args, const std::string& log);
+// Runs one to its end: the exit status, or 128 + the signal.
 int RunProgram(const std::vector<std::string>& args, const std::string& log);
 
 }  // namespace Kelvarro::Testing

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -39,6 +41,17 @@ std::map<std::string, std::string> LocalEvents(const fs::path& data) {
             ids[line["id"].get<std::string>()] = name;
         }
     return ids;
+}
+
+// Lines in the device's two local logs, a line being written counted once it has its newline.
+size_t LocalLines(const fs::path& data) {
+    size_t lines = 0;
+    for (const char* file : {"analytics/events.jsonl", "analytics/design.jsonl"}) {
+        std::ifstream in(data / file, std::ios::binary);
+        lines += static_cast<size_t>(
+            std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    }
+    return lines;
 }
 
 std::string DeviceId(const fs::path& data) {
@@ -115,26 +128,17 @@ TEST(Delivery, GamesKilledAtRandomMomentsLoseNothingAndCountNothingTwice) {
     std::mt19937 random(24);
     const int kills = 20;
     const std::string log = (dir.Path() / "killed.log").string();
-    ::setenv("ALSOFT_DRIVERS", "null", 1);
     for (int run = 0; run < kills; ++run) {
-        auto args = PlayArgs(data, 1000, static_cast<uint64_t>(run));
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (out >= 0) {
-                ::dup2(out, 1);
-                ::dup2(out, 2);
-            }
-            ::execv(Program.c_str(), argv.data());
-            ::_exit(127);
-        }
+        const pid_t pid = StartProgram(PlayArgs(data, 1000, static_cast<uint64_t>(run)), log);
         ASSERT_GT(pid, 0);
-        // Anywhere from start-up (the outbox and the local lines being read) to mid-play.
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 1200)(random)));
+        // Anywhere from start-up (the outbox and the local lines being read, a batch being sent)
+        // to some dozens of events into play: the kill comes once the local log has grown by a
+        // number of lines drawn from the seeded generator, 0 meaning at once.
+        const size_t before = LocalLines(data);
+        const size_t more = std::uniform_int_distribution<size_t>(0, 60)(random);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (LocalLines(data) < before + more && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

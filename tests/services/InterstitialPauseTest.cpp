@@ -89,6 +89,7 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
 
     // The next level is there under the advertisement, standing still and deaf to presses.
     // The first level is gone (its memory may well hold the new one: the addresses say nothing).
+    // The first level is gone (its memory may well hold the new one: the addresses say nothing).
     Gameplay* level = Gameplay::Instance();
     ASSERT_TRUE(level);
     ASSERT_FALSE(firstLevel);
