@@ -14,6 +14,8 @@
 
 #include "engine/Clock.h"
 #include "engine/Component.h"
+#include "engine/ComponentTable.h"
+#include "engine/DestructionSweep.h"
 #include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -101,20 +103,19 @@ class World {
     void DontDestroyOnLoad(GameObject* object);
     template <class T>
     T* FindObjectOfType() const {
-        for (Component* c : _components)
-            if (c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy())
+        for (ComponentId id : _components)
+            if (Component* c = _table.Get(id); Findable(c))
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        for (Component* c : _components)
-            if (c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy())
+        for (ComponentId id : _components)
+            if (Component* c = _table.Get(id); Findable(c))
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
-    size_t ComponentCount() const { return _components.size() - _holes; }
 
     // Systems, created on first use and stepped in the order they were created.
     template <class S>
@@ -155,7 +156,12 @@ class World {
     friend class GameObject;
     friend class Transform;
     friend class Component;
+    friend class DestructionSweep;
+    static bool Findable(const Component* c) {
+        return c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy();
+    }
     void Register(Component* c);
+    void ForgetComponent(ComponentId id) { _table.Remove(id); }
     void ActivateComponent(Component* c);  // Awake if due, OnEnable, queue Start
     void DeactivateComponent(Component* c);
     void OnHierarchyActivated(GameObject& object);
@@ -163,24 +169,15 @@ class World {
     void FinishLoads();
     void RunStarts();
     void RunFixedSteps();
-    void RunDestruction();
-    void DestroyNow(GameObject* object);
-    void DestroyComponentNow(Component* component);
-    // Keeps the end-of-frame destruction in step with the hierarchy as it stands: an object
-    // moved out from under a destroyed one is spared, one moved under it goes with it.
-    void OnReparented(GameObject& object);
-    void RefreshPending(GameObject& object, bool doomedAbove);
-    bool IsDestroyRequested(const GameObject& object) const;
-    bool IsDestroyRequested(const Component& component) const;
-    void CallOnDestroy(GameObject& object);
-    void Compact();
+    void OnReparented(GameObject& object) { _sweep.OnReparented(object); }
+    // The active scene, or a fresh one when none is loaded.
+    Scene& SceneForNewRoots();
     void RunStage(Stage stage);
     void Join(std::unique_ptr<System> system);
     // The components of one step (Update, LateUpdate or FixedUpdate), in creation order.
     enum StepKind { UpdateStep, LateUpdateStep, FixedUpdateStep, StepKinds };
     void StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle, Callback callback);
     void AddStepper(Component* c);
-    std::unique_ptr<GameObject>* FindOwner(GameObject* object);
 
     std::unique_ptr<ManualClock> _manualClock;
     Clock* _clock;
@@ -199,18 +196,21 @@ class World {
     std::vector<SceneLoadedHandler> _sceneLoaded;
     std::vector<SceneLoadFailedHandler> _sceneLoadFailed;
 
-    std::vector<Component*> _components;  // creation order; null where destroyed
-    size_t _holes = 0;
+    // The frame's lists name components by checked id: a component freed while listed is
+    // skipped, and leaves the list, when the list next meets it.
+    ComponentTable _table;
+    std::vector<ComponentId> _components;  // every living component, in creation order
+    struct Listed {
+        ComponentId id;
+        uint64_t order;  // the component's creation order
+    };
     // Started components that may have the step, in creation order: the frame walks these, not
     // every component. One whose class turns out to lack the step leaves after its first call.
-    std::vector<Component*> _steppers[StepKinds];
+    std::vector<Listed> _steppers[StepKinds];
     uint64_t _nextOrder = 1;
-    std::vector<Component*> _startQueue;
-    std::vector<Component*> _awakeQueue;  // during a build
+    std::vector<Listed> _startQueue;
+    std::vector<Component*> _awakeQueue;  // during a build, which frees nothing
     int _buildDepth = 0;
-    std::vector<GameObject*> _destroyObjects;
-    std::vector<Component*> _destroyComponents;
-    bool _inDestruction = false;
     bool _shuttingDown = false;
 
     std::set<std::pair<uint64_t, Callback>> _failedSteps;
@@ -220,6 +220,7 @@ class World {
     std::vector<System*> _stageSystems[static_cast<size_t>(Stage::Count)];  // in creation order
     std::map<std::type_index, System*> _systemIndex;
     World* _previousCurrent;
+    DestructionSweep _sweep{*this};  // after the table: the objects it holds free into it
 };
 
 // Free helpers for game code.
