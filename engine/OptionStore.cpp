@@ -65,11 +65,6 @@ bool OptionStore::DeleteKey(const std::string& key) {
     return Write();
 }
 
-bool OptionStore::DeleteAll() {
-    _values.clear();
-    return Write();
-}
-
 bool OptionStore::Write() {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : _values) document[key] = value;

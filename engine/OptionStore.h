@@ -26,7 +26,6 @@ class OptionStore {
     // is kept in memory all the same and goes to disk with the next successful write).
     bool SetInt(const std::string& key, int value);
     bool DeleteKey(const std::string& key);
-    bool DeleteAll();
 
     const std::string& FilePath() const { return _filePath; }
     // Rereads the file, dropping what is in memory.

@@ -10,10 +10,9 @@ namespace platform::web {
 // gathered into one more copy after it.
 void RequestDataSync();
 
-// Runs `step` once per animation frame of the page, from now on; `step` returns false to stop.
-// Does not return: the caller's stack is given up (keep nothing there that `step` uses) and the
-// page goes on calling `step`.
-[[noreturn]] void RunFrames(std::function<bool()> step);
+// Runs `step` once per animation frame of the page, from now on and for as long as the page
+// lives. Does not return: the caller's stack is given up (keep nothing there that `step` uses).
+[[noreturn]] void RunFrames(std::function<void()> step);
 
 // navigator.vibrate where the browser has it.
 void Vibrate(int milliseconds);
