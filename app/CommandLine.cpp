@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -202,6 +203,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         result.exitCode = 2;
     }
     return result;
+}
+
+bool ParseWindowSize(const std::string& text, int* width, int* height) {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    *width = w;
+    *height = h;
+    return true;
 }
 
 }  // namespace Kelvarro

@@ -33,4 +33,7 @@ constexpr int MaxLevels = 1000000;
 // The version and the commit the program was built from ("unknown" outside a git checkout).
 std::string VersionLine();
 
+// Reads "WxH" (for example "540x960"); false for anything else or a side under 64.
+bool ParseWindowSize(const std::string& text, int* width, int* height);
+
 }  // namespace Kelvarro

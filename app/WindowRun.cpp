@@ -21,17 +21,6 @@ namespace Kelvarro {
 
 using namespace platform::sdl;
 
-bool ParseWindowSize(const std::string& text, int* width, int* height) {
-    int w = 0, h = 0;
-    char x = 0, rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
-        return false;
-    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
-
 int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers) {
     SdlVideo video;
     std::string error;

@@ -27,9 +27,6 @@ struct WindowRunOptions : FrameStepSettings {
     bool fixedStep = false;
 };
 
-// Reads "WxH" (for example "540x960"); false for anything else or a side under 64.
-bool ParseWindowSize(const std::string& text, int* width, int* height);
-
 // Opens the window and plays until the player closes it, the game quits, `frames` have run or
 // every driver is finished (and a few frames more, see FrameStepSettings).
 // Returns the exit code: 0; 2 when there is no display (one line on stderr says how to run

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/CommandLine.h"
 #include "app/WindowRun.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/support/TestWorld.h"
