@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
-.PHONY: deps run test release debug bench install clean web web-serve test-web
+.PHONY: deps run test release debug bench install clean web web-serve test-web layers
 
 deps:
 	@bash scripts/deps.sh
@@ -45,6 +45,10 @@ web-serve: web
 # The page in headless Chromium, and the cipher's known answers under Node.
 test-web: web
 	@JOBS=$(JOBS) bash scripts/web-test.sh
+
+# docs/layers.svg: the layers' libraries and their links, drawn from CMake's own graph.
+layers: deps
+	@bash scripts/layers-picture.sh
 
 clean:
 	rm -rf build

@@ -9,6 +9,9 @@
 # What a layer sees: folder names, or `core-base` for the lower half of core/ alone.
 
 set(KELVARRO_LAYER_VIEWS ${CMAKE_BINARY_DIR}/layers)
+# A layer's sources compile while the layers beneath it still build: a static library needs
+# the others only when a program links them all.
+set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
 # The boot's files in core/; every other file there belongs to the base.
 set(KELVARRO_CORE_BOOT GameManager)
 
