@@ -3,7 +3,8 @@
 //
 // One frame: input, finished scene loads (scene-loaded event), pending Starts, fixed steps
 // (FixedUpdate then systems' physics and trigger events), Update, then the systems in stage
-// order (sequences, tweens, animation), LateUpdate, camera rig, render, deferred destruction.
+// order (sequences, tweens, animation), LateUpdate, camera rig, render, and the destruction
+// sweep (DestructionSweep.h).
 #include <functional>
 #include <map>
 #include <memory>
