@@ -178,12 +178,6 @@ bool World::IsSceneRegistered(const std::string& name) const {
     return _registry.count(name) > 0;
 }
 
-std::vector<std::string> World::RegisteredSceneNames() const {
-    std::vector<std::string> out;
-    for (auto& [name, _] : _registry) out.push_back(name);
-    return out;
-}
-
 bool World::LoadSceneAsync(const std::string& name) {
     if (!IsSceneRegistered(name)) {
         Log::Error("Scene '" + name +

@@ -74,7 +74,6 @@ class World {
     // Scenes.
     void RegisterScene(const std::string& name, SceneBuilder builder);
     bool IsSceneRegistered(const std::string& name) const;
-    std::vector<std::string> RegisteredSceneNames() const;
     // Completes on a later frame with the scene-loaded event; false for an unknown name.
     bool LoadSceneAsync(const std::string& name);
     // Builds a registered scene now (the first scene of the application).
