@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
-.PHONY: deps run test release debug bench install clean web web-serve test-web layers
+.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web layers
 
 deps:
 	@bash scripts/deps.sh
@@ -28,6 +28,16 @@ debug: deps
 
 test: debug
 	@cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer on the tests of the code where threads meet (the background writer, the
+# profile's saves, the services and their workers), in build/tsan.
+TSAN_TESTS = engine data sdk services
+TSAN_LABELS = ^(engine|data|sdk|services)$$
+test-tsan: deps
+	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=thread $(PASSPHRASE_ARG) >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target $(addprefix test_,$(TSAN_TESTS))
+	@cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" setarch $$(uname -m) -R \
+	  ctest --output-on-failure -j $(JOBS) -L '$(TSAN_LABELS)'
 
 bench: deps
 	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELVARRO_BENCH=ON >/dev/null

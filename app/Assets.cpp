@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "BuildSettings.h"
+#include "content/Levels.h"
 #include "content/Manifest.h"
 #include "content/Weapons.h"
 #include "engine/AtomicFile.h"
@@ -80,6 +81,9 @@ std::string NotFound(const Location& location) {
 std::optional<std::string> Check(const std::string& folder, bool fromEnvironment) {
     if (auto refused = Content::CheckWeapons(folder + "/weapons.json"))
         return *refused + "; " + WhatToDo(fromEnvironment);
+    if (auto refused = Content::CheckLevels(folder + "/levels.json",
+                                            Content::WeaponNames(folder + "/weapons.json")))
+        return *refused + "; " + WhatToDo(fromEnvironment);
     for (const std::string& key : Content::SoundKeys()) {
         const std::string path = folder + "/Sounds/" + key + ".wav";
         const engine::ReadResult file = engine::ReadFileLimited(path, engine::MaxWavBytes);
@@ -95,6 +99,9 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
                 break;
             case engine::ReadStatus::Unreadable:
                 problem = "is not a readable file";
+                break;
+            case engine::ReadStatus::Failed:
+                problem = "cannot be read (" + engine::DescribeReadError(file) + ")";
                 break;
         }
         if (problem.empty()) {

@@ -30,6 +30,7 @@ class Autoplay : public FrameDriver {
     void BeforeFrame(engine::World& world, int64_t frame) override;
     void AfterFrame(engine::World& world, int64_t frame) override;
     bool Finished() const override { return _levels && _finished >= *_levels; }
+    bool Ends() const override { return _levels.has_value(); }
 
     int FinishedLevels() const { return _finished; }
     const std::vector<std::string>& Lines() const { return _lines; }

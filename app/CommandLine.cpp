@@ -34,15 +34,11 @@ bool AllDigits(std::string_view text) {
 uint64_t WholeNumber(const char* flag, const std::string& text, uint64_t low, uint64_t high) {
     const std::string range = std::string(flag) + " takes a whole number from " +
                               std::to_string(low) + " to " + std::to_string(high);
-    if (!AllDigits(text)) Refuse(range + ", not " + QuoteToken(text));
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    // A number past 64 bits reads as the largest one, which a range up to 64 bits would take;
-    // for such a range the line says why it is refused.
-    if (errno == ERANGE)
-        Refuse(range + (high == UINT64_MAX ? " (64 bits)" : "") + ", not " + QuoteToken(text));
-    if (value < low || value > high) Refuse(range + ", not " + QuoteToken(text));
-    return value;
+    if (const auto value = ReadWholeNumber(text, low, high)) return *value;
+    // A number past 64 bits is refused by a range up to 64 bits too; the line says why.
+    const bool past64Bits = AllDigits(text) && !ReadWholeNumber(text, 0, UINT64_MAX);
+    Refuse(range + (past64Bits && high == UINT64_MAX ? " (64 bits)" : "") + ", not " +
+           QuoteToken(text));
 }
 
 double Fraction(const char* flag, const std::string& text) {
@@ -65,6 +61,29 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
+
+std::optional<uint64_t> ReadWholeNumber(std::string_view text, uint64_t low, uint64_t high) {
+    if (!AllDigits(text)) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;  // past 64 bits
+        value = value * 10 + digit;
+    }
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+bool ParseWindowSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    const auto w = ReadWholeNumber(std::string_view(text).substr(0, x), 64, 16384);
+    const auto h = ReadWholeNumber(std::string_view(text).substr(x + 1), 64, 16384);
+    if (!w || !h) return false;
+    *width = static_cast<int>(*w);
+    *height = static_cast<int>(*h);
+    return true;
+}
 
 std::string QuoteToken(std::string_view token, size_t longest) {
     std::string out = "'";
@@ -161,8 +180,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } catch (const CLI::ParseError& e) {
             Refuse(OneLine(e.what()));
         }
-        const std::vector<std::string> extras = cli.remaining();
-        if (!extras.empty()) Refuse("unknown argument " + QuoteToken(extras.front()));
+        // The subcommand's own leftovers too: `profile reset --datadir DIR` is refused, not
+        // taken as a reset of the default folder.
+        const std::vector<std::string> extras = cli.remaining(true);
+        if (!extras.empty())
+            Refuse((profile->parsed() ? "profile takes show or reset and --data-dir DIR, not "
+                                      : "unknown argument ") +
+                   QuoteToken(extras.front()));
         if (profile->parsed()) {
             if (options.profileVerb != "show" && options.profileVerb != "reset")
                 Refuse("profile takes show or reset, not " + QuoteToken(options.profileVerb));
@@ -191,6 +215,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 "--levels counts the built-in player's levels: add --autoplay (for example "
                 "kelvarro --headless --autoplay --levels " +
                 *levels + ")");
+        for (const char* windowOnly : {"--window", "--fullscreen"})
+            if (options.headless && cli.count(windowOnly))
+                Refuse(std::string(windowOnly) +
+                       " needs a window (a headless run has none): drop --headless or " +
+                       windowOnly);
         if (!options.screenshot.empty() && options.headless)
             Refuse(
                 "--screenshot needs a window (a headless run draws nothing): drop --headless; "
@@ -203,17 +232,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         result.exitCode = 2;
     }
     return result;
-}
-
-bool ParseWindowSize(const std::string& text, int* width, int* height) {
-    int w = 0, h = 0;
-    char x = 0, rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X'))
-        return false;
-    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
-    *width = w;
-    *height = h;
-    return true;
 }
 
 }  // namespace Kelvarro

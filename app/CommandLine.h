@@ -1,6 +1,8 @@
 #pragma once
 // The program's command line: every flag, its limits and what it is refused with. A usage error
 // is one readable line and exit status 2; `--help` and `--version` print and end with 0.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,12 @@ struct CommandLine {
 // `arguments` without the program's name.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
+// The program's one reader of whole numbers: plain decimal digits only (no blanks, no sign),
+// from `low` to `high`; nothing for anything else.
+std::optional<uint64_t> ReadWholeNumber(std::string_view text, uint64_t low, uint64_t high);
+// Reads "WxH" (for example "540x960"), each side a whole number from 64 to 16384.
+bool ParseWindowSize(const std::string& text, int* width, int* height);
+
 // A bad token as an error line quotes it: at most a short prefix (longer for file names),
 // control bytes shown as '?'.
 std::string QuoteToken(std::string_view token, size_t longest = 24);
@@ -32,8 +40,5 @@ constexpr int MaxLevels = 1000000;
 
 // The version and the commit the program was built from ("unknown" outside a git checkout).
 std::string VersionLine();
-
-// Reads "WxH" (for example "540x960"); false for anything else or a side under 64.
-bool ParseWindowSize(const std::string& text, int* width, int* height);
 
 }  // namespace Kelvarro

@@ -11,12 +11,14 @@ namespace Kelvarro {
 
 namespace {
 
-// This frame's trace line, when anything the trace follows changed.
+// This frame's trace line, when anything the trace follows changed. Each line goes out whole
+// at once: a reader of a file or a pipe never sees half a line, nor waits for a block to fill.
 void PrintTrace(engine::World& world) {
     const engine::TimeState& t = world.GetTime();
     if (auto line = Trace::Sample(t.frameCount, t.time, t.realtimeSinceStartup)) {
+        line->push_back('\n');
         std::fwrite(line->data(), 1, line->size(), stdout);
-        std::fputc('\n', stdout);
+        std::fflush(stdout);
     }
 }
 
@@ -42,8 +44,14 @@ bool FrameStep::Step() {
     if (_settings.trace) PrintTrace(world);
     if (_present) _present(world);
 
-    bool finished = !_drivers.empty();
-    for (auto& d : _drivers) finished = finished && d->Finished();
+    // A driver that never ends (a script beside the built-in player) does not hold the run.
+    bool finished = false, unfinished = false;
+    for (auto& d : _drivers) {
+        if (!d->Ends()) continue;
+        finished = true;
+        unfinished = unfinished || !d->Finished();
+    }
+    finished = finished && !unfinished;
     if (finished && _settled++ >= _settings.settleFrames) _over = true;
     if (_settings.frames && frame >= *_settings.frames) _over = true;
     if (engine::Application::QuitRequested()) _over = true;

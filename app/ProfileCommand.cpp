@@ -21,10 +21,9 @@ void Say(std::FILE* stream, const std::string& line) {
     std::fputs(("kelvarro: " + line + "\n").c_str(), stream);
 }
 
-std::string SavePathIn(const std::string& dataDir) {
-    const std::string& folder =
-        dataDir.empty() ? engine::Application::PersistentDataPath() : dataDir;
-    return folder + Profile::SaveFile;
+// The folder as the game would use it; nothing is created (show only reads).
+std::string FolderOf(const std::string& dataDir) {
+    return dataDir.empty() ? engine::Application::DataPathToUse() : dataDir;
 }
 
 // Reads and opens the save file the way the game does, without making or repairing anything.
@@ -41,6 +40,9 @@ int Show(const std::string& path) {
             return 1;
         case engine::ReadStatus::Unreadable:
             Say(stderr, "cannot read save file " + path);
+            return 1;
+        case engine::ReadStatus::Failed:
+            Say(stderr, "cannot read save file " + path + ": " + engine::DescribeReadError(file));
             return 1;
     }
     const SecurityResult plain =
@@ -68,8 +70,9 @@ int Show(const std::string& path) {
     return 0;
 }
 
-int Reset(const std::string& path) {
+int Reset(const std::string& folder, const std::string& path) {
     namespace fs = std::filesystem;
+    Say(stdout, "resetting the profile in the data folder " + folder);
     std::error_code ec;
     std::vector<std::string> files = engine::LeftoverTemporariesOf(path);
     files.insert(files.begin(), path);
@@ -79,10 +82,16 @@ int Reset(const std::string& path) {
         return 0;
     }
     // A running game would write its profile straight back.
-    const engine::DataFolderLock lock(fs::path(path).parent_path().string());
+    const engine::DataFolderLock lock(fs::path(path).parent_path().string(),
+                                      "kelvarro profile reset");
     if (lock.Busy()) {
         Say(stderr, "a game is running on the data folder " + lock.Folder() +
                         "; close it before resetting its profile");
+        return 1;
+    }
+    // Without the lock a game may be starting on the folder: nothing of it is removed.
+    if (lock.GetStatus() != engine::DataFolderLock::Status::Held) {
+        Say(stderr, lock.Describe() + "; nothing removed");
         return 1;
     }
     int removed = 0;
@@ -103,9 +112,15 @@ int Reset(const std::string& path) {
 }  // namespace
 
 int RunProfileCommand(const std::string& verb, const std::string& dataDir) {
-    const std::string path = SavePathIn(dataDir);
+    const std::string folder = FolderOf(dataDir);
+    if (const std::string problem = engine::Application::DataPathProblem(folder);
+        !problem.empty()) {
+        Say(stderr, problem);
+        return 2;
+    }
+    const std::string path = folder + Profile::SaveFile;
     if (verb == "show") return Show(path);
-    if (verb == "reset") return Reset(path);
+    if (verb == "reset") return Reset(folder, path);
     Say(stderr, "unknown profile command '" + verb + "' (use show or reset)");
     return 2;
 }

@@ -22,6 +22,7 @@ class RandomPlay : public FrameDriver {
     void BeforeFrame(engine::World& world, int64_t frame) override;
     void AfterFrame(engine::World& world, int64_t frame) override;
     bool Finished() const override { return _frames > 0 && _framesRun >= _frames; }
+    bool Ends() const override { return _frames > 0; }
     // What it did, and every violation it found; false when it found one.
     bool Report() override;
 

@@ -24,7 +24,8 @@ struct WindowRunOptions : FrameStepSettings {
 };
 
 // Opens the window (a WindowSession) and plays until the player closes it, the game quits,
-// `frames` have run or every driver is finished (and a few frames more, see FrameStepSettings).
+// `frames` have run or every driver that ends is finished (and a few frames more, see
+// FrameStepSettings).
 // Returns the exit code: 0; 2 when there is no display (one line on stderr says how to run
 // headless); 1 when the window or its renderer cannot start, the screenshot cannot be written
 // or a driver's report found the run failed.

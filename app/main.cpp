@@ -1,4 +1,10 @@
 // kelvarro: the game. Opens a window, or runs headless on a manual clock for tests and bots.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -22,15 +28,62 @@
 #ifdef __EMSCRIPTEN__
 #include "app/WebRun.h"
 #endif
+#include "data/Profile.h"
 #include "engine/Application.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/DataFolderLock.h"
+#include "engine/ErrorBoundary.h"
 #include "engine/Random.h"
+#include "sdk/common/SerialWorker.h"
 #include "services/GameServices.h"
 #include "services/ServicesTrace.h"
 
 using namespace Kelvarro;
 
 namespace {
+
+// A launcher may start the game with standard input, output or error closed. The next file
+// opened would then take that number, and whatever is printed would land in it: the lock
+// file, a save's temporary file. Each closed one is opened on /dev/null first.
+void OpenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", O_RDWR);
+        // The lowest free number is taken, which is this one; anything else is closed again.
+        if (opened >= 0 && opened != fd) ::close(opened);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP end the game the way the player leaving does: the frame under way
+// finishes, the quit path saves and waits for the save, and the program exits with 128 plus
+// the signal's number. A second one ends it at once.
+volatile std::sig_atomic_t g_endSignal = 0;
+
+extern "C" void OnEndSignal(int signal) {
+    if (g_endSignal != 0) ::_exit(128 + signal);
+    g_endSignal = signal;
+    engine::Application::Quit();  // a lock-free flag the frame loop reads
+}
+
+void CatchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, s);
+    action.sa_flags = SA_RESTART;  // a write under way goes on
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
+}
+
+constexpr const char OutOfMemoryLine[] =
+    "kelvarro: out of memory; the game stops, and the save file keeps what was last saved\n";
+
+// Out of memory inside the game: nothing more can run safely. The saves already handed to the
+// writer land (they replace the file whole or not at all), then the process ends.
+void OnOutOfMemory() {
+    (void)!::write(2, OutOfMemoryLine, sizeof OutOfMemoryLine - 1);
+    engine::BackgroundWriter::Shared().Wait();
+    ::_exit(1);
+}
 
 int Run(int argc, char** argv) {
     CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -70,14 +123,25 @@ int Run(int argc, char** argv) {
     // From here on the game may write into its data folder.
 #ifdef __EMSCRIPTEN__
     InstallWebPlatform();
+#else
+    CatchEndSignals();
 #endif
+    engine::ErrorBoundary::SetOutOfMemoryHandler(OnOutOfMemory);
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
+    if (const std::string problem =
+            engine::Application::DataPathProblem(engine::Application::DataPathToUse());
+        !problem.empty()) {
+        std::fprintf(stderr, "kelvarro: %s\n", problem.c_str());
+        return 2;
+    }
     engine::DataFolderLock dataLock(engine::Application::PersistentDataPath());
-    if (dataLock.Busy()) {
+    if (dataLock.Busy() || dataLock.GetStatus() == engine::DataFolderLock::Status::Refused) {
         std::fprintf(stderr, "kelvarro: %s\n", dataLock.Describe().c_str());
         return 2;
     }
     if (options.seed) engine::Random::InitState(*options.seed);
+    // A seeded headless run is the same run every time, to the frame each service answers on.
+    if (options.seed && options.headless) sdk::SetServiceAnswersAwaited(true);
     engine::Application::SetHeadless(options.headless);
 
     if (options.trace) {
@@ -112,6 +176,12 @@ int Run(int argc, char** argv) {
         status = RunWindow(window, drivers);
 #endif
     }
+    // Progress lost is never silent: the game played on, but the player is told at the end.
+    if (const std::string unsaved = Profile::UnsavedProgress(); !unsaved.empty()) {
+        std::fprintf(stderr, "kelvarro: %s\n", unsaved.c_str());
+        if (status == 0) status = 1;
+    }
+    if (g_endSignal != 0) return 128 + g_endSignal;
     return status;
 }
 
@@ -120,8 +190,11 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // The last line of defence: game code has its own boundary, so only the program's own
     // set-up or tear-down can end up here, and it ends with a line instead of an abort.
+    OpenClosedStandardStreams();
     try {
         return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs(OutOfMemoryLine, stderr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvarro: stopped on an unexpected error: %s\n", e.what());
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "battle/Enemy.h"
 
+#include <algorithm>
+
 #include "battle/Fighter.h"
 #include "battle/Gameplay.h"
 #include "engine/Random.h"
@@ -9,6 +11,12 @@ namespace Kelvarro {
 
 void Enemy::Start() {
     fighter->LoadWeapon(indexWeapon);
+    DrawDelay();
+}
+
+void Enemy::DrawDelay() {
+    if (timeDelayMax > 0)
+        timeDelayAttack = engine::Random::Range(std::min(timeDelayMin, timeDelayMax), timeDelayMax);
 }
 
 void Enemy::Update() {
@@ -18,6 +26,7 @@ void Enemy::Update() {
     // Like the player, it lets an attack's blow or a throw's release pass before acting again.
     if (time > timeDelayAttack && !fighter->ActionUnderWay()) {
         time = 0;
+        DrawDelay();
         if (engine::Random::Range(0, 3) == 1)
             Throw();
         else

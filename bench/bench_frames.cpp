@@ -8,11 +8,17 @@
 // apart as `startup_max_us`): p50, p99, the largest frame, the largest frame of each kind, and
 // the five largest frames named by what they were doing. Each frame also carries its own thread
 // CPU time, so a frame made long by the busy machine (wall far above CPU) reads as such.
+// The slow-disk run plays the same levels on a disk whose every flush (fsync, fdatasync) takes
+// 200 ms, as a worn memory card or a busy network folder does, and flips a settings switch every
+// 500 frames: no frame from the first drawing frame on may wait for the disk.
 //   KELVARRO_BENCH_LEVELS=N   play N levels instead of 20
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +34,7 @@
 #include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "bench/OffscreenRenderer.h"
+#include "data/Preference.h"
 #include "data/Profile.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
@@ -39,6 +46,33 @@
 #include "platform/sdl/RenderSystem.h"
 #include "platform/sdl/audio/OpenAlAudio.h"
 #include "services/GameServices.h"
+
+namespace {
+
+// Milliseconds every flush of this program waits before it runs; 0 for a plain disk.
+std::atomic<int> g_syncDelayMs{0};
+std::atomic<int> g_delayedSyncs{0};  // flushes that waited
+
+template <typename Function>
+int DelayedSync(const char* name, int fd) {
+    static auto real = reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+    if (const int ms = g_syncDelayMs.load()) {
+        ++g_delayedSyncs;
+        usleep(static_cast<useconds_t>(ms) * 1000);
+    }
+    return real ? real(fd) : 0;
+}
+
+}  // namespace
+
+// The program's own flushes come here first: the game's code is linked into this program, so
+// its calls bind to these definitions before the C library's.
+extern "C" int fsync(int fd) {
+    return DelayedSync<int(int)>("fsync", fd);
+}
+extern "C" int fdatasync(int fd) {
+    return DelayedSync<int(int)>("fdatasync", fd);
+}
 
 namespace {
 
@@ -284,6 +318,30 @@ void TwentyLevelsHeadless(benchmark::State& state) {
     }
 }
 BENCHMARK(TwentyLevelsHeadless)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void TwentyLevelsHeadlessSlowDisk(benchmark::State& state) {
+    engine::LogCapture quiet;
+    for (auto _ : state) {
+        g_syncDelayMs = 200;
+        g_delayedSyncs = 0;
+        FreshGame fresh;
+        int64_t frame = 0;
+        // Inside the frame's timing, as a tap on the settings popup's switch would be.
+        std::vector<Frame> frames =
+            PlayLevels(*fresh.game, LevelsToPlay(), [&frame](engine::World&) {
+                if (++frame % 500 != 0) return;
+                if (auto* options = Kelvarro::Preference::Instance())
+                    options->SetSfxOn(!options->SfxOn());
+            });
+        Report(state, frames, LevelsFinished());
+        state.counters["delayed_syncs_in_play"] = g_delayedSyncs.load();
+        state.PauseTiming();
+        fresh.game.reset();  // what is still on its way to the slow disk lands here
+        g_syncDelayMs = 0;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(TwentyLevelsHeadlessSlowDisk)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void TwentyLevelsRendered(benchmark::State& state) {
     engine::LogCapture quiet;

@@ -2,6 +2,8 @@
 // hit effects, the dead regions at both ends of the arena, the ground the fallen land on, the
 // player's shape quad with its appear effect, and what a won level does to the player's
 // progress.
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "battle/AnimationAttackEvent.h"
@@ -15,6 +17,7 @@
 #include "battle/Player.h"
 #include "content/Clips.h"
 #include "content/GameplayScene.h"
+#include "content/Levels.h"
 #include "content/Weapons.h"
 #include "data/Profile.h"
 #include "engine/GameObject.h"
@@ -186,6 +189,21 @@ void BuildDeadRegion(const char* name, GameObject& arena, float side) {
     }
 }
 
+// The level table decides what the enemy takes up and how fast it acts at the player's level.
+void TuneEnemy(Enemy& enemy, const std::vector<WeaponPtr>& weapons) {
+    const Profile* profile = Profile::Instance();
+    const LevelRecord level = LevelAt(profile ? profile->Level() : 1);
+    const auto named = std::find_if(weapons.begin(), weapons.end(), [&](const WeaponPtr& w) {
+        return w && w->name == level.enemyWeapon;
+    });
+    if (named == weapons.end())
+        throw std::runtime_error("levels: level " + std::to_string(level.level) +
+                                 ": no weapon named '" + level.enemyWeapon + "'");
+    enemy.indexWeapon = static_cast<int>(named - weapons.begin());
+    enemy.timeDelayMin = level.enemyDelayMin;
+    enemy.timeDelayMax = level.enemyDelayMax;
+}
+
 }  // namespace
 
 void AuthorDuel(const GameplayNodes& nodes) {
@@ -207,6 +225,7 @@ void AuthorDuel(const GameplayNodes& nodes) {
     MakeWarrior(*enemy, *player, {0.85f, 0.2f, 0.2f}, weapons);
     gameplay.player = player;
     gameplay.enemy = enemy;
+    TuneEnemy(*enemy, weapons);
     // A won level takes the player's progress one level on; a lost one leaves it.
     gameplay.onLevelEnd.push_back([](bool won) {
         if (!won) return;

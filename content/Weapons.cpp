@@ -193,6 +193,8 @@ const json& LoadFile(const std::string& path) {
             (file.status == engine::ReadStatus::Missing ? " (no such file)"
              : file.status == engine::ReadStatus::TooLarge
                  ? " (larger than " + std::to_string(MaxWeaponsFileBytes >> 20) + " MiB)"
+                 : file.status == engine::ReadStatus::Failed
+                 ? " (" + engine::DescribeReadError(file) + ")"
                  : " (not a readable file)"));
     json doc = json::parse(file.content, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("weapons") ||
@@ -216,6 +218,12 @@ std::optional<std::string> CheckWeapons(const std::string& path) {
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
+}
+
+std::vector<std::string> WeaponNames(const std::string& path) {
+    std::vector<std::string> names;
+    for (const json& w : LoadFile(path).at("weapons")) names.push_back(w.value("name", "Weapon"));
+    return names;
 }
 
 std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates) {

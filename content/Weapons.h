@@ -23,6 +23,8 @@ std::string WeaponsPath();
 // Reads and checks the file once (later builds use what was read). Nothing when every record
 // can work, else one line naming the file, the record and the field.
 std::optional<std::string> CheckWeapons(const std::string& path);
+// The records' names, in the file's order (the fighters' weapon indices). Throws as BuildWeapons.
+std::vector<std::string> WeaponNames(const std::string& path);
 
 // Throws std::runtime_error with the line of CheckWeapons when the file is missing, malformed or
 // holds a record that cannot work.

@@ -55,9 +55,14 @@ void LocalDateTime::SetNowSource(std::function<LocalDateTime()> source) {
 }
 
 std::string LocalDateTime::Format() const {
+    // The stored form has four digits of year: a clock set past the last day they hold (or
+    // before the first) is kept as that day, so that what is written can always be read back.
+    LocalDateTime t = *this;
+    if (t.year > 9999) t = {9999, 12, 31, 23, 59, 59};
+    if (t.year < 1) t = {1, 1, 1, 0, 0, 0};
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", month, day, year, hour,
-                  minute, second);
+    std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", t.month, t.day, t.year,
+                  t.hour, t.minute, t.second);
     return buffer;
 }
 

@@ -10,6 +10,7 @@
 #include "data/Security.h"
 #include "engine/Application.h"
 #include "engine/BackgroundWriter.h"
+#include "engine/DataFolderLock.h"
 #include "engine/GamePause.h"
 #include "engine/Log.h"
 
@@ -40,12 +41,19 @@ void Profile::WaitForSaves() {
     engine::BackgroundWriter::Shared().Wait();
 }
 
+std::string Profile::UnsavedProgress() {
+    return s_unsaved;
+}
+
 void Profile::Awake() {
+    s_unsaved.clear();
     // Temporary files of saves that a killed game never finished; the one game on this folder
     // (see engine::DataFolderLock) is the only writer, so none of them is still being written
-    // once this game's own writer is idle.
+    // once this game's own writer is idle. Without the folder's lock another game may be
+    // writing one, and they stay.
     WaitForSaves();
-    engine::RemoveLeftoverTemporaries(SavePath());
+    if (engine::DataFolderLock::Holds(engine::Application::PersistentDataPath()))
+        engine::RemoveLeftoverTemporaries(SavePath());
     Load();
 }
 
@@ -55,9 +63,20 @@ void Profile::Initialize() {
 
 void Profile::Load() {
     WaitForSaves();  // what was last saved is what the file holds
-    // Any failure to read, open or understand the file keeps what is in memory (nothing at
-    // creation): a missing, damaged or foreign save is the same as no save. Nothing is shown.
+    // A file that cannot be opened or understood keeps what is in memory (nothing at creation):
+    // a missing save is the same as no save, a damaged or foreign one is moved aside below, and
+    // one that could not be read is kept as it is.
     const engine::ReadResult file = engine::ReadFileLimited(SavePath(), MaxSaveFileBytes);
+    if (file.status == engine::ReadStatus::Failed) {
+        // The file could not be read, which says nothing about what it holds: it is no damage.
+        // A record already in memory stays (the file is this game's last save of it); at start
+        // the player gets a profile that is kept in memory and never written over the file.
+        engine::Log::Error("Profile: cannot read " + SavePath() + " (" +
+                           engine::DescribeReadError(file) + "); " +
+                           (_data ? "the profile in memory is kept"
+                                  : "the file is kept as it is, and this session is not saved"));
+        if (!_data) _unreadSaveKept = true;
+    }
     bool opened = false;
     if (file.status == engine::ReadStatus::Ok) {
         const SecurityResult plain =
@@ -65,6 +84,7 @@ void Profile::Load() {
         if (plain) {
             UserDataParse parsed = UserData::FromJson(plain.text);
             opened = parsed.status != UserDataParse::Status::Invalid;
+            if (opened) _unreadSaveKept = false;  // read at last: saves may replace it again
             if (parsed.status == UserDataParse::Status::Ok) {
                 _data = std::move(parsed.record);
                 if (!parsed.repaired.empty()) ReportRepairs(parsed.RepairedList());
@@ -73,7 +93,8 @@ void Profile::Load() {
             }
         }
     }
-    const bool damaged = !opened && file.status != engine::ReadStatus::Missing;
+    const bool damaged = !opened && file.status != engine::ReadStatus::Missing &&
+                         file.status != engine::ReadStatus::Failed;
     // A damaged file under a record in memory (a reload while the game runs) is written over
     // with that record at the next frame; left alone, the next start would find no save.
     if (_data && damaged) RequestSave();
@@ -99,6 +120,8 @@ void Profile::Load() {
         _data->nTablets = 1;
         RequestSave();
     }
+    // A fresh record kept beside an unread save is not worth a word until the player changes it.
+    if (_unreadSaveKept && !_changedSinceUnread) _modifed = false;
 }
 
 void Profile::Update() {
@@ -127,7 +150,21 @@ void Profile::OnApplicationPause(bool paused) {
 }
 
 void Profile::OnManagerQuit() {
+    // A save that failed earlier (a full disk) gets one more try: there may be room now.
+    if (_saveFailing->load()) RequestSave();
     SaveNowIfDue();
+    if (_unreadSaveKept && _changedSinceUnread)
+        s_unsaved = SavePath() + " could not be read at start; this session's progress was not "
+                                 "saved, so that the file stays as it was";
+    else if (_folderLost)
+        s_unsaved = "another game took the data folder " +
+                    engine::Application::PersistentDataPath() +
+                    " during play; this session's latest progress was not saved";
+    else if (_damagedSaveInPlace && _changedSinceUnread)
+        s_unsaved = SavePath() + " could not be read nor moved aside; this session's progress "
+                                 "was not saved";
+    else if (_saveFailing->load())
+        s_unsaved = "the latest progress could not be saved to " + SavePath();
 }
 
 void Profile::OnManagerDestroyed() {
@@ -142,6 +179,32 @@ void Profile::ReportRepairs(const std::string& members) {
     RequestSave();
 }
 
+namespace {
+
+// Moves what stands at `path` to `path`.damaged, or, when that is taken, to
+// `path`.damaged-<yyyyMMdd-HHmmss>: an older damaged save is kept as well. Any thread.
+bool MoveAside(const std::string& path, std::string* target) {
+    *target = path + ".damaged";
+    bool moved = engine::RenameWithoutReplacing(path, *target);
+    const LocalDateTime now = LocalDateTime::Now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    for (int n = 1; !moved && n <= 100; ++n) {
+        *target = path + ".damaged-" + stamp;
+        if (n > 1) target->append("-").append(std::to_string(n));
+        moved = engine::RenameWithoutReplacing(path, *target);
+    }
+    return moved;
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
+}
+
+}  // namespace
+
 bool Profile::MoveDamagedSaveAside() {
     const std::string path = SavePath();
     std::error_code gone;
@@ -150,18 +213,8 @@ bool Profile::MoveDamagedSaveAside() {
         _damagedSaveInPlace = false;  // removed meanwhile: nothing left to keep
         return true;
     }
-    std::string target = path + ".damaged";
-    bool moved = engine::RenameWithoutReplacing(path, target);
-    // An older damaged save is kept as well: the new one gets the time it was found.
-    const LocalDateTime now = LocalDateTime::Now();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
-                  now.hour, now.minute, now.second);
-    for (int n = 1; !moved && n <= 100; ++n) {
-        target = path + ".damaged-" + stamp;
-        if (n > 1) target.append("-").append(std::to_string(n));
-        moved = engine::RenameWithoutReplacing(path, target);
-    }
+    std::string target;
+    const bool moved = MoveAside(path, &target);
     if (moved) {
         _damagedSaveInPlace = false;
         engine::Log::Warning("Profile: " + path + " could not be read; it was moved to " + target +
@@ -195,7 +248,19 @@ void Profile::Save() {
     // An unread save that could not be moved aside is never written over. No save has been
     // handed over since the load that found it, so nothing on the writer touches the file.
     if (_damagedSaveInPlace && !MoveDamagedSaveAside()) {
+        _changedSinceUnread = true;
         NoteSaveResult(false, path, *_saveFailing);
+        return;
+    }
+    // A save that could not be read is kept; the line saying so was logged at the load.
+    if (_unreadSaveKept) {
+        _changedSinceUnread = true;
+        return;
+    }
+    // The folder's lock still holds (a lock file or a folder removed during play is taken
+    // again); once another game has the folder, its saves are its own.
+    if (!engine::DataFolderLock::RecheckFor(engine::Application::PersistentDataPath())) {
+        _folderLost = true;
         return;
     }
     // The record as it stands now goes to the writer as text; the rest is the writer's.
@@ -203,9 +268,16 @@ void Profile::Save() {
     engine::BackgroundWriter::Shared().Submit(
         path, [json = std::move(json), path, writer = s_writer, failing = _saveFailing] {
             const SecurityResult envelope = Security::Encrypt(json, Passphase());
-            const bool saved = envelope && engine::ReplaceFileAtomically(
-                                               path, envelope.text,
-                                               writer ? *writer : engine::DefaultFileWriter());
+            engine::FileWriter& files = writer ? *writer : engine::DefaultFileWriter();
+            bool saved = envelope && engine::ReplaceFileAtomically(path, envelope.text, files);
+            // A folder put where the save belongs would stop every save: it goes aside, as a
+            // damaged save does, and the save is written.
+            std::string target;
+            if (!saved && envelope && IsFolder(path) && MoveAside(path, &target)) {
+                engine::Log::Warning("Profile: a folder stood at " + path + "; it was moved to " +
+                                     target + " and the profile saved in its place");
+                saved = engine::ReplaceFileAtomically(path, envelope.text, files);
+            }
             NoteSaveResult(saved, path, *failing);
         });
 }

@@ -41,6 +41,10 @@ class Profile : public Singleton<Profile> {
     static void SetFileWriter(engine::FileWriter* writer);
     // Returns once every save handed to the background writer is on the disk (or has failed).
     static void WaitForSaves();
+    // Once the game has quit: why the newest progress is not in the save file (the last save
+    // failed; or the save could not be read at start, so no save was allowed to replace it),
+    // as one line, or empty when everything is saved.
+    static std::string UnsavedProgress();
 
     bool Vip() const { return _vip; }
     void SetVip(bool value);
@@ -98,6 +102,13 @@ class Profile : public Singleton<Profile> {
     // set it; they run one at a time.
     std::shared_ptr<std::atomic<bool>> _saveFailing = std::make_shared<std::atomic<bool>>(false);
     bool _damagedSaveInPlace = false;  // an unread save that could not be moved aside
+    // The save could not be read at start (an I/O error, no descriptors left): it may be whole,
+    // so nothing replaces it, and this session's progress stays in memory.
+    bool _unreadSaveKept = false;
+    bool _changedSinceUnread = false;  // a change came that the kept save does not hold
+    bool _folderLost = false;          // another game took the data folder during play
+
+    static inline std::string s_unsaved;
 
     static inline engine::FileWriter* s_writer = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "engine/Application.h"
 
+#include <limits.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -20,11 +23,33 @@ std::string g_refusedPath;
 }  // namespace
 
 std::string DefaultDataPath() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    // A relative XDG_DATA_HOME is not one: it would move with the folder the game starts in.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/kelvarro";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.local/share/kelvarro";
-    return "kelvarro-data";
+    return {};
+}
+
+std::string DataPathProblem(const std::string& folder) {
+    if (folder.empty())
+        return "no folder for the game's data: neither HOME nor XDG_DATA_HOME (an absolute path) "
+               "is set; name one with --data-dir DIR";
+    // The longest name the game gives a file there: a second damaged save, stamped.
+    constexpr size_t longestFile = sizeof("/save.dat.damaged-20261226-035100-100") - 1;
+    if (folder.size() + longestFile >= PATH_MAX)
+        return "the data folder's path is too long to use (" + std::to_string(folder.size()) +
+               " bytes; at most " + std::to_string(PATH_MAX - 1 - longestFile) +
+               "): name a shorter one with --data-dir DIR";
+    size_t start = 0;
+    while (start <= folder.size()) {
+        const size_t end = std::min(folder.find('/', start), folder.size());
+        if (end - start > NAME_MAX)
+            return "the data folder's path has a name longer than " + std::to_string(NAME_MAX) +
+                   " bytes, which no folder can have: name another one with --data-dir DIR";
+        start = end + 1;
+    }
+    return {};
 }
 
 void SetTargetFrameRate(int fps) {
@@ -51,6 +76,11 @@ void SetPersistentDataPath(std::string path) {
 }
 const std::string& ChosenDataPath() {
     return g_dataPath;
+}
+std::string DataPathToUse() {
+    if (!g_dataPath.empty()) return g_dataPath;
+    if (g_refusal) return g_refusal();
+    return DefaultDataPath();
 }
 void SetDefaultDataPathRefusal(std::function<std::string()> refusal) {
     g_refusal = std::move(refusal);

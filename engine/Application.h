@@ -12,9 +12,14 @@ const std::string& PersistentDataPath();
 void SetPersistentDataPath(std::string path);
 // The folder chosen with SetPersistentDataPath, or empty; nothing is created.
 const std::string& ChosenDataPath();
-// The player's own folder, used when none is chosen: $XDG_DATA_HOME/kelvarro, else
-// ~/.local/share/kelvarro.
+// The folder PersistentDataPath() would give, without creating it.
+std::string DataPathToUse();
+// The player's own folder, used when none is chosen: $XDG_DATA_HOME/kelvarro when that is an
+// absolute path, else ~/.local/share/kelvarro; empty without either.
 std::string DefaultDataPath();
+// Why `folder` cannot be the data folder (none at all, a path too long for the files the game
+// keeps there) as one line for the player; empty when it can.
+std::string DataPathProblem(const std::string& folder);
 // Test programs refuse the player's own folder: while a refusal is set, PersistentDataPath()
 // with no folder chosen calls it, every time, and uses the folder it returns instead.
 void SetDefaultDataPathRefusal(std::function<std::string()> refusal);

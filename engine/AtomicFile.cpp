@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>  // rename, renameat2
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "engine/crypto/SecureRandom.h"
 
@@ -183,17 +185,37 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
-ReadResult ReadFileLimited(const std::string& path, size_t maxBytes) {
+namespace {
+
+// Errors that say nothing about the file: another try may well succeed.
+bool Passing(int error) {
+    return error == EIO || error == EINTR || error == EMFILE || error == ENFILE ||
+           error == ENOMEM || error == EAGAIN || error == ENOBUFS;
+}
+
+ReadResult ReadOnce(const std::string& path, size_t maxBytes) {
     ReadResult result;
     // O_NONBLOCK: opening a FIFO (or a device) in place of the file must not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        result.status =
-            errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+        result.error = errno;
+        if (errno == ENOENT || errno == ENOTDIR)
+            result.status = ReadStatus::Missing;
+        else if (errno == ENXIO || errno == ELOOP || errno == ENODEV || errno == EISDIR)
+            result.status = ReadStatus::Unreadable;  // a socket, a link loop, a device
+        else
+            result.status = ReadStatus::Failed;
         return result;
     }
+    const auto failed = [&](int error) {
+        ::close(fd);
+        result.status = ReadStatus::Failed;
+        result.error = error;
+        return result;
+    };
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) return failed(errno);
+    if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         return result;
     }
@@ -210,8 +232,7 @@ ReadResult ReadFileLimited(const std::string& path, size_t maxBytes) {
         const ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return result;
+            return failed(errno);
         }
         if (n == 0) break;
         content.append(buffer, static_cast<size_t>(n));
@@ -224,6 +245,24 @@ ReadResult ReadFileLimited(const std::string& path, size_t maxBytes) {
     result.content = std::move(content);
     result.status = ReadStatus::Ok;
     return result;
+}
+
+}  // namespace
+
+ReadResult ReadFileLimited(const std::string& path, size_t maxBytes) {
+    constexpr int Attempts = 4;
+    ReadResult result;
+    for (int attempt = 1;; ++attempt) {
+        result = ReadOnce(path, maxBytes);
+        if (result.status != ReadStatus::Failed || !Passing(result.error) || attempt == Attempts)
+            return result;
+        // A moment for the disk or the process's descriptors to recover: 2, 4, 8 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
+    }
+}
+
+std::string DescribeReadError(const ReadResult& result) {
+    return std::strerror(result.error);
 }
 
 bool AppendLine(const std::string& path, std::string_view line) {

@@ -51,17 +51,28 @@ void SetReplaceListener(std::function<void(const std::string& path)> listener);
 // Whatever `from` is (a file, a folder, a link) moves as it is; a link is not followed.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
-enum class ReadStatus { Ok, Missing, TooLarge, Unreadable };
+enum class ReadStatus {
+    Ok,
+    Missing,     // no file there, or no folder above it
+    TooLarge,    // larger than the limit; not read further
+    Unreadable,  // not a regular file (a folder, a FIFO, a socket, a device, a link loop)
+    Failed       // a file is there, but reading it failed (see `error`): the file is not at
+                 // fault, and whatever it holds must not be taken for damage
+};
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Unreadable;
     std::string content;  // set when status is Ok
+    int error = 0;        // the errno of Failed
 };
 
 // Reads a whole file of at most `maxBytes`; a larger one is TooLarge and is not read further.
-// Anything but a regular file (a folder, a FIFO, a socket, a device) is Unreadable, at once. A
-// link is followed to what it names. No file there, or no folder above it, is Missing.
+// Anything but a regular file is Unreadable, at once. A link is followed to what it names.
+// Errors that pass (an I/O error, an interrupted call, no descriptor or memory left) are tried
+// again a few times before the read is Failed; others (no permission) are Failed at once.
 ReadResult ReadFileLimited(const std::string& path, size_t maxBytes);
+// "Input/output error": what went wrong with a Failed read, for a log line.
+std::string DescribeReadError(const ReadResult& result);
 
 // Appends `line` and a newline to the regular file `path` (created when missing), all of it or
 // nothing: a write that the disk cuts short is taken back. When the file does not end in a

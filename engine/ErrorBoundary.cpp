@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -19,6 +20,19 @@ namespace engine {
 namespace {
 
 std::atomic<uint64_t> g_count{0};
+std::atomic<void (*)()> g_outOfMemory{nullptr};
+
+// Hands an exhausted memory to the program, when it asked for it.
+void CheckOutOfMemory() noexcept {
+    void (*handler)() = g_outOfMemory.load();
+    if (!handler) return;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        handler();
+    } catch (...) {
+    }
+}
 
 std::string TypeName(const std::type_info& type) {
     int status = 0;
@@ -94,6 +108,7 @@ const char* CallbackName(Callback callback) {
 namespace ErrorBoundary {
 
 void Report(const Component* component, Callback callback, std::string_view detail) noexcept {
+    CheckOutOfMemory();
     ++g_count;
     try {
         std::string what = CallbackName(callback);
@@ -119,6 +134,7 @@ void Report(const Component* component, Callback callback, std::string_view deta
 }
 
 void ReportFor(const Object* target, Callback callback) noexcept {
+    CheckOutOfMemory();
     ++g_count;
     try {
         std::string line = CallbackName(callback);
@@ -133,6 +149,7 @@ void ReportFor(const Object* target, Callback callback) noexcept {
 }
 
 void ReportSystem(const System& system, std::string_view stage) noexcept {
+    CheckOutOfMemory();
     ++g_count;
     try {
         World* world = World::CurrentOrNull();
@@ -141,6 +158,10 @@ void ReportSystem(const System& system, std::string_view stage) noexcept {
         Log::Error(key + " failed: " + CurrentMessage() + " (skipped; repeats are not logged)");
     } catch (...) {
     }
+}
+
+void SetOutOfMemoryHandler(void (*handler)()) noexcept {
+    g_outOfMemory = handler;
 }
 
 uint64_t Count() noexcept {

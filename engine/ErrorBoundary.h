@@ -53,6 +53,11 @@ void ReportSystem(const System& system, std::string_view stage) noexcept;
 // Exceptions stopped so far in this process, logged or not; tests and random play read it.
 uint64_t Count() noexcept;
 
+// Running out of memory is no fault of one callback, and the rest of the frame would fail the
+// same way: when set, the boundary hands a std::bad_alloc to `handler` instead of skipping the
+// callback. The program's handler says so and ends the process; none is set in tests.
+void SetOutOfMemoryHandler(void (*handler)()) noexcept;
+
 // Runs `f`; false when something escaped it, which is then reported.
 template <class F>
 bool Guard(const Component* component, Callback callback, F&& f) noexcept {

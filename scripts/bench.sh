@@ -63,10 +63,11 @@ ROWS = [
     ("process start to first drawing frame, returning player", "bench_startup", r"^ProcessStartToDrawingPhase/1", "time"),
     # Frame-time distributions: a counter (in µs) as the figure; the largest frame's row names
     # what the largest frames were doing.
-    ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p50_us"),
-    ("20 levels headless: p99 frame", "bench_frames", r"^TwentyLevelsHeadless", "counter:p99_us"),
-    ("20 levels headless: largest frame", "bench_frames", r"^TwentyLevelsHeadless", "largest"),
-    ("20 levels headless: largest frame outside ad pauses", "bench_frames", r"^TwentyLevelsHeadless", "counter:max_outside_ad_pause_us"),
+    ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless/", "counter:p50_us"),
+    ("20 levels headless: p99 frame", "bench_frames", r"^TwentyLevelsHeadless/", "counter:p99_us"),
+    ("20 levels headless: largest frame", "bench_frames", r"^TwentyLevelsHeadless/", "largest"),
+    ("20 levels headless: largest frame outside ad pauses", "bench_frames", r"^TwentyLevelsHeadless/", "counter:max_outside_ad_pause_us"),
+    ("20 levels headless, slow disk (200 ms flushes): largest frame", "bench_frames", r"^TwentyLevelsHeadlessSlowDisk", "largest"),
     ("20 levels rendered: p50 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p50_us"),
     ("20 levels rendered: p99 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p99_us"),
     ("20 levels rendered: largest frame", "bench_frames", r"^TwentyLevelsRendered", "largest"),

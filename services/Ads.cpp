@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "data/Profile.h"
 #include "engine/Application.h"
@@ -208,10 +209,16 @@ void Ads::ShowReadyInterstitial(std::function<void()> onFinished) {
     const std::string placement =
         InterstitialPlacement(config ? config->InterstitialCappingTime() : 45.0f);
     sdk::AdMediation* sdk = Sdk();
-    // A show that throws ends the request: the caller hears of it at once.
+    // A show that throws ends the request: the caller hears of it at once, and only then.
     if (sdk &&
         !sdk::Guarded("AdMediation: ShowInterstitial", [&] { sdk->ShowInterstitial(placement); }))
-        if (onFinished) onFinished();
+        FinishInterstitialRequest();
+}
+
+void Ads::FinishInterstitialRequest() {
+    // Taken before it runs: a later event of the SDK (a second success, a stray failure) finds
+    // no request to finish, and the callback may start the next request itself.
+    if (auto done = std::exchange(_onIntersitialRequestProcessed, nullptr)) done();
 }
 
 void Ads::OnInterstitialAdReady() {
@@ -231,13 +238,13 @@ void Ads::OnInterstitialAdShowSucceeded() {
     AttributionTracker::TrackEvent(AttributionTracker::FsShown);
     _lastInterstitialShowTime = Now();
     _interstitialShown = true;
-    if (_onIntersitialRequestProcessed) _onIntersitialRequestProcessed();
+    FinishInterstitialRequest();
 }
 
 void Ads::OnInterstitialAdShowFailed(const sdk::AdError&) {
     LogEvent("ad_fs_show_failed");
     RetryInterstitial();
-    if (_onIntersitialRequestProcessed) _onIntersitialRequestProcessed();
+    FinishInterstitialRequest();
 }
 
 void Ads::OnInterstitialAdClosed() {

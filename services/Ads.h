@@ -78,6 +78,8 @@ class Ads : public Singleton<Ads> {
     void LoadInterstitial(bool showImediately);
     engine::Sequence LoadInterstitialWithDelay(float waitTime);
     void ShowReadyInterstitial(std::function<void()> onFinished);
+    // Runs the callback of the interstitial request under way, once.
+    void FinishInterstitialRequest();
     void RetryInterstitial();
     // Asks the SDK for an interstitial; a request that throws counts as a failed load.
     void RequestInterstitialLoad();

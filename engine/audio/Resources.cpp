@@ -24,6 +24,9 @@ AudioClipPtr LoadAudioClip(const std::string& path) {
             if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
             throw std::runtime_error("cannot read " + file.string());
         }
+        case ReadStatus::Failed:
+            throw std::runtime_error("cannot read " + file.string() + ": " +
+                                     DescribeReadError(read));
         case ReadStatus::TooLarge:
             throw std::runtime_error(file.string() + " is larger than a clip can be");
     }

@@ -4,7 +4,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +19,26 @@
 namespace engine {
 
 namespace {
+
+// Bullet takes every block it allocates for granted: with its own allocator, a block it cannot
+// have (a low `ulimit -v`) is written to at address 0. Through this one the failure is a
+// std::bad_alloc, which the program reports, before the world is used.
+void* Allocate(size_t size) {
+    void* block = std::calloc(1, size);  // zeroed, as Bullet's own allocator gives it
+    if (!block && size != 0) throw std::bad_alloc();
+    return block;
+}
+
+void Release(void* block) {
+    std::free(block);
+}
+
+void UseCheckedAllocator() {
+#ifndef __EMSCRIPTEN__  // the browser's build has no exceptions to throw
+    static std::once_flag once;
+    std::call_once(once, [] { btAlignedAllocSetCustom(Allocate, Release); });
+#endif
+}
 
 btVector3 ToBt(Vector3 v) {
     return {v.x, v.y, v.z};
@@ -546,7 +569,10 @@ struct PhysicsSystem::Impl {
     }
 };
 
-PhysicsSystem::PhysicsSystem() : _impl(std::make_unique<Impl>()) {}
+PhysicsSystem::PhysicsSystem() {
+    UseCheckedAllocator();
+    _impl = std::make_unique<Impl>();
+}
 PhysicsSystem::~PhysicsSystem() = default;
 
 Vector3 PhysicsSystem::Gravity() const {

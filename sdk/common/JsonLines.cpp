@@ -1,5 +1,8 @@
 #include "sdk/common/JsonLines.h"
 
+#include <time.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +13,7 @@
 #include <sstream>
 
 #include "engine/AtomicFile.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
@@ -18,28 +22,28 @@
 namespace sdk {
 
 namespace {
+// Never destroyed: the background writer may still write lines while the program's statics go.
 std::mutex& FileMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 // Files that failed their last write, under FileMutex: a folder that cannot be written gets one
 // log line per file, not one per event.
 std::set<std::string>& FailingFiles() {
-    static std::set<std::string> failing;
-    return failing;
+    static auto* failing = new std::set<std::string>;
+    return *failing;
 }
 
-// Advertising ids that could not be kept on disk, under FileMutex, so that the services of one
+// Advertising ids not on disk (yet, or at all), under FileMutex, so that the services of one
 // run still agree on the device's id.
 std::map<std::string, std::string>& UnkeptIds() {
-    static std::map<std::string, std::string> ids;
-    return ids;
+    static auto* ids = new std::map<std::string, std::string>;
+    return *ids;
 }
 }  // namespace
 
-bool AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line) {
-    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+bool WriteJsonLine(const std::string& path, std::string_view text) {
     std::lock_guard lock(FileMutex());
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
@@ -53,7 +57,18 @@ bool AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line)
     return true;
 }
 
+void AppendJsonLine(const std::string& path, const nlohmann::ordered_json& line) {
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Every line is a job of its own (a key no other job has), so that none takes another's
+    // place, and they land in the order they were sent, behind the save handed over before.
+    static std::atomic<uint64_t> serial{0};
+    engine::BackgroundWriter::Shared().Submit(
+        "line " + std::to_string(serial.fetch_add(1)) + " of " + path,
+        [path, text = std::move(text)] { WriteJsonLine(path, text); });
+}
+
 std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
+    engine::BackgroundWriter::Shared().Wait();  // what was sent before has landed
     std::vector<nlohmann::json> lines;
     std::lock_guard lock(FileMutex());
     const engine::ReadResult file = engine::ReadFileLimited(path, MaxJsonLinesFileBytes);
@@ -66,19 +81,41 @@ std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
     return lines;
 }
 
-std::string UtcTimestamp() {
-    auto now = std::chrono::system_clock::now();
-    auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
+std::string UtcTimestamp(int64_t seconds, int64_t nanoseconds) {
+    // Whole seconds and a fraction from 0 up, so that a time before 1970 reads forward.
+    seconds += nanoseconds / 1000000000;
+    nanoseconds %= 1000000000;
+    if (nanoseconds < 0) {
+        nanoseconds += 1000000000;
+        --seconds;
+    }
+    // Four digits of year, as the format has: a clock outside them shows the first or the last
+    // moment they hold.
+    constexpr int64_t first = -62167219200;  // 0000-01-01T00:00:00Z
+    constexpr int64_t last = 253402300799;   // 9999-12-31T23:59:59Z
+    if (seconds < first) {
+        seconds = first;
+        nanoseconds = 0;
+    } else if (seconds > last) {
+        seconds = last;
+        nanoseconds = 999999999;
+    }
+    const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  static_cast<int>(ms));
+                  static_cast<int>(nanoseconds / 1000000));
     return buf;
+}
+
+std::string UtcTimestamp() {
+    // The system clock in seconds and nanoseconds: a count of nanoseconds in 64 bits would run
+    // out in 2262.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return UtcTimestamp(now.tv_sec, now.tv_nsec);
 }
 
 nlohmann::ordered_json SessionStamp() {
@@ -90,7 +127,7 @@ nlohmann::ordered_json SessionStamp() {
 std::string DeviceAdvertisingId(const std::string& dataDir) {
     const std::filesystem::path path =
         std::filesystem::path(dataDir) / "analytics" / "advertising_id";
-    std::lock_guard lock(FileMutex());
+    std::unique_lock lock(FileMutex());
     {
         const engine::ReadResult file = engine::ReadFileLimited(path.string(), 4096);
         const std::string id = file.content.substr(0, file.content.find('\n'));
@@ -98,12 +135,20 @@ std::string DeviceAdvertisingId(const std::string& dataDir) {
     }
     if (auto it = UnkeptIds().find(path.string()); it != UnkeptIds().end()) return it->second;
     std::string id = engine::Random::NewIdentifier();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (!engine::ReplaceFileAtomically(path.string(), id + "\n")) {
-        engine::Log::Error("services: cannot keep the advertising id in " + path.string());
-        UnkeptIds()[path.string()] = id;
-    }
+    // Known from here on to every caller; the file is made by the background writer, so that
+    // no caller (the ad SDK asks on the main thread) waits for it to reach the disk.
+    UnkeptIds()[path.string()] = id;
+    lock.unlock();  // a build without threads runs the job right here
+    engine::BackgroundWriter::Shared().Submit(path.string(), [path, id] {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (!engine::ReplaceFileAtomically(path.string(), id + "\n")) {
+            engine::Log::Error("services: cannot keep the advertising id in " + path.string());
+            return;
+        }
+        std::lock_guard lock(FileMutex());
+        UnkeptIds().erase(path.string());  // the file says it now
+    });
     return id;
 }
 

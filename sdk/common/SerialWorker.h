@@ -15,6 +15,15 @@
 
 namespace sdk {
 
+// While set, a task posted from outside the workers returns once its worker is idle again (the
+// task, and what it posted to the same worker in turn, have run): the answer still comes from
+// the worker's thread, but on the frame that asked, so that two headless runs of one seed see
+// every answer on the same frame whatever the machine's threads were doing. Off by default.
+void SetServiceAnswersAwaited(bool awaited);
+bool ServiceAnswersAwaited();
+// True on a worker's own thread.
+bool& OnServiceWorkerThread();
+
 #ifdef KELVARRO_NO_THREADS
 class SerialWorker {
   public:
@@ -74,14 +83,20 @@ class SerialWorker {
                     throw;
                 }
             }
+            ++_unfinished;
         }
         _wake.notify_one();
+        if (ServiceAnswersAwaited() && !OnServiceWorkerThread()) {
+            std::unique_lock lock(_mutex);
+            _idle.wait(lock, [this] { return _unfinished == 0; });
+        }
     }
 
     bool OnWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
 
   private:
     void Run() {
+        OnServiceWorkerThread() = true;
         std::unique_lock lock(_mutex);
         for (;;) {
             _wake.wait(lock, [this] { return _stopping || !_tasks.empty(); });
@@ -92,13 +107,15 @@ class SerialWorker {
             if (task) Guarded(_what, task);
             task = nullptr;  // what the task held goes before the next one runs
             lock.lock();
+            if (--_unfinished == 0) _idle.notify_all();
         }
     }
 
     const std::string _what;
     std::mutex _mutex;
-    std::condition_variable _wake;
+    std::condition_variable _wake, _idle;
     std::deque<std::function<void()>> _tasks;
+    size_t _unfinished = 0;  // posted and not yet run to the end
     bool _stopping = false;
     std::thread _thread;
 };

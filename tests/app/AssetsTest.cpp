@@ -75,6 +75,7 @@ const Broken BrokenAssets[] = {
     {"MissingWeapons", "weapons.json", nullptr, "weapons.json (no such file)"},
     {"WeaponWithoutAttacks", "weapons.json", R"({"weapons":[{"name":"Club"}]})",
      "weapon 1 'Club': 'animationSets' is empty"},
+    {"MissingLevels", "levels.json", nullptr, "levels.json (no such file)"},
 };
 
 class BrokenAsset : public ::testing::TestWithParam<Broken> {};

@@ -57,6 +57,16 @@ const Refused RefusedLines[] = {
     {"ControlBytes", {"--seed", "1\n2"}, "not '1?2'"},
     {"MissingValue", {"--frames"}, "--frames"},
     {"Window", {"--window", "10x10"}, "--window takes WxH"},
+    {"WindowPast32Bits", {"--window", "4294967360x960"}, "not '4294967360x960'"},
+    {"WindowBlank", {"--window", " 540x960"}, "--window takes WxH"},
+    {"WindowBlankInside", {"--window", "540x 960"}, "--window takes WxH"},
+    {"WindowSign", {"--window", "+540x960"}, "--window takes WxH"},
+    {"WindowMinus", {"--window", "540x-960"}, "--window takes WxH"},
+    {"HeadlessWindow", {"--headless", "--window", "540x960"}, "--window needs a window"},
+    {"HeadlessFullscreen", {"--fullscreen", "--headless"}, "--fullscreen needs a window"},
+    {"ProfileUnknownFlag", {"profile", "reset", "--datadir", "d"}, "not '--datadir'"},
+    {"ProfileExtraWord", {"profile", "show", "now"}, "not 'now'"},
+    {"ProfileExtraAfterFolder", {"profile", "reset", "--data-dir", "d", "e"}, "not 'e'"},
 };
 
 class RefusedCommandLine : public ::testing::TestWithParam<Refused> {};

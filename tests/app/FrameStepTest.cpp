@@ -25,6 +25,7 @@ struct Recorder : FrameDriver {
         seen = frame;
     }
     bool Finished() const override { return finishAfter >= 0 && seen >= finishAfter; }
+    bool Ends() const override { return finishAfter >= 0; }
     bool Report() override {
         log->push_back(name + " reports");
         return passes;
@@ -86,6 +87,16 @@ TEST_F(FrameStepTest, FinishedDriversGetThreeFramesToSettle) {
     while (step.Step()) {
     }
     EXPECT_EQ(step.Frames(), 8) << "the last driver finished on frame 5";
+}
+
+// `--autoplay --levels N --script FILE`: the script never ends, the built-in player does.
+TEST_F(FrameStepTest, ADriverThatNeverEndsDoesNotHoldTheRun) {
+    drivers.push_back(std::make_unique<Recorder>("script", &log));
+    drivers.push_back(std::make_unique<Recorder>("player", &log, 4));
+    FrameStep step(game, drivers, {});
+    for (int frame = 0; frame < 100 && step.Step(); ++frame) {
+    }
+    EXPECT_EQ(step.Frames(), 7) << "the player finished on frame 4";
 }
 
 TEST_F(FrameStepTest, ClosedInputOrAQuitEndTheRun) {

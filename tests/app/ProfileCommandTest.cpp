@@ -144,7 +144,9 @@ TEST_F(ProfileCommandTest, ResetSaysWhatItRemovesThenRemovesIt) {
     std::ofstream(save + ".damaged") << "kept for the player";
     const CommandRun r = Command("reset", dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "kelvarro: removing " + save + "\nkelvarro: removing " + leftover + "\n");
+    EXPECT_EQ(r.out, "kelvarro: resetting the profile in the data folder " + dir +
+                         "\nkelvarro: removing " + save + "\nkelvarro: removing " + leftover +
+                         "\n");
     EXPECT_FALSE(fs::exists(save));
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(save + ".damaged"));

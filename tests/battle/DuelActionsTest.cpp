@@ -136,6 +136,7 @@ class MomentCounter : public engine::Component, public engine::AnimationEventRec
 // An enemy told to act all the time still lets each action reach its moment first.
 TEST_F(DuelActions, TheEnemyNeverCutsItsOwnActionShort) {
     OpenDuel();
+    Foe().timeDelayMax = 0;
     Foe().timeDelayAttack = 0.05f;
     engine::Animator& body = *Foe().fighter->stateController->animator;
     auto* moments = body.GetGameObject().AddComponent<MomentCounter>();

@@ -47,7 +47,10 @@ class DuelFixture : public ::testing::Test {
     // Fight, then frames until the duel is open.
     void OpenDuel();
     // Keeps the enemy from acting on its own.
-    void CalmEnemy() { Foe().timeDelayAttack = 1e6f; }
+    void CalmEnemy() {
+        Foe().timeDelayMax = 0;  // no wait drawn from the level's range
+        Foe().timeDelayAttack = 1e6f;
+    }
     float RealTime() { return World().GetTime().realtimeSinceStartup; }
     int SfxCount();
     std::string LastSfx();

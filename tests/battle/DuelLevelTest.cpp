@@ -309,7 +309,11 @@ TEST_F(DuelLevel, EnemyActsEveryDelayOfUnpausedDuelTime) {
     int actions = 0, pausedFrames = 0;
     float previous = Foe().Time();
     bool wasPaused = Foe().PauseCaculate();
+    // Each wait is drawn from the level's range when the previous action starts.
+    EXPECT_GE(Foe().timeDelayAttack, Foe().timeDelayMin);
+    EXPECT_LE(Foe().timeDelayAttack, Foe().timeDelayMax);
     for (int i = 0; i < 60 * 15 && Battle().m_Played; ++i) {
+        const float delay = Foe().timeDelayAttack;
         Frame();
         float now = Foe().Time();
         if (wasPaused) {
@@ -318,8 +322,8 @@ TEST_F(DuelLevel, EnemyActsEveryDelayOfUnpausedDuelTime) {
         } else if (now < previous) {
             ++actions;
             EXPECT_EQ(now, 0);
-            EXPECT_GT(previous + OneFrame, Foe().timeDelayAttack);
-            EXPECT_LE(previous, Foe().timeDelayAttack)
+            EXPECT_GT(previous + OneFrame, delay);
+            EXPECT_LE(previous, delay)
                 << "it acts in the first frame past the delay";
             State pose = Pose(Foe());
             EXPECT_TRUE(pose == State::Attack || pose == State::Throw);
@@ -328,6 +332,8 @@ TEST_F(DuelLevel, EnemyActsEveryDelayOfUnpausedDuelTime) {
         wasPaused = Foe().PauseCaculate();
     }
     EXPECT_GE(actions, 3);
+    EXPECT_GE(Foe().timeDelayAttack, Foe().timeDelayMin);
+    EXPECT_LE(Foe().timeDelayAttack, Foe().timeDelayMax);
     EXPECT_GT(pausedFrames, 0) << "its hits paused it while the player was pushed back";
 }
 

@@ -8,6 +8,7 @@
 
 #include "data/Preference.h"
 #include "engine/Application.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/OptionStore.h"
 #include "tests/support/TestWorld.h"
 
@@ -23,7 +24,9 @@ std::string StorePath() {
     return engine::Application::PersistentDataPath() + "/" + engine::OptionStore::FileName;
 }
 
+// What the file holds once the writer has written what it was handed.
 nlohmann::json StoredFile() {
+    engine::BackgroundWriter::Shared().Wait();
     std::ifstream in(StorePath());
     return nlohmann::json::parse(in, nullptr, false);
 }
@@ -80,7 +83,7 @@ TEST_F(PreferenceTest, StoredValuesReadAsOnAboveZero) {
     }
 }
 
-TEST_F(PreferenceTest, EverySetWritesOneOrZeroAtOnceAndSurvivesARestart) {
+TEST_F(PreferenceTest, EverySetWritesOneOrZeroAndSurvivesARestart) {
     {
         TestWorld world;
         Preference* p = Preference::Instance();
@@ -108,16 +111,19 @@ TEST_F(PreferenceTest, ChangesToTheStoreAfterCreationAreNotSeen) {
 TEST_F(PreferenceTest, TheStoreKeepsValuesWhenTheDiskRefusesAWrite) {
     engine::OptionStore store(StorePath());
     ASSERT_TRUE(store.SetInt("Sfx", 0));
+    engine::BackgroundWriter::Shared().Wait();
     Failing failing;
     store.SetFileWriter(&failing);
     engine::LogCapture log;
-    EXPECT_FALSE(store.SetInt("Music", 0));
-    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+    store.SetInt("Music", 0);
+    store.SetInt("Vibration", 0);
+    engine::BackgroundWriter::Shared().Wait();
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);       // one line, not one per set
     EXPECT_EQ(store.GetInt("Music", 1), 0);                 // still current in memory
     EXPECT_EQ(StoredFile(), nlohmann::json({{"Sfx", 0}}));  // the old file, whole
     store.SetFileWriter(nullptr);
     EXPECT_TRUE(store.DeleteKey("Sfx"));
-    EXPECT_EQ(StoredFile(), nlohmann::json({{"Music", 0}}));
+    EXPECT_EQ(StoredFile(), nlohmann::json({{"Music", 0}, {"Vibration", 0}}));
     EXPECT_FALSE(store.HasKey("Sfx"));
     EXPECT_EQ(store.GetInt("Sfx", 7), 7);
 }

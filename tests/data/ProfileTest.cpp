@@ -16,6 +16,7 @@
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
 #include "engine/BackgroundWriter.h"
+#include "engine/DataFolderLock.h"
 #include "engine/GamePause.h"
 #include "engine/Log.h"
 #include "engine/crypto/Base64.h"
@@ -581,14 +582,16 @@ TEST_F(ProfileTest, AnUnwritableFolderGetsOneLogLine) {
     engine::Application::SetPersistentDataPath(dataDir.Path().string());
 }
 
-// Temporary files of saves that a killed game never finished go when the profile starts; a
-// folder that only looks like one is not the game's to remove.
+// Temporary files of saves that a killed game never finished go when the profile starts, in a
+// folder the game holds; a folder that only looks like one is not the game's to remove.
 TEST_F(ProfileTest, LeftoverTemporaryFilesGoAtStart) {
     const std::string save = Profile::SavePath();
     WriteFile(save + ".tmp", "half a save from an older version");
     WriteFile(save + ".tmp-k3j5h7g9f1", "half a save from a crash");
     fs::create_symlink(save + ".elsewhere", save + ".tmp-planted");
     fs::create_directory(save + ".tmp-folder");
+    const engine::DataFolderLock held(dataDir.Path().string());
+    ASSERT_EQ(held.GetStatus(), engine::DataFolderLock::Status::Held);
     Profile::Instance();
     EXPECT_TRUE(engine::LeftoverTemporariesOf(save).empty());
     EXPECT_TRUE(fs::is_directory(save + ".tmp-folder"));
@@ -605,6 +608,24 @@ TEST(LocalDateTimeTest, FormatsAndParsesTheSaveFilePattern) {
     for (const char* bad : {"", "02/29/2026 00:00:00", "13/01/2026 00:00:00", "12/18/2026 24:00:00",
                             "12/18/2026 09:21:24 PM", "2026-12-18 09:21:24", "12/18/26 09:21:24"})
         EXPECT_FALSE(LocalDateTime::Parse(bad).has_value()) << bad;
+}
+
+// A clock set past the year 9999 (or before year 1) still writes a first time that reads back.
+TEST(LocalDateTimeTest, ADateOutsideFourDigitsOfYearIsKeptReadable) {
+    const struct Case {
+        LocalDateTime time;
+        const char* text;
+    } cases[] = {
+        {{10000, 1, 1, 0, 0, 0}, "12/31/9999 23:59:59"},
+        {{275760, 9, 13, 0, 0, 0}, "12/31/9999 23:59:59"},
+        {{9999, 12, 31, 23, 59, 59}, "12/31/9999 23:59:59"},
+        {{0, 6, 1, 12, 0, 0}, "01/01/0001 00:00:00"},
+        {{-5, 6, 1, 12, 0, 0}, "01/01/0001 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.time.Format(), c.text);
+        EXPECT_TRUE(LocalDateTime::Parse(c.time.Format()).has_value()) << c.text;
+    }
 }
 
 // The record reader over thousands of mutated texts: never a crash, and a text it accepts is
@@ -660,4 +681,60 @@ TEST_F(ProfileTest, AdvancingTheLevelSavesAndAnnouncesItAndStopsAtTheTop) {
     EXPECT_EQ(profile->Level(), std::numeric_limits<int32_t>::max()) << "no wrap to a negative";
     EXPECT_FALSE(profile->SaveDue());
     EXPECT_EQ(bus->PendingCount(), atTop) << "nothing changed, nothing said";
+}
+
+// Without the folder's lock another game may be writing one of them right now: they stay.
+TEST_F(ProfileTest, TemporaryFilesStayWhenTheFolderIsNotHeld) {
+    const std::string save = Profile::SavePath();
+    WriteFile(save + ".tmp-k3j5h7g9f1", "another game's save, half written");
+    Profile::Instance();
+    Frame();
+    EXPECT_EQ(engine::LeftoverTemporariesOf(save).size(), 1u);
+}
+
+// A folder put where save.dat was, during play: the next save moves it aside as a damaged save
+// is moved, with one line, and writes the profile. Before, every later save failed and the
+// session was lost.
+TEST_F(ProfileTest, AFolderPutWhereTheSaveWasIsMovedAsideAndTheSaveWritten) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    const std::string save = Profile::SavePath();
+    fs::remove(save);
+    fs::create_directories(fs::path(save) / "inside");
+    engine::LogCapture log;
+    profile->SetCoinAmount(77);
+    Frame();
+    EXPECT_NE(SavedJson().find("\"nCoins\":77,"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(save + ".damaged/inside"));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "a folder stood at " + save), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "cannot write"), 0);
+}
+
+// At quit, a save that failed earlier (the disk was full) is tried once more; when it still
+// fails, the program is told, and says so as it ends.
+TEST_F(ProfileTest, AtQuitTheLastFailedSaveIsTriedAgainAndALossIsReported) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    writer.failHalfWay = true;
+    profile->SetCoinAmount(6);
+    Frame();
+    const int writes = writer.writes;
+    world.World().NotifyQuit();
+    Profile::WaitForSaves();
+    EXPECT_EQ(writer.writes, writes + 1);
+    EXPECT_NE(Profile::UnsavedProgress().find("could not be saved to " + Profile::SavePath()),
+              std::string::npos)
+        << Profile::UnsavedProgress();
+}
+
+TEST_F(ProfileTest, AtQuitASaveThatSucceedsAfterAFailureReportsNothing) {
+    Profile* profile = Profile::Instance();
+    Frame();
+    writer.failHalfWay = true;
+    profile->SetCoinAmount(6);
+    Frame();
+    writer.failHalfWay = false;  // the disk has room again
+    world.World().NotifyQuit();
+    EXPECT_NE(SavedJson().find("\"nCoins\":6,"), std::string::npos);
+    EXPECT_EQ(Profile::UnsavedProgress(), "");
 }

@@ -1,12 +1,19 @@
 // The background writer: jobs in the order given, a waiting job replaced by a newer one of the
-// same key, a throwing job that does not stop the line, and a writer that finishes its jobs
-// before it goes. A gate job holds the thread so that what waits behind it is known.
+// same key, a throwing job that does not stop the line, a writer that finishes its jobs before
+// it goes, one that has no thread, and callers on many threads at once. A gate job holds the
+// thread so that what waits behind it is known.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <cerrno>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/BackgroundWriter.h"
@@ -82,4 +89,76 @@ TEST(BackgroundWriter, GoingAwayFinishesTheJobsStillWaiting) {
         gate->Open();
     }
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"save"}));
+}
+
+// The system gives no thread (EAGAIN, as with too many threads or too little address space):
+// each job runs at once on the caller's thread, one line says so, and nothing is left waiting.
+// Once threads come back, the writer uses one again.
+TEST(BackgroundWriter, WithoutAThreadJobsRunAtOnceOnTheCallersThread) {
+    engine::LogCapture log;
+    bool threadsAvailable = false;
+    engine::BackgroundWriter writer([&](std::function<void()> body) {
+        if (!threadsAvailable) throw std::system_error(EAGAIN, std::generic_category());
+        return std::thread(std::move(body));
+    });
+    Journal journal;
+    std::vector<std::thread::id> ranOn;
+    for (int i = 0; i < 3; ++i)
+        writer.Submit("save.dat", [&, i] {
+            journal.lines.push_back("save " + std::to_string(i));
+            ranOn.push_back(std::this_thread::get_id());
+        });
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"save 0", "save 1", "save 2"}));
+    EXPECT_EQ(writer.Pending(), 0u);
+    EXPECT_EQ(writer.RanInPlace(), 3u);
+    for (const auto& id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "no thread for writing files"), 1);
+    writer.Wait();
+    writer.Stop();
+
+    threadsAvailable = true;
+    writer.Submit("save.dat", [&] { ranOn.push_back(std::this_thread::get_id()); });
+    writer.Wait();
+    EXPECT_NE(ranOn.back(), std::this_thread::get_id());
+    EXPECT_EQ(writer.RanInPlace(), 3u);
+}
+
+// Submit, Stop and Wait from several threads at once: every job runs exactly once, the jobs of
+// one caller in the order it gave them, and the last Wait returns. A job stranded by a Stop
+// (queued for a thread that had already decided to end) would hold the last Wait for ever; the
+// guard turns that into a failure. ThreadSanitizer checks the same run for data races.
+TEST(BackgroundWriter, SubmitStopAndWaitFromManyThreadsStrandNoJob) {
+    constexpr int Callers = 4, JobsEach = 300;
+    engine::BackgroundWriter writer;
+    std::atomic<int> ran{0};
+    std::vector<int> lastSeen(Callers, -1);  // touched by the writer's jobs, one at a time
+    std::atomic<bool> outOfOrder{false};
+    std::atomic<bool> submitting{true};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < Callers; ++c)
+        callers.emplace_back([&, c] {
+            for (int j = 0; j < JobsEach; ++j) {
+                // Keys of their own: no job takes another's place.
+                writer.Submit(std::to_string(c) + "/" + std::to_string(j), [&, c, j] {
+                    if (lastSeen[c] != j - 1) outOfOrder = true;
+                    lastSeen[c] = j;
+                    ++ran;
+                });
+                if (j % 50 == 0) writer.Wait();
+            }
+        });
+    std::thread stopper([&] {
+        while (submitting) writer.Stop();
+    });
+    for (auto& t : callers) t.join();
+    submitting = false;
+    stopper.join();
+    auto waited = std::async(std::launch::async, [&] { writer.Wait(); });
+    if (waited.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "a job was left without a thread to run it";
+        std::_Exit(1);  // the waiting thread can never be joined
+    }
+    EXPECT_EQ(ran.load(), Callers * JobsEach);
+    EXPECT_FALSE(outOfOrder);
+    EXPECT_EQ(writer.Pending(), 0u);
 }

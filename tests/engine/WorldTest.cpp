@@ -160,6 +160,8 @@ struct Steps : Component {
 };
 
 struct DeferredDestruction : ::testing::Test {
+    // Outlives the world: what is still alive at the end is destroyed with it, and says so here.
+    bool destroyed = false;
     TestWorld t;
     GameObject* parent = GameObject::Create("parent");
 };
@@ -167,7 +169,6 @@ struct DeferredDestruction : ::testing::Test {
 TEST_F(DeferredDestruction, AChildMovedOutBeforeTheFrameEndsSurvivesAndKeepsRunning) {
     GameObject* child = GameObject::Create("child", &parent->GetTransform());
     GameObject* grandchild = GameObject::Create("grandchild", &child->GetTransform());
-    bool destroyed = false;
     auto* steps = child->AddComponent<Steps>(&destroyed);
     auto* deep = grandchild->AddComponent<Steps>();
     t.Frame();

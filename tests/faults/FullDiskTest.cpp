@@ -67,9 +67,11 @@ TEST(FullDisk, TheGamePlaysOnAndWhatIsOnDiskStaysWhole) {
     EXPECT_EQ(log.Count(engine::LogLevel::Error, "Profile: cannot write"), 1);
 
     disk.Free();
-    ASSERT_EQ(game.PlayLevels(1), 1);
+    // Two levels: an advertisement, whose events are what is written here, waits 45 s after
+    // the last one, which one short level may not reach.
+    ASSERT_EQ(game.PlayLevels(2), 2);
     game.Frames(2);
-    EXPECT_EQ(Faults::ReadSave(Profile::SavePath())->playCount, 4);
+    EXPECT_EQ(Faults::ReadSave(Profile::SavePath())->playCount, 5);
     for (const char* file : Telemetry) {
         SCOPED_TRACE(file);
         WholeLines(data / "analytics" / file);

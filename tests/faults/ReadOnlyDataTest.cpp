@@ -14,6 +14,7 @@
 #include "data/Profile.h"
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/Log.h"
 #include "sdk/common/JsonLines.h"
 #include "tests/faults/GamePlay.h"
@@ -175,6 +176,7 @@ TEST(ReadOnlyDataFolder, TheServicesAgreeOnOneAdvertisingIdTheyCannotKeep) {
     EXPECT_EQ(first.size(), 36u);
     EXPECT_EQ(sdk::DeviceAdvertisingId(dataDir), first)
         << "the ad SDK and attribution would disagree";
+    engine::BackgroundWriter::Shared().Wait();
     EXPECT_EQ(log.Count(LogLevel::Error, "advertising id"), 1);
 }
 

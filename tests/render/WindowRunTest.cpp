@@ -26,7 +26,8 @@ TEST(WindowSize, ParsesWidthByHeight) {
     EXPECT_EQ(w, 720);
     EXPECT_EQ(h, 1280);
     for (const char* bad :
-         {"720", "720x", "x1280", "720*1280", "720x1280x3", "10x10", "-5x900", "720x1280 "})
+         {"720", "720x", "x1280", "720*1280", "720x1280x3", "10x10", "-5x900", "720x1280 ",
+          "4294967360x960", "720x+1280", " 720x1280", "0720x01280x", "720X"})
         EXPECT_FALSE(Kelvarro::ParseWindowSize(bad, &w, &h)) << bad;
 }
 

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <thread>
 
 #include "SdkTestSupport.h"
+#include "engine/AtomicFile.h"
+#include "engine/BackgroundWriter.h"
 #include "engine/Log.h"
 #include "sdk/analytics/DesignAnalytics.h"
 #include "sdk/analytics/EventAnalytics.h"
 #include "sdk/attribution/Attribution.h"
 #include "sdk/common/JsonLines.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -116,6 +121,72 @@ TEST(LocalAttribution, AdvertisingIdIsStableAcrossRunsAndAnsweredFromAWorker) {
     EXPECT_EQ(first.size(), 36u);
     EXPECT_EQ(ask(), first);
     EXPECT_EQ(sdk::DeviceAdvertisingId(dir.Path()), first);
+}
+
+// The services' lines go to the background writer: an event sent while a save is syncing on a
+// slow disk returns at once and lands behind that save, in the order sent.
+TEST(LocalEventAnalytics, AnEventNeverWaitsForTheDisk) {
+    Kelvarro::Testing::TempDataDir dir;
+    auto analytics = sdk::MakeLocalEventAnalytics();
+    analytics->SetAnalyticsCollectionEnabled(true);
+    Kelvarro::Testing::Gate save;
+    engine::BackgroundWriter::Shared().Submit("save.dat", [&save] { save.Pass(); });
+    save.WaitUntilEntered();
+    for (const char* name : {"first", "second", "third"}) analytics->LogEvent(name);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "analytics/events.jsonl"));
+    save.Open();
+    const auto lines = sdk::ReadJsonLines(dir.Path() / "analytics/events.jsonl");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["event"], "first");
+    EXPECT_EQ(lines[2]["event"], "third");
+}
+
+// Making the advertising id flushes a file; no other line of the services waits on that sync.
+TEST(LocalAttribution, NoLineWaitsWhileTheAdvertisingIdIsFlushed) {
+    Kelvarro::Testing::TempDataDir dir;
+    Kelvarro::Testing::Gate sync;  // the id's file is being made durable
+    engine::SetReplaceListener([&sync](const std::string& path) {
+        if (path.find("advertising_id") != std::string::npos) sync.Pass();
+    });
+    std::string madeId;
+    std::thread maker([&] { madeId = sdk::DeviceAdvertisingId(dir.Path()); });
+    sync.WaitUntilEntered();
+    std::atomic<bool> wrote{false};
+    std::string seenId;
+    std::thread other([&] {
+        sdk::WriteJsonLine((dir.Path() / "analytics/events.jsonl").string(), R"({"event":"x"})");
+        seenId = sdk::DeviceAdvertisingId(dir.Path());  // the same device meanwhile
+        wrote = true;
+    });
+    const bool passed = sdktest::WaitUntil([&] { return wrote.load(); });
+    sync.Open();
+    other.join();
+    maker.join();
+    engine::SetReplaceListener(nullptr);
+    EXPECT_TRUE(passed) << "a line waited for the advertising id's sync";
+    EXPECT_EQ(seenId, madeId);
+    EXPECT_EQ(sdk::DeviceAdvertisingId(dir.Path()), madeId);
+}
+
+// Lines carry a time with four digits of year and a fraction that counts forward, whatever the
+// clock says.
+TEST(JsonLines, TimestampsStayInTheirFormatForAnyClock) {
+    const struct Case {
+        int64_t seconds, nanoseconds;
+        const char* text;
+    } cases[] = {
+        {1766716200, 123456789, "2025-12-26T02:30:00.123Z"},
+        {0, 0, "1970-01-01T00:00:00.000Z"},
+        {-1, 999000000, "1969-12-31T23:59:59.999Z"},
+        {0, -1000000, "1969-12-31T23:59:59.999Z"},
+        {-86400 * 365, 500000000, "1969-01-01T00:00:00.500Z"},
+        {9300000000, 0, "2264-09-14T21:20:00.000Z"},  // past 64 bits of nanoseconds
+        {253402300800, 0, "9999-12-31T23:59:59.999Z"},
+        {INT64_MAX, 0, "9999-12-31T23:59:59.999Z"},
+        {INT64_MIN / 2, 0, "0000-01-01T00:00:00.000Z"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdk::UtcTimestamp(c.seconds, c.nanoseconds), c.text) << c.seconds;
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     ASSERT_TRUE(FramesUntil([&] { return autoplay->Finished(); }, TwoMinutes));
     autoplay.reset();  // the presses from here on are the test's own
     Gameplay* first = Gameplay::Instance();
+    // Instance ids, not addresses: a new level may well be allocated where the old one was.
+    const uint64_t firstId = first->InstanceId();
     Frames(5);
     Tap(*first->nextButton);
     ASSERT_TRUE(
@@ -88,7 +90,7 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
 
     // The next level is there under the advertisement, standing still and deaf to presses.
     Gameplay* level = Gameplay::Instance();
-    ASSERT_NE(level, first);
+    ASSERT_NE(level->InstanceId(), firstId);
     const float gameTime = engine::Time::GetTime();
     const float realTime = engine::Time::RealtimeSinceStartup();
     engine::Camera& camera = *level->m_Camera;

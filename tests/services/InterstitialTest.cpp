@@ -177,6 +177,28 @@ TEST_F(AdsTest, ShownInterstitialReportsOnShowNotOnClose) {
     EXPECT_EQ(finished, 1);
 }
 
+// The completion belongs to one request: once it ran, later events of the SDK reach none.
+TEST_F(AdsTest, AnInterstitialsCompletionRunsOnceAndIsThenDropped) {
+    Start();
+    RunUntil(3.0f);
+    FinishLoad();
+    RunUntil(45.0f);
+    ASSERT_TRUE(Show());
+    ads->events.interstitialAdShowSucceeded.Invoke();
+    ads->events.interstitialAdShowSucceeded.Invoke();            // a second report of the show
+    ads->events.interstitialAdShowFailed.Invoke({520, "late"});  // a stray failure
+    EXPECT_EQ(finished, 1);
+
+    ads->throwOnShowInterstitial = true;  // answered at once, and not again by a later event
+    AddPlays(100);
+    FinishLoad();
+    RunUntil(200.0f);
+    ASSERT_TRUE(Show());
+    EXPECT_EQ(finished, 2);
+    ads->events.interstitialAdShowFailed.Invoke({520, "late"});
+    EXPECT_EQ(finished, 2);
+}
+
 TEST_F(AdsTest, ShowThatThrowsStillAnswersTheCaller) {
     Start();
     RunUntil(3.0f);

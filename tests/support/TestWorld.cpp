@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/BackgroundWriter.h"
 
 namespace Kelvarro::Testing {
 
@@ -69,6 +70,9 @@ TempDataDir::TempDataDir() {
 }
 
 TempDataDir::~TempDataDir() {
+    // What the game handed its writer lands before the folder goes, and the writer's thread
+    // ends with the test that started it.
+    engine::BackgroundWriter::Shared().Stop();
     engine::Application::SetPersistentDataPath(_previous);
     std::error_code ec;
     std::filesystem::remove_all(_path, ec);

@@ -1,0 +1,39 @@
+#pragma once
+// The level table, read from assets/levels.json: per band of levels, the enemy's weapon, the
+// range its wait between actions is drawn from, and the coins a win pays. A band runs from its
+// `from` level to the level before the next band's; levels past the last band play that band.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelvarro::Content {
+
+// Far more than any level table needs.
+constexpr size_t MaxLevelsFileBytes = 1 << 20;
+
+// What one level asks of the player, and what winning it pays.
+struct LevelRecord {
+    int level = 1;
+    std::string enemyWeapon;  // a weapon's name in weapons.json
+    float enemyDelayMin = 3;  // seconds of duel time between the enemy's actions: each wait
+    float enemyDelayMax = 3;  // is drawn anew from [min, max]
+    int coins = 20;           // paid for a win
+};
+
+// The level table the game reads: levels.json in the assets folder.
+std::string LevelsPath();
+// Reads and checks the table once (later calls use what was read); `weapons` are the names the
+// enemy may take up. Nothing when it can work, else one line naming the file, the band and the
+// field.
+std::optional<std::string> CheckLevels(const std::string& path,
+                                       const std::vector<std::string>& weapons);
+
+// The record of `level` (1 and up; a smaller number reads as level 1). Throws std::runtime_error
+// with the line of CheckLevels when the table is missing or cannot work.
+LevelRecord LevelAt(int level);
+LevelRecord LevelAt(int level, const std::string& path);
+// The coins a win of `level` pays.
+int LevelCoins(int level);
+
+}  // namespace Kelvarro::Content
