@@ -141,6 +141,9 @@ void DestructionSweep::Run() {
 
 void DestructionSweep::Free(std::vector<GameObject*>& objects,
                             std::vector<Component*>& components) {
+    // The registry lets go of what goes now; the per-frame lists as they next meet the ids of
+    // what was freed, which no longer resolve.
+    std::erase_if(_world._components, [](Component* c) { return c->_destroyPending; });
     for (Component* c : components) {
         auto& list = c->GetGameObject()._components;
         list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }),
@@ -157,9 +160,6 @@ void DestructionSweep::Free(std::vector<GameObject*>& objects,
             std::find_if(siblings.begin(), siblings.end(), [o](auto& p) { return p.get() == o; });
         if (it != siblings.end()) siblings.erase(it);
     }
-    // The freed components' ids no longer resolve; the registry lets go of them now, the
-    // per-frame lists as they next meet them.
-    std::erase_if(_world._components, [this](ComponentId id) { return !_world._table.Get(id); });
 }
 
 void DestructionSweep::Adopt() {

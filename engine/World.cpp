@@ -313,7 +313,7 @@ void World::Register(Component* c) {
     c->_order = _nextOrder++;
     if (c->GetGameObject()._destroyPending) c->_destroyPending = true;  // goes with its object
     c->_id = _table.Add(c);
-    _components.push_back(c->_id);
+    _components.push_back(c);
 }
 
 void World::ActivateComponent(Component* c) {
@@ -402,16 +402,16 @@ void World::Destroy(Component* component) {
 
 void World::NotifyQuit() {
     for (size_t i = 0; i < _components.size(); ++i) {
-        Component* c = _table.Get(_components[i]);
-        if (c && c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
+        Component* c = _components[i];
+        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
             ErrorBoundary::Guard(c, Callback::OnApplicationQuit, [c] { c->OnApplicationQuit(); });
     }
 }
 
 void World::NotifyPause(bool paused) {
     for (size_t i = 0; i < _components.size(); ++i) {
-        Component* c = _table.Get(_components[i]);
-        if (c && c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
+        Component* c = _components[i];
+        if (c->_awoken && !c->_destroyPending && c->GetGameObject().ActiveInHierarchy())
             ErrorBoundary::Guard(c, Callback::OnApplicationPause,
                                  [c, paused] { c->OnApplicationPause(paused); });
     }

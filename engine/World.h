@@ -103,16 +103,16 @@ class World {
     void DontDestroyOnLoad(GameObject* object);
     template <class T>
     T* FindObjectOfType() const {
-        for (ComponentId id : _components)
-            if (Component* c = _table.Get(id); Findable(c))
+        for (Component* c : _components)
+            if (Findable(c))
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
-        for (ComponentId id : _components)
-            if (Component* c = _table.Get(id); Findable(c))
+        for (Component* c : _components)
+            if (Findable(c))
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
@@ -158,7 +158,7 @@ class World {
     friend class Component;
     friend class DestructionSweep;
     static bool Findable(const Component* c) {
-        return c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy();
+        return !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy();
     }
     void Register(Component* c);
     void ForgetComponent(ComponentId id) { _table.Remove(id); }
@@ -199,7 +199,9 @@ class World {
     // The frame's lists name components by checked id: a component freed while listed is
     // skipped, and leaves the list, when the list next meets it.
     ComponentTable _table;
-    std::vector<ComponentId> _components;  // every living component, in creation order
+    // Every living component, in creation order: searched, not stepped, and let go of in the
+    // sweep that frees them (everything it frees was marked destroyed first).
+    std::vector<Component*> _components;
     struct Listed {
         ComponentId id;
         uint64_t order;  // the component's creation order
