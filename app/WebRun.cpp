@@ -9,14 +9,9 @@
 
 namespace Kelvarro {
 
-namespace {
-// A phone's default vibration, as the Android player gives it.
-constexpr int DefaultVibrationMs = 400;
-}  // namespace
-
 void InstallWebPlatform() {
     engine::SetReplaceListener([](const std::string&) { platform::web::RequestDataSync(); });
-    sdk::java::DesktopJavaBridge::SetVibrator([] { platform::web::Vibrate(DefaultVibrationMs); });
+    sdk::java::DesktopJavaBridge::SetVibrator([](int ms) { platform::web::Vibrate(ms); });
 }
 
 int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers) {

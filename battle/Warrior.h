@@ -3,7 +3,9 @@
 // line with the camera midpoint, the reaction to a hit with its push-back, the pause of the
 // warrior's own timers, death and victory. There are no hit points: a warrior pushed into a
 // dead region dies.
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -22,11 +24,17 @@ class Warrior : public engine::Component {
   public:
     // Authored.
     float xForward = 1;  // one step along x, positive for both warriors
+    // The distance between the two warriors' nodes at which they touch: a lunge stops there.
+    float contactGap = 1;
     engine::Ref<Fighter> fighter;
     engine::Ref<Warrior> target;
     engine::Ref<engine::ParticleSystem> hitFxByAttack;  // may be absent
     engine::Ref<engine::ParticleSystem> hitFxByThrow;   // may be absent
     engine::Ref<HitFlash> hitFlash;                     // may be absent
+    // Told of every hit that lands on this warrior, with true for a thrown one. The battle
+    // keeps to itself; what a hit does beyond the duel (the device's vibration) is wired here
+    // by the scene.
+    std::vector<std::function<void(bool isByThrow)>> onHit;
 
     Warrior* Target() const { return target.Get(); }
     // The reach of the current weapon.
@@ -49,6 +57,11 @@ class Warrior : public engine::Component {
     bool pauseCaculate = false;  // while set, the warrior's own timers stand still
 
   private:
+    // +1 when the opponent stands at larger x, -1 when at smaller.
+    float TowardOpponent() const;
+    // Moves along x by dx now, held at contact with the opponent.
+    void Shift(float dx);
+
     bool _dead = false;
 };
 

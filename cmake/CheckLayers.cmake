@@ -44,7 +44,7 @@ foreach(folder engine sdk platform util core data feedback scenes battle service
         continue()  # not a layer (a generated header, a test's own folder)
       endif()
       if(own STREQUAL "platform")
-        set(ownRank 0)  # the backends sit on the engine alone
+        set(ownRank 1)  # the backends sit on the engine and the services' interfaces
       endif()
       if(theirRank GREATER ownRank)
         string(APPEND problems "\n  ${file} (${own}) includes ${included} (${theirs})")

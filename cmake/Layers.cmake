@@ -99,5 +99,5 @@ set(KELVARRO_APP_SEES ${game} battle services content app)
 
 # The browser's page glue, beside the desktop backends.
 if(EMSCRIPTEN)
-  kelvarro_layer(kelvarro_web engine platform/web SOURCES platform/web LINKS kelvarro_engine)
+  kelvarro_layer(kelvarro_web engine sdk platform/web SOURCES platform/web LINKS kelvarro_sdk)
 endif()

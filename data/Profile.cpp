@@ -154,15 +154,17 @@ void Profile::OnManagerQuit() {
     if (_saveFailing->load()) RequestSave();
     SaveNowIfDue();
     if (_unreadSaveKept && _changedSinceUnread)
-        s_unsaved = SavePath() + " could not be read at start; this session's progress was not "
-                                 "saved, so that the file stays as it was";
+        s_unsaved = SavePath() +
+                    " could not be read at start; this session's progress was not "
+                    "saved, so that the file stays as it was";
     else if (_folderLost)
         s_unsaved = "another game took the data folder " +
                     engine::Application::PersistentDataPath() +
                     " during play; this session's latest progress was not saved";
     else if (_damagedSaveInPlace && _changedSinceUnread)
-        s_unsaved = SavePath() + " could not be read nor moved aside; this session's progress "
-                                 "was not saved";
+        s_unsaved = SavePath() +
+                    " could not be read nor moved aside; this session's progress "
+                    "was not saved";
     else if (_saveFailing->load())
         s_unsaved = "the latest progress could not be saved to " + SavePath();
 }

@@ -48,8 +48,8 @@ void BackgroundWriter::Submit(std::string key, std::function<void()> job) {
     return;
 #endif
     std::unique_lock lock(_mutex);
-    auto waiting = std::find_if(_waiting.begin(), _waiting.end(),
-                                [&](const Job& j) { return j.key == key; });
+    auto waiting =
+        std::find_if(_waiting.begin(), _waiting.end(), [&](const Job& j) { return j.key == key; });
     if (waiting != _waiting.end()) {
         waiting->run = std::move(job);
         ++_replaced;

@@ -7,6 +7,7 @@
 
 #include "engine/Application.h"
 #include "engine/BackgroundWriter.h"
+#include "engine/DataFolderLock.h"
 #include "engine/JsonInt32.h"
 #include "engine/Log.h"
 
@@ -36,9 +37,11 @@ OptionStore& OptionStore::Shared() {
     const std::string path = Application::PersistentDataPath() + "/" + FileName;
     if (!shared || shared->FilePath() != path) {
         // What a game killed mid-write left; the one game on its data folder is the only writer,
-        // and what this game handed to its writer has landed.
+        // and what this game handed to its writer has landed. Without the folder's lock another
+        // game may be writing one, and they stay.
         BackgroundWriter::Shared().Wait();
-        RemoveLeftoverTemporaries(path);
+        if (DataFolderLock::Holds(Application::PersistentDataPath()))
+            RemoveLeftoverTemporaries(path);
         shared = std::make_unique<OptionStore>(path);
     }
     return *shared;

@@ -2,7 +2,9 @@
 
 #include "data/Preference.h"
 #include "engine/GameObject.h"
+#include "engine/GamePause.h"
 #include "engine/Log.h"
+#include "engine/World.h"
 #include "engine/audio/Resources.h"
 #include "engine/tween/Tweens.h"
 
@@ -22,6 +24,7 @@ bool MusicOn() {
 
 void SoundManager::Awake() {
     _instance = this;
+    _musicWasOn = MusicOn();
 
     auto players = GetGameObject().GetComponents<engine::AudioSource>();
     if (players.size() < 2) {
@@ -102,10 +105,37 @@ void SoundManager::PlayMusic(const std::string& key, bool loop, float delay) {
     if (!clip || !_musicPlayer) return;
     _currentMusicKey = key;
     _musicPlayer->Stop();
-    // The looked-up clip sounds once; the player's own clip follows after the delay.
-    _musicPlayer->PlayOneShot(clip);
-    _musicPlayer->PlayDelayed(delay);
+    // The music becomes the player's own clip, so that it loops, and so that resuming plays it
+    // again (a one-shot would sound once and leave the player silent).
+    _musicPlayer->SetClip(clip);
     _musicPlayer->SetLoop(loop);
+    if (!_musicHeld) _musicPlayer->PlayDelayed(delay);
+}
+
+void SoundManager::MusicSwitched(bool on) {
+    if (!_musicPlayer || _currentMusicKey.empty()) return;
+    if (!on) {
+        _musicPlayer->Stop();
+        return;
+    }
+    if (!_musicHeld && !_musicPlayer->IsPlaying()) _musicPlayer->Play();
+}
+
+void SoundManager::Update() {
+    // Whoever turns the music switch (the settings, a test), the music follows it.
+    const bool musicOn = MusicOn();
+    if (musicOn != _musicWasOn) {
+        _musicWasOn = musicOn;
+        MusicSwitched(musicOn);
+    }
+    const auto* pause = engine::World::Current().FindSystem<engine::GamePause>();
+    const bool ad = pause && pause->Has(engine::PauseReason::Advertisement);
+    if (ad == _musicHeld || !_musicPlayer) return;
+    _musicHeld = ad;
+    if (ad)
+        _musicPlayer->Stop();
+    else
+        ResumeMusic();
 }
 
 void SoundManager::StopMusic() {
@@ -114,7 +144,8 @@ void SoundManager::StopMusic() {
 }
 
 void SoundManager::ResumeMusic() {
-    if (!MusicOn() || _currentMusicKey.empty() || !_musicPlayer || _musicPlayer->IsPlaying())
+    if (!MusicOn() || _musicHeld || _currentMusicKey.empty() || !_musicPlayer ||
+        _musicPlayer->IsPlaying())
         return;
     _musicPlayer->Play();
 }

@@ -29,11 +29,19 @@ class SoundManager : public engine::Component {
     void StopMusic();
     void ResumeMusic();
     void SetLoopMusic(bool value);
+    // The music switch was turned: off stops the music at once (its key is kept), on starts it
+    // again from the top.
+    void MusicSwitched(bool on);
+    // True while an advertisement holds the music back.
+    bool MusicHeld() const { return _musicHeld; }
 
     engine::AudioClipPtr GetAudioClip(const std::string& key);
     engine::AudioClipPtr LoadAudioClip(const std::string& key);
 
     void Awake() override;
+    // Follows the music switch, and silences the music while an advertisement covers the game
+    // (its close lets it play again).
+    void Update() override;
 
     // Authored: clips known by their own names.
     std::vector<engine::AudioClipPtr> clips;
@@ -56,6 +64,8 @@ class SoundManager : public engine::Component {
     std::string _currentMusicKey;
     std::vector<engine::Ref<engine::AudioSource>> _pitchedSfxPlayers;
     std::map<std::string, engine::AudioClipPtr> _dict;
+    bool _musicHeld = false;
+    bool _musicWasOn = true;  // the switch as the last frame found it
     int _nSfxPlayed = 0;
     std::string _lastSfxKey;
 

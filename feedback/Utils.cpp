@@ -59,6 +59,8 @@ std::pair<int, int> Utils::VibrationValues(VibrationLevel level) {
 }
 
 void Utils::Vibrate(VibrationLevel level) {
+    ++_vibrationsAsked;
+    _lastVibration = level;
     auto [duration, amplitude] = VibrationValues(level);
     // A Java failure is the device's problem, never the game's: it is logged and play goes on.
     try {
@@ -80,10 +82,13 @@ void Utils::VibrateMedium() {
 }
 void Utils::VibrateHeavy() {
     if (!VibrationOn()) return;
-    if (vibrationCustomizable)
+    if (vibrationCustomizable) {
         Vibrate(VibrationLevel::Heavy);
-    else
+    } else {
+        ++_vibrationsAsked;
+        _lastVibration = VibrationLevel::Heavy;
         sdk::java::Bridge().DefaultVibrate();
+    }
 }
 
 void Utils::OnTriggerEnter(engine::Collider& /*other*/) {

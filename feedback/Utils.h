@@ -41,6 +41,9 @@ class Utils : public Singleton<Utils> {
     void OnTriggerEnter(engine::Collider& other) override;
 
     bool VibrationCustomizable() const { return vibrationCustomizable; }
+    // Vibrations asked of the device (the switch on) since the game started, and the last.
+    int VibrationsAsked() const { return _vibrationsAsked; }
+    VibrationLevel LastVibration() const { return _lastVibration; }
     const sdk::java::JavaObjectPtr& ActivityContext() const { return activityContext; }
     const sdk::java::JavaObjectPtr& Plugin() const { return plugin; }
 
@@ -50,6 +53,8 @@ class Utils : public Singleton<Utils> {
     sdk::java::JavaObjectPtr activityContext;
     sdk::java::JavaObjectPtr plugin;
     bool vibrationCustomizable = false;
+    int _vibrationsAsked = 0;
+    VibrationLevel _lastVibration = VibrationLevel::Flash;
 };
 
 }  // namespace Kelvarro

@@ -5,7 +5,8 @@ PACKAGES=(
   cmake make g++ pkg-config
   libsdl2-dev libgles-dev libsdl2-ttf-dev fonts-dejavu-core libstb-dev
   libbullet-dev libopenal-dev libssl-dev nlohmann-json3-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
+  libcurl4-openssl-dev clickhouse-server clickhouse-client curl python3
   graphviz  # dot, for the picture of the build's layers (make layers)
 )
 missing=()

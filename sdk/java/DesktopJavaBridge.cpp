@@ -71,6 +71,59 @@ class ToastClass final : public JavaClass {
     std::string _name = "android.widget.Toast";
 };
 
+// The maker's vibration library: an instance vibrates for a duration at a strength.
+class DesktopVibrator final : public JavaObject {
+  public:
+    explicit DesktopVibrator(std::shared_ptr<std::vector<std::pair<int, int>>> log)
+        : _log(std::move(log)) {}
+    std::string ClassName() const override { return "com.pellwick.utilslibrary.Utils"; }
+    JavaValue Call(const std::string& method, const JavaArgs& args) override {
+        if (method != "Vibrate" || args.size() != 2) ThrowNoJavaRuntime(ClassName() + "." + method);
+        const int duration = args[0].AsInt(), strength = args[1].AsInt();
+        _log->emplace_back(duration, strength);
+        if (const auto& vibrate = DesktopJavaBridge::CurrentVibrator()) vibrate(duration);
+        return {};
+    }
+
+  private:
+    std::shared_ptr<std::vector<std::pair<int, int>>> _log;
+};
+
+class VibratorClass final : public JavaClass {
+  public:
+    explicit VibratorClass(std::shared_ptr<std::vector<std::pair<int, int>>> log)
+        : _log(std::move(log)) {}
+    const std::string& Name() const override { return _name; }
+    JavaValue GetStatic(const std::string& field) override {
+        ThrowNoJavaRuntime(_name + "." + field);
+    }
+    JavaValue CallStatic(const std::string& method, const JavaArgs& args) override {
+        // createInstance(Activity activity)
+        if (method != "createInstance" || args.size() != 1)
+            ThrowNoJavaRuntime(_name + "." + method);
+        return JavaObjectPtr(std::make_shared<DesktopVibrator>(_log));
+    }
+
+  private:
+    std::string _name = "com.pellwick.utilslibrary.Utils";
+    std::shared_ptr<std::vector<std::pair<int, int>>> _log;
+};
+
+class VersionClass final : public JavaClass {
+  public:
+    const std::string& Name() const override { return _name; }
+    JavaValue GetStatic(const std::string& field) override {
+        if (field == "SDK_INT") return DesktopJavaBridge::SdkVersion;
+        ThrowNoJavaRuntime(_name + "." + field);
+    }
+    JavaValue CallStatic(const std::string& method, const JavaArgs&) override {
+        ThrowNoJavaRuntime(_name + "." + method);
+    }
+
+  private:
+    std::string _name = "android.os.Build$VERSION";
+};
+
 }  // namespace
 
 std::unique_ptr<JavaClass> MakeToastClass() {
@@ -80,6 +133,9 @@ std::unique_ptr<JavaClass> MakeToastClass() {
 std::unique_ptr<JavaClass> DesktopJavaBridge::FindClass(const std::string& name) {
     if (name == PlayerClass) return std::make_unique<PlayerClassHandle>();
     if (name == "android.widget.Toast") return MakeToastClass();
+    if (name == "com.pellwick.utilslibrary.Utils")
+        return std::make_unique<VibratorClass>(_vibrations);
+    if (name == "android.os.Build$VERSION") return std::make_unique<VersionClass>();
     ThrowNoJavaRuntime("class " + name);
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/DataFolderLock.h"
 #include "engine/Log.h"
+#include "engine/OptionStore.h"
 #include "tests/support/PlantedFiles.h"
 #include "tests/support/TestWorld.h"
 
@@ -108,8 +109,25 @@ TEST(DataFolderLock, AFolderTakenByAnotherGameWhileItWasGoneIsLost) {
     EXPECT_FALSE(first.Recheck());
     EXPECT_EQ(first.GetStatus(), DataFolderLock::Status::Lost);
     EXPECT_EQ(log.Count(engine::LogLevel::Error, "another game took"), 1);
-    EXPECT_FALSE(DataFolderLock::Holds(folder) && first.GetStatus() == DataFolderLock::Status::Held);
+    EXPECT_FALSE(DataFolderLock::Holds(folder) &&
+                 first.GetStatus() == DataFolderLock::Status::Held);
     EXPECT_TRUE(second.Recheck());
 }
 
 }  // namespace
+
+// The options' temporary files that a killed game left go when the store opens, and only in a
+// folder this game holds: without the lock another game may be writing one.
+TEST(DataFolderLock, TheOptionsTemporaryFilesGoOnlyWithTheLock) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        TempDataDir dir;  // the persistent data folder while it lives
+        const fs::path leftover =
+            dir.Path() / (std::string(engine::OptionStore::FileName) + ".tmp-k3j5h7g9f1");
+        std::ofstream(leftover) << "{\"Sfx\":";
+        std::optional<DataFolderLock> lock;
+        if (held) lock.emplace(dir.Path().string());
+        engine::OptionStore::Shared();
+        EXPECT_EQ(fs::exists(leftover), !held);
+    }
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/Levels.h"
 #include "data/Profile.h"
 #include "engine/DataFolderLock.h"
 #include "tests/faults/GamePlay.h"
@@ -125,7 +126,7 @@ TEST_P(PassingReadErrors, AreTriedAgainAndTheSaveIsRead) {
     const auto saved = Faults::ReadSave(save);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->playCount, 41);
-    EXPECT_EQ(saved->nCoins, 250);
+    EXPECT_EQ(saved->nCoins, 250 + Content::LevelCoins(12));  // and the won level's pay
     EXPECT_EQ(saved->level, 13);
 }
 

@@ -6,6 +6,7 @@
 #include "data/Preference.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/GamePause.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/audio/Audio.h"
@@ -166,24 +167,69 @@ TEST_F(SoundFixture, MusicKeepsItsKeyAndTheCurrentKeyDoesNothing) {
     EXPECT_FALSE(m->MusicPlaying());
 }
 
-TEST_F(SoundFixture, MusicStartsTheMusicPlayersOwnClipAfterTheDelayAndResumesIt) {
+// The music becomes the music player's own clip: it starts after the delay, loops, and is
+// what resuming plays again.
+TEST_F(SoundFixture, MusicBecomesThePlayersOwnClipLoopsAndResumes) {
     SoundManager* m = MakeManager({}, 2);
     m->MusicPlayer()->SetClip(Tone("loop", 0.5f));
     auto* silent = dynamic_cast<engine::SilentAudioBackend*>(&engine::Audio::Backend());
     ASSERT_NE(silent, nullptr);
 
     m->PlayMusic("theme", true, 0.3f);
-    EXPECT_EQ(silent->Sounding(m->MusicPlayer()->Voice()), (std::vector<std::string>{"theme"}));
+    EXPECT_EQ(m->MusicPlayer()->Clip()->Name(), "theme");
+    EXPECT_TRUE(silent->Sounding(m->MusicPlayer()->Voice()).empty()) << "the delay first";
     world.Frame(1, 0.4);
-    EXPECT_EQ(silent->Sounding(m->MusicPlayer()->Voice()),
-              (std::vector<std::string>{"loop", "theme"}));
+    EXPECT_EQ(silent->Sounding(m->MusicPlayer()->Voice()), (std::vector<std::string>{"theme"}));
     EXPECT_TRUE(m->MusicPlayer()->Loop());
+    world.Frame(1, 2.5);
+    EXPECT_TRUE(m->MusicPlayer()->IsPlaying()) << "it loops";
 
     m->SetLoopMusic(false);
-    world.Frame(1, 1.0);
+    world.Frame(1, 1.1);
     EXPECT_FALSE(m->MusicPlayer()->IsPlaying());
     m->ResumeMusic();
-    EXPECT_EQ(silent->Sounding(m->MusicPlayer()->Voice()), (std::vector<std::string>{"loop"}));
+    EXPECT_EQ(silent->Sounding(m->MusicPlayer()->Voice()), (std::vector<std::string>{"theme"}));
+}
+
+// The music switch stops the music in the frame it is turned off and starts it again when it is
+// turned on; the stored switch is Preference's as ever. An advertisement over the game holds the
+// music back until its close.
+TEST_F(SoundFixture, TheSwitchAndAnAdvertisementStopAndStartTheMusic) {
+    SoundManager* m = MakeManager({}, 2);
+    m->PlayMusic("theme");
+    world.Frame();
+    ASSERT_TRUE(m->MusicPlayer()->IsPlaying());
+
+    Preference::Instance()->SetMusicOn(false);
+    world.Frame();
+    EXPECT_FALSE(m->MusicPlayer()->IsPlaying()) << "off: silent at once";
+    EXPECT_EQ(m->CurrentMusicKey(), "theme") << "the piece is kept for when it comes back";
+    EXPECT_FALSE(Preference::Instance()->MusicOn());
+    Preference::Instance()->SetMusicOn(true);
+    world.Frame();
+    EXPECT_TRUE(m->MusicPlayer()->IsPlaying()) << "on: it plays again";
+
+    engine::GamePause& pause = engine::GamePause::Of(world.World());
+    pause.Set(engine::PauseReason::Advertisement, true);
+    world.Frame();
+    EXPECT_FALSE(m->MusicPlayer()->IsPlaying()) << "under the advertisement";
+    EXPECT_TRUE(m->MusicHeld());
+    Preference::Instance()->SetMusicOn(false);
+    world.Frame();
+    Preference::Instance()->SetMusicOn(true);
+    world.Frame();
+    EXPECT_FALSE(m->MusicPlayer()->IsPlaying()) << "the switch does not beat the advertisement";
+    m->ResumeMusic();
+    EXPECT_FALSE(m->MusicPlayer()->IsPlaying());
+    pause.Set(engine::PauseReason::Advertisement, false);
+    world.Frame();
+    EXPECT_TRUE(m->MusicPlayer()->IsPlaying()) << "its close resumes the music";
+
+    // A focus pause (the window behind another) leaves the music alone.
+    pause.Set(engine::PauseReason::Focus, true);
+    world.Frame();
+    EXPECT_TRUE(m->MusicPlayer()->IsPlaying());
+    pause.Set(engine::PauseReason::Focus, false);
 }
 
 TEST_F(SoundFixture, AuthoredClipsAndPlayersOnTheObject) {

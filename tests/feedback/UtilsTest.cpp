@@ -96,20 +96,34 @@ TEST_F(UtilsFixture, TheVibrationSwitchSilencesAllFourButNotTheContactBuzz) {
     }
 }
 
-TEST_F(UtilsFixture, OnTheDesktopTheLibraryIsMissingAndOnlyHeavyVibrates) {
+// The desktop stands in for the vibration library: every strength is asked for and recorded,
+// and its duration reaches the platform's vibrator (a phone's browser); the switch still gates.
+TEST_F(UtilsFixture, OnTheDesktopEveryStrengthIsRecordedAndReachesThePlatform) {
     auto desktop = std::make_unique<sdk::java::DesktopJavaBridge>();
     auto* bridge = desktop.get();
     sdk::java::ScopedBridge installed(std::move(desktop));
+    std::vector<int> platform;
+    sdk::java::DesktopJavaBridge::SetVibrator([&](int ms) { platform.push_back(ms); });
     engine::LogCapture log;
     Utils* u = Utils::Instance();
-    EXPECT_EQ(log.Count(engine::LogLevel::Error, "no Java runtime"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
     EXPECT_NE(u->ActivityContext(), nullptr) << "the desktop stands in for the activity";
-    EXPECT_EQ(u->Plugin(), nullptr);
-    EXPECT_FALSE(u->VibrationCustomizable());
+    EXPECT_NE(u->Plugin(), nullptr);
+    EXPECT_TRUE(u->VibrationCustomizable());
 
     AllVibrations(u);
-    EXPECT_EQ(bridge->DefaultVibrations(), 1);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << "nothing else failed";
+    EXPECT_EQ(bridge->Vibrations(), (Vibrations{{6, 20}, {20, 40}, {40, 100}, {80, 255}}));
+    EXPECT_EQ(platform, (std::vector<int>{6, 20, 40, 80}));
+    EXPECT_EQ(bridge->DefaultVibrations(), 0);
+    EXPECT_EQ(u->VibrationsAsked(), 4);
+    EXPECT_EQ(u->LastVibration(), VibrationLevel::Heavy);
+
+    Preference::Instance()->SetVibrationOn(false);
+    AllVibrations(u);
+    EXPECT_EQ(bridge->Vibrations().size(), 4u) << "switched off, nothing is asked";
+    EXPECT_EQ(u->VibrationsAsked(), 4);
+    sdk::java::DesktopJavaBridge::SetVibrator(nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0) << "nothing failed";
     EXPECT_THROW(Utils::IsAppInstalled("com.example.game"), sdk::java::JavaException);
 }
 
@@ -297,7 +311,9 @@ TEST(DesktopBridge, ToastsBecomeOnScreenMessagesAndLogLines) {
     t.Frame(1, 2.1);
     EXPECT_FALSE(sdk::java::Toasts::Current().has_value());
 
-    EXPECT_THROW(bridge.FindClass("android.os.Build$VERSION"), sdk::java::JavaException);
+    EXPECT_EQ(bridge.FindClass("android.os.Build$VERSION")->GetStatic("SDK_INT").AsInt(),
+              sdk::java::DesktopJavaBridge::SdkVersion);
+    EXPECT_THROW(bridge.FindClass("android.os.Vibrator"), sdk::java::JavaException);
     EXPECT_THROW(activity->Call("getPackageManager"), sdk::java::JavaException);
     EXPECT_THROW(toast->GetStatic("LENGTH_FOREVER"), sdk::java::JavaException);
 }

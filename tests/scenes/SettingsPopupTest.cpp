@@ -8,14 +8,18 @@
 #include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "battle/Player.h"
+#include "data/Preference.h"
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
+#include "feedback/SoundManager.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SettingsPopup.h"
 #include "tests/support/GameInput.h"
@@ -88,6 +92,35 @@ TEST_F(SettingsPopupTest, TheDuelStandsStillWhileTheSettingsAreOpen) {
     game->StepFrames(30);
     EXPECT_GT(engine::Time::GetTime(), gameTime) << "the duel goes on";
     EXPECT_GT(Level()->player->TimeAttack(), sinceAttack);
+}
+
+// The game's music plays from the first drawing phase on; the settings' music switch stops it
+// at once and starts it again, and an advertisement over the game holds it until its close.
+TEST_F(SettingsPopupTest, TheMusicFollowsItsSwitchAndWaitsOutAnAdvertisement) {
+    SoundManager& sound = *SoundManager::Instance();
+    EXPECT_EQ(sound.CurrentMusicKey(), "music") << "from the first drawing phase on";
+    ASSERT_TRUE(sound.MusicPlayer()->IsPlaying());
+    SettingsPopup* popup = OpenSettings(*game);
+    ASSERT_NE(popup, nullptr);
+    game->StepFrames(30);  // the card has settled
+    Tap(*popup->musicToggle);
+    EXPECT_FALSE(Preference::Instance()->MusicOn());
+    game->Step();  // the frame after the click's
+    EXPECT_FALSE(sound.MusicPlayer()->IsPlaying()) << "off: the music stops at once";
+    Tap(*popup->musicToggle);
+    EXPECT_TRUE(Preference::Instance()->MusicOn());
+    game->Step();
+    EXPECT_TRUE(sound.MusicPlayer()->IsPlaying()) << "on: it plays again";
+    Tap(*popup->closeButton);
+    game->StepFrames(60);
+
+    engine::GamePause::Of(World()).Set(engine::PauseReason::Advertisement, true);
+    game->Step();
+    EXPECT_FALSE(sound.MusicPlayer()->IsPlaying()) << "under the advertisement";
+    engine::GamePause::Of(World()).Set(engine::PauseReason::Advertisement, false);
+    game->Step();
+    EXPECT_TRUE(sound.MusicPlayer()->IsPlaying()) << "its close resumes the music";
+    EXPECT_EQ(sound.CurrentMusicKey(), "music");
 }
 
 }  // namespace
