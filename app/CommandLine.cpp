@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "BuildSettings.h"
 #include "app/WindowRun.h"
@@ -62,6 +63,25 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// A page draws on its own canvas, keeps its data folder in the browser's storage and reads no
+// file of the player's: these flags have nothing to act on there.
+void RefuseInPage(const CLI::App& cli, const CLI::App& profile) {
+    static constexpr std::pair<const char*, const char*> Meaningless[] = {
+        {"--headless", "a page always draws"},
+        {"--window", "the page gives the game its size"},
+        {"--fullscreen", "the page gives the game its size"},
+        {"--data-dir", "the page keeps the game's data in the browser's storage"},
+        {"--script", "a page reads no files"},
+        {"--screenshot", "a page writes no files"},
+    };
+    for (const auto& [flag, why] : Meaningless)
+        if (cli.count(flag)) Refuse(std::string(flag) + " has no meaning in a page: " + why);
+    if (profile.parsed())
+        Refuse(
+            "profile has no meaning in a page: the page keeps the game's data in the browser's "
+            "storage");
+}
+
 }  // namespace
 
 std::optional<uint64_t> ReadWholeNumber(std::string_view text, uint64_t low, uint64_t high) {
@@ -106,7 +126,7 @@ std::string VersionLine() {
            BuildSettings::Commit() + ")";
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inPage) {
     CommandLine result;
     Options& options = result.options;
     std::optional<std::string> frames, fps, seed, levels, adFill, storeDecline, dataDir,
@@ -203,6 +223,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             Refuse((profile->parsed() ? "profile takes show or reset and --data-dir DIR, not "
                                       : "unknown argument ") +
                    QuoteToken(extras.front()));
+        if (inPage) RefuseInPage(cli, *profile);
         if (profile->parsed()) {
             if (options.profileVerb != "show" && options.profileVerb != "reset")
                 Refuse("profile takes show or reset, not " + QuoteToken(options.profileVerb));

@@ -20,8 +20,9 @@ struct CommandLine {
     std::string error;
 };
 
-// `arguments` without the program's name.
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// `arguments` without the program's name. In a browser's page (`inPage`) the flags that have no
+// meaning there (no terminal, no window of its own, no files of the player's) are usage errors.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inPage = false);
 
 // The program's one reader of whole numbers: plain decimal digits only (no blanks, no sign),
 // from `low` to `high`; nothing for anything else.

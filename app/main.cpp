@@ -29,6 +29,7 @@
 #include "app/WindowRun.h"
 #ifdef __EMSCRIPTEN__
 #include "app/WebRun.h"
+#include "platform/web/WebPage.h"
 #endif
 #include "data/Profile.h"
 #include "engine/Application.h"
@@ -90,7 +91,12 @@ void OnOutOfMemory() {
 }
 
 int Run(int argc, char** argv) {
-    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+#ifdef __EMSCRIPTEN__
+    const bool inPage = platform::web::InPage();
+#else
+    const bool inPage = false;
+#endif
+    CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), inPage);
     if (line.exitCode >= 0) {
         std::fputs(line.output.c_str(), stdout);
         if (!line.error.empty()) std::fprintf(stderr, "%s\n", line.error.c_str());
@@ -127,6 +133,7 @@ int Run(int argc, char** argv) {
     // From here on the game may write into its data folder.
 #ifdef __EMSCRIPTEN__
     InstallWebPlatform();
+    if (inPage) engine::Application::SetPersistentDataPath(platform::web::PageDataFolder);
 #else
     CatchEndSignals();
 #endif

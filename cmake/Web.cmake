@@ -15,10 +15,12 @@ endforeach()
 # No threads (the services' workers run inline, see sdk/common/SerialWorker.h) and no libcrypto
 # (engine/crypto has its own key derivation): the page needs no special headers and stays small.
 add_compile_definitions(KELVARRO_NO_THREADS KELVARRO_NO_OPENSSL)
-add_compile_options(-fexceptions)
+# WebAssembly's own exceptions: Emscripten's JavaScript ones send every call that may throw
+# through a JavaScript trampoline (invoke_*), a fifth of the page's work per frame.
+add_compile_options(-fwasm-exceptions)
 # clang 14 has coroutines only under std::experimental (engine/Coroutine.h) and warns about it.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_link_options(-fwasm-exceptions)
 
 # Header-only libraries come from the machine's Debian packages; a folder of links to just those
 # keeps the rest of /usr/include (the machine's C library) out of the WebAssembly build.
@@ -68,6 +70,8 @@ macro(kelvarro_web_program)
     "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js")
   set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS ${WEB_ASSETS}/.stamp
     ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js)
+  add_custom_command(TARGET kelvarro POST_BUILD COMMAND ${CMAKE_COMMAND} -DWEB_OUT=${WEB_OUT}
+    -P ${CMAKE_SOURCE_DIR}/platform/web/FileSizes.cmake)
 
   # The page around the program: its HTML, manifest, icon and offline service worker.
   file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page/*)

@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/GameplaySceneHud.h"
 #include "content/Overlays.h"
 #include "core/EventManager.h"
 #include "core/GameManager.h"
@@ -24,7 +25,10 @@ void BuildGameManagerScene() {
     engine::GameObject* managerObject = engine::GameObject::Create("SceneManager");
     BuildOverlays(*managerObject->AddComponent<SceneManager>());
     // Sounds live in the first scene so that battle reloads never cut them off.
-    engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
+    auto* sound = engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
+    // The music is decoded here, with the start's other work, rather than in the first frame
+    // of the drawing, where it would stall the picture for tens of milliseconds.
+    sound->GetAudioClip(MusicStart::MusicKey);
     // A developer's picture of the screen on F12 (the duel never uses that key).
     auto* screenshot = engine::GameObject::Create("Screenshot")->AddComponent<Screenshot>();
     screenshot->FolderPath = engine::Application::PersistentDataPath() + "/screenshots";

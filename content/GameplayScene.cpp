@@ -131,14 +131,6 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     // gauge sit there; the hint sits in the band above the sheet, where strokes never grow, so
     // it never covers the drawing; refresh, erase and fight fill the bottom tenth.
     GameObject* canvas = SafeArea(*Canvas("DrawCanvas", *region, 0));
-    GameObject* levelNode = Node("Level", *canvas, Layers::UI);
-    engine::ui::Place(*levelNode).Anchored({0.5f, 1}, {260, 40}, {0, -30});
-    auto* level = levelNode->AddComponent<engine::Text>();
-    level->text = "Level 1";
-    level->fontSize = 30;
-    level->bold = true;
-    level->color = Color(1, 1, 1, 0.95f);
-    levelNode->AddComponent<LevelLabel>()->label = level;
 
     GameObject* gaugeBack = Node("InkGauge", *canvas, Layers::UI);
     engine::ui::Place(*gaugeBack).Anchored({0.5f, 1}, {280, 24}, {0, -70});
@@ -165,9 +157,9 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     gameplay.hintImage = hint;
 
     gameplay.refreshButton =
-        Button("refreshButton", *canvas, "Refresh", {0, 0}, {120, 64}, {75, 48}, ButtonBlue);
+        Button("refreshButton", *canvas, "Refresh", {0, 0}, {120, 68}, {75, 50}, ButtonBlue);
     gameplay.eraseButton =
-        Button("eraseButton", *canvas, "Erase", {0, 0}, {120, 64}, {205, 48}, ButtonGrey);
+        Button("eraseButton", *canvas, "Erase", {0, 0}, {120, 68}, {205, 50}, ButtonGrey);
     gameplay.fightButton =
         Button("fightButton", *canvas, "FIGHT!", {1, 0}, {180, 72}, {-105, 48}, ButtonRed);
     return {region};
@@ -200,7 +192,7 @@ void BuildHud(GameObject& root, Gameplay& gameplay) {
     canvas->AddComponent<CoinCounter>()->label = count;
 
     engine::Button* shop =
-        Button("shopButton", *canvas, "", {0, 1}, {60, 60}, {46, -112}, CoinGold);
+        Button("shopButton", *canvas, "", {0, 1}, {68, 68}, {50, -124}, CoinGold);
     GameObject* bag = Node("Icon", shop->GetGameObject(), Layers::UI);
     engine::ui::Place(*bag).Stretch(12);
     auto* bagIcon = bag->AddComponent<engine::Image>();
@@ -211,13 +203,24 @@ void BuildHud(GameObject& root, Gameplay& gameplay) {
     });
     canvas->AddComponent<ShopButtonPresence>()->button = &shop->GetGameObject();
 
+    // 68 points: at least 44 CSS pixels under a finger on a 360-point-wide phone (as every
+    // control the player presses).
     engine::Button* settings =
-        Button("settingButton", *canvas, "", {0, 1}, {60, 60}, {46, -44}, ButtonGrey);
+        Button("settingButton", *canvas, "", {0, 1}, {68, 68}, {50, -48}, ButtonGrey);
     GameObject* gear = Node("Icon", settings->GetGameObject(), Layers::UI);
     engine::ui::Place(*gear).Stretch(10);
     auto* icon = gear->AddComponent<engine::Image>();
     icon->sprite = "icon/settings";
     icon->raycastTarget = false;
+    // The level's number, on a dark strip so that it reads over the paper and the sky alike.
+    GameObject* levelNode = Node("Level", *canvas, Layers::UI);
+    engine::ui::Place(*levelNode).Anchored({0.5f, 1}, {200, 44}, {0, -30});
+    auto* strip = levelNode->AddComponent<engine::Image>();
+    strip->sprite = "rounded";
+    strip->color = Color(0.1f, 0.12f, 0.18f, 0.6f);
+    strip->raycastTarget = false;
+    engine::Text* level = Label(*levelNode, "Level 1", 30, Color(1, 1, 1, 1));
+    levelNode->AddComponent<LevelLabel>()->label = level;
     settings->onClick.AddPersistentListener([] {
         if (SceneManager* scenes = SceneManager::Instance()) scenes->OpenPopup(SceneID::Settings);
     });
@@ -364,9 +367,21 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     gameplay.attackButton =
         Button("attackButton", *canvas, "Attack", {1, 0}, {170, 110}, {-110, 90}, ButtonRed);
     CooldownSweepOver(*gameplay.attackButton, CooldownSweep::Action::Attack);
+    // The result's title sits on a dark panel that shows with it, so it reads against the sky,
+    // the ground and the warriors alike (at least 4.5:1).
+    GameObject* panelNode = Node("ResultPanel", *canvas, Layers::UI);
+    engine::ui::Place(*panelNode).Anchored({0.5f, 0.5f}, {480, 96}, {0, 160});
+    auto* panel = panelNode->AddComponent<engine::Image>();
+    panel->sprite = "rounded";
+    panel->color = Color(0.08f, 0.09f, 0.14f, 0.82f);
+    panel->raycastTarget = false;
+    panel->SetEnabled(false);
     GameObject* resultNode = Node("resultText", *canvas, Layers::UI);
     engine::ui::Place(*resultNode).Anchored({0.5f, 0.5f}, {500, 90}, {0, 160});
     auto* result = resultNode->AddComponent<engine::Text>();
+    auto* backing = panelNode->AddComponent<ResultPanel>();
+    backing->title = result;
+    backing->panel = panel;
     result->fontSize = 52;
     result->bold = true;
     result->color = Color(1, 0.95f, 0.6f, 1);

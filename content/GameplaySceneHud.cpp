@@ -29,6 +29,12 @@ void LevelLabel::Start() {
         text->text = "Level " + std::to_string(profile ? profile->Level() : 1);
 }
 
+void ResultPanel::LateUpdate() {
+    engine::Image* image = panel.Get();
+    const engine::Text* text = title.Get();
+    if (image) image->SetEnabled(text && !text->text.empty());
+}
+
 void CoinCounter::Start() {
     Profile* profile = Profile::Instance();
     _shown = _from = _to = profile ? profile->CoinAmount() : 0;

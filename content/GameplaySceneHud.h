@@ -31,6 +31,14 @@ class LevelLabel : public engine::Component {
     void Start() override;
 };
 
+// The result title's panel: shown while the title has a text.
+class ResultPanel : public engine::Component {
+  public:
+    engine::Ref<engine::Text> title;
+    engine::Ref<engine::Image> panel;
+    void LateUpdate() override;
+};
+
 // The player's coins at the top of the screen through the whole level. A change rolls to the
 // new count over a moment of real time, so a payment on the result is seen coming in.
 class CoinCounter : public engine::Component {

@@ -26,11 +26,12 @@ using engine::Vector2;
 engine::Toggle* SwitchRow(GameObject& card, const char* name, const char* what, float y) {
     Label(*Element("Label", card, {0, 1}, {250, 56}, {165, y}), what, 30, Ink,
           engine::Text::Alignment::Left);
-    GameObject* go = Element(name, card, {1, 1}, {104, 52}, {-92, y});
+    // 66 points tall: at least 44 CSS pixels under a finger on a 360-point-wide phone.
+    GameObject* go = Element(name, card, {1, 1}, {124, 66}, {-100, y});
     auto* track = go->AddComponent<engine::Image>();
     track->sprite = "circle";  // a pill on a wide element
     GameObject* knobObject = GameObject::Create("Knob", &go->GetTransform());
-    engine::RectTransform& knob = engine::ui::Place(*knobObject).Anchored({1, 0.5f}, {44, 44});
+    engine::RectTransform& knob = engine::ui::Place(*knobObject).Anchored({1, 0.5f}, {56, 56});
     auto* knobImage = knobObject->AddComponent<engine::Image>();
     knobImage->sprite = "circle";
     knobImage->raycastTarget = false;

@@ -125,7 +125,7 @@ void BuildShopScene() {
     popup->coinsText = Label(*Element("Coins", *card, {1, 1}, {110, 40}, {-156, -44}), "0", 28, Ink,
                              engine::Text::Alignment::Left);
     popup->closeButton =
-        Button("shopCloseButton", *card, "", {1, 1}, {56, 56}, {-44, -44}, ButtonBlue);
+        Button("shopCloseButton", *card, "", {1, 1}, {68, 68}, {-48, -48}, ButtonBlue);
     Label(popup->closeButton->GetGameObject(), "\u00d7", 40, Color::White());
 
     GameObject* grid = Element("Grid", *card, {0.5f, 1}, {490, 584}, {0, -380});

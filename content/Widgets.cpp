@@ -1,5 +1,7 @@
 #include "content/Widgets.h"
 
+#include <algorithm>
+
 #include "battle/Layers.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -31,6 +33,18 @@ engine::GameObject* UiNode(const char* name, engine::GameObject& parent) {
     engine::GameObject* go = engine::GameObject::Create(name, &parent.GetTransform());
     go->SetLayer(Layers::UI);
     return go;
+}
+
+// About how wide a bold label is, in units of its font size (DejaVu Sans Bold's capitals are
+// wider than its small letters, its punctuation narrower).
+float LabelEms(const std::string& text) {
+    float ems = 0;
+    for (unsigned char c : text)
+        ems += c >= 'A' && c <= 'Z'   ? 0.78f
+               : c >= 'a' && c <= 'z' ? 0.64f
+               : c == ' '             ? 0.35f
+                                      : 0.45f;
+    return ems;
 }
 
 }  // namespace
@@ -67,7 +81,11 @@ engine::Button* Button(const char* name, engine::GameObject& parent, const std::
     engine::ui::Place(*go).Anchored(anchor, size, position);
     go->AddComponent<engine::Image>()->color = color;
     auto* button = go->AddComponent<engine::Button>();
-    if (!label.empty()) Label(*go, label, size.y * 0.42f, engine::Color::White());
+    // Sized to the button's height, and smaller where a long label would otherwise run to its
+    // edges: it keeps about a seventh of the width free on either side.
+    if (!label.empty())
+        Label(*go, label, std::min(size.y * 0.42f, 0.72f * size.x / LabelEms(label)),
+              engine::Color::White());
     return button;
 }
 

@@ -7,6 +7,7 @@ JOBS=${JOBS:-$(nproc)}
 PREFIX=$(bash "$ROOT/scripts/web-deps.sh" | tail -1)
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 BUILD=$ROOT/build/web-cmake
+mkdir -p "$ROOT/build"
 emcmake cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKELVARRO_WEB_DEPS="$PREFIX" \
   -DWEB_OUT="$ROOT/build/web" ${KELVARRO_PASSPHRASE:+"-DKELVARRO_PASSPHRASE=$KELVARRO_PASSPHRASE"} \
   >"$BUILD.log" 2>&1 || { tail -30 "$BUILD.log" >&2; exit 1; }

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Serves build/web on 127.0.0.1 with the types and headers the page needs.
+"""Serves build/web on 127.0.0.1 with the types and headers the page needs, compressed with gzip
+for every browser that asks for it, as a real host serves it.
 
 usage: web-serve.py [PORT] [FOLDER]   (PORT 0 picks a free one; the address is printed)
 """
 import functools
+import gzip
+import io
 import http.server
 import os
 import sys
+import threading
+
+# Files worth compressing (images and icons are small or compressed already).
+COMPRESSED = {".html", ".js", ".wasm", ".data", ".json", ".webmanifest", ".svg"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -18,6 +25,36 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".webmanifest": "application/manifest+json",
         ".svg": "image/svg+xml",
     }
+
+    # path -> (modification time, gzipped bytes): each file is compressed once per build.
+    gzipped = {}
+    lock = threading.Lock()
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        accepts = "gzip" in self.headers.get("Accept-Encoding", "")
+        if os.path.isdir(path) and self.path.split("?")[0].endswith("/"):
+            path = os.path.join(path, "index.html")
+        if (not accepts or not os.path.isfile(path)
+                or os.path.splitext(path)[1] not in COMPRESSED):
+            return super().send_head()
+        mtime = os.path.getmtime(path)
+        with self.lock:
+            cached = self.gzipped.get(path)
+        if not cached or cached[0] != mtime:
+            with open(path, "rb") as f:
+                cached = (mtime, gzip.compress(f.read(), compresslevel=9, mtime=0))
+            with self.lock:
+                self.gzipped[path] = cached
+        body = cached[1]
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Last-Modified", self.date_time_string(int(mtime)))
+        self.end_headers()
+        return io.BytesIO(body)
 
     def end_headers(self):
         # Each load asks again, so a new build shows at once; the service worker keeps the

@@ -322,6 +322,7 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string* error) {
     Shutdown();
+    _gl = {};
     auto build = [&](ShaderProgram& program, const char* inputs, const char* vertexBody,
                      const char* variant, const char* fragmentBody) {
         return program.Build(Source(inputs, vertexBody).c_str(),
@@ -394,6 +395,7 @@ bool GlRenderer::Init(std::string* error) {
 }
 
 void GlRenderer::Shutdown() {
+    _gl = {};
     if (!_ready) return;
     for (auto& m : _meshes) m.reset();
     if (_stripVbo) glDeleteBuffers(1, &_stripVbo);
@@ -418,6 +420,7 @@ void GlRenderer::Shutdown() {
 
 bool GlRenderer::SetBatching(bool on, std::string* error) {
     FlushQuads();
+    _gl = {};
     if (!on && !_meshShader.Id() && !BuildOneByOne(error)) return false;
     _batching = on;
     return true;
@@ -426,6 +429,7 @@ bool GlRenderer::SetBatching(bool on, std::string* error) {
 // The shaders that draw every mesh and quad on its own, with one switch for every material:
 // only the comparison with the batched drawing uses them, so nobody else compiles them.
 bool GlRenderer::BuildOneByOne(std::string* error) {
+    _gl = {};  // a new program may take the name of one that was in use
     if (!_meshShader.Build(Source(MeshOneByOneInputs, MeshVertexBody).c_str(),
                            Source(MeshEveryPath, MeshFragmentBody).c_str(), error) ||
         !_uiShader.Build(Source(UiOneByOneInputs, UiVertexBody).c_str(),
@@ -484,23 +488,23 @@ void GlRenderer::BindTarget(const RenderTarget* target, Viewport viewport) {
 
 void GlRenderer::Clear(Color color, bool clearColor, bool clearDepth) {
     FlushQuads();
-    glEnable(GL_SCISSOR_TEST);
+    Set(GlState::ScissorTest, true);
     glClearColor(color.r, color.g, color.b, color.a);
-    glDepthMask(GL_TRUE);
+    DepthMask(true);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     GLbitfield bits =
         (clearColor ? GL_COLOR_BUFFER_BIT : 0) | (clearDepth ? GL_DEPTH_BUFFER_BIT : 0);
     if (bits) glClear(bits);
-    glDisable(GL_SCISSOR_TEST);
+    Set(GlState::ScissorTest, false);
 }
 
 void GlRenderer::ClearWindow(Color color, int drawableWidth, int drawableHeight) {
     FlushQuads();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
+    Set(GlState::ScissorTest, false);
     glViewport(0, 0, drawableWidth, drawableHeight);
     glClearColor(color.r, color.g, color.b, color.a);
-    glDepthMask(GL_TRUE);
+    DepthMask(true);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     glViewport(_viewport.x, _viewport.y, _viewport.width, _viewport.height);
@@ -518,21 +522,21 @@ const Vector3 LightDirection = Vector3{0.35f, -0.75f, 0.55f}.Normalized();
 
 void GlRenderer::SetMeshState(bool transparent) {
     FlushQuads();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
+    Set(GlState::DepthTest, true);
+    DepthFunc(GL_LEQUAL);
+    Set(GlState::CullFace, true);
     glCullFace(GL_BACK);
     if (transparent) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
+        Set(GlState::Blend, true);
+        BlendFunc();
+        DepthMask(false);
     } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
+        Set(GlState::Blend, false);
+        DepthMask(true);
     }
     glActiveTexture(GL_TEXTURE0);
     if (_batching) return;  // each batch picks its material
-    glUseProgram(_meshShader.Id());
+    UseProgram(_meshShader.Id());
     glUniformMatrix4fv(_mu.viewProjection, 1, GL_FALSE, _viewProjection.m);
     glUniform3f(_mu.lightDir, LightDirection.x, LightDirection.y, LightDirection.z);
     glUniform1i(_mu.texture, 0);
@@ -541,7 +545,7 @@ void GlRenderer::SetMeshState(bool transparent) {
 void GlRenderer::UseMeshMaterial(const MeshDraw& first) {
     const size_t kind = !first.texture ? 0 : first.outline > 0 ? 2 : 1;
     const MeshMaterial& m = _meshMaterials[kind];
-    glUseProgram(m.program.Id());
+    UseProgram(m.program.Id());
     glUniformMatrix4fv(m.viewProjection, 1, GL_FALSE, _viewProjection.m);
     glUniform3f(m.lightDir, LightDirection.x, LightDirection.y, LightDirection.z);
     glUniform1i(m.texture, 0);
@@ -585,9 +589,9 @@ void GlRenderer::SetMeshPicture(const MeshDraw& mesh) {
     glFrontFace(Mirrored(mesh) ? GL_CCW : GL_CW);
     // A flat quad is seen from both sides (a picture, a floor seen from below).
     if (mesh.shape == PrimitiveShape::Quad || mesh.shape == PrimitiveShape::Plane)
-        glDisable(GL_CULL_FACE);
+        Set(GlState::CullFace, false);
     else
-        glEnable(GL_CULL_FACE);
+        Set(GlState::CullFace, true);
     glBindTexture(GL_TEXTURE_2D, mesh.texture ? mesh.texture->Id() : _white.Id());
 }
 
@@ -730,14 +734,14 @@ void GlRenderer::DrawParticles(const std::vector<ParticleDraw>& particles) {
 void GlRenderer::FlushWorld() {
     if (_strip.empty()) return;
     FlushQuads();
-    glUseProgram(_stripShader.Id());
+    UseProgram(_stripShader.Id());
     glUniformMatrix4fv(_su.viewProjection, 1, GL_FALSE, _viewProjection.m);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Set(GlState::DepthTest, true);
+    DepthFunc(GL_LEQUAL);
+    DepthMask(false);
+    Set(GlState::CullFace, false);
+    Set(GlState::Blend, true);
+    BlendFunc();
     glBindVertexArray(_stripVao);
     glBindBuffer(GL_ARRAY_BUFFER, _stripVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_strip.size() * sizeof(StripVertex)),
@@ -745,7 +749,7 @@ void GlRenderer::FlushWorld() {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_strip.size()));
     ++_drawCalls;
     _strip.clear();
-    glDepthMask(GL_TRUE);
+    DepthMask(true);
 }
 
 GlRenderer::QuadState GlRenderer::StateOf(const UiQuad& q) {
@@ -760,24 +764,24 @@ GlRenderer::QuadState GlRenderer::StateOf(const UiQuad& q) {
 }
 
 void GlRenderer::SetQuadState(const QuadState& state) {
-    glDisable(GL_CULL_FACE);
+    Set(GlState::CullFace, false);
     if (state.mask == UiQuad::Mask::Mark) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glDepthMask(GL_TRUE);
+        Set(GlState::DepthTest, true);
+        DepthFunc(GL_ALWAYS);
+        DepthMask(true);
     } else if (state.mask == UiQuad::Mask::Masked) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_FALSE);
+        Set(GlState::DepthTest, true);
+        DepthFunc(GL_LESS);
+        DepthMask(false);
     } else {
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
+        Set(GlState::DepthTest, false);
+        DepthMask(false);
     }
     if (state.opaque) {
-        glDisable(GL_BLEND);
+        Set(GlState::Blend, false);
     } else {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        Set(GlState::Blend, true);
+        BlendFunc();
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, state.texture ? state.texture->Id() : _white.Id());
@@ -814,7 +818,7 @@ GlRenderer::UiInstance GlRenderer::InstanceOf(const UiQuad& q) {
 void GlRenderer::FlushQuads() {
     if (_quads.empty()) return;
     const UiMaterial& m = _uiMaterials[(_quadState.texture ? 1 : 0) + (_quadState.filled ? 2 : 0)];
-    glUseProgram(m.program.Id());
+    UseProgram(m.program.Id());
     SetQuadState(_quadState);
     glUniform2f(m.screen, static_cast<float>(_viewport.width),
                 static_cast<float>(_viewport.height));
@@ -829,7 +833,7 @@ void GlRenderer::FlushQuads() {
 }
 
 void GlRenderer::DrawQuadNow(const UiQuad& q) {
-    glUseProgram(_uiShader.Id());
+    UseProgram(_uiShader.Id());
     SetQuadState(StateOf(q));
     const UiInstance i = InstanceOf(q);
     glUniform4fv(_uu.rect, 1, i.rect);
@@ -902,8 +906,44 @@ std::vector<uint8_t> GlRenderer::ReadPixels(Viewport area) {
     return topDown;
 }
 
+void GlRenderer::Set(GlState::Cap cap, bool on) {
+    static constexpr GLenum Caps[] = {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST};
+    if (_gl.caps[cap] == static_cast<int8_t>(on)) return;
+    _gl.caps[cap] = static_cast<int8_t>(on);
+    if (on)
+        glEnable(Caps[cap]);
+    else
+        glDisable(Caps[cap]);
+}
+
+void GlRenderer::DepthMask(bool on) {
+    if (_gl.depthMask == static_cast<int8_t>(on)) return;
+    _gl.depthMask = static_cast<int8_t>(on);
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void GlRenderer::DepthFunc(unsigned func) {
+    if (_gl.depthFunc == func) return;
+    _gl.depthFunc = func;
+    glDepthFunc(func);
+}
+
+// The one blending the game draws with: straight alpha, the picture's own alpha kept.
+void GlRenderer::BlendFunc() {
+    if (_gl.blendFunc) return;
+    _gl.blendFunc = true;
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::UseProgram(unsigned program) {
+    if (_gl.program == program) return;
+    _gl.program = program;
+    glUseProgram(program);
+}
+
 void GlRenderer::EndFrame() {
     FlushQuads();
+    _gl = {};
     _text.EndFrame();
     _lastDrawCalls = _drawCalls;
     _drawCalls = 0;

@@ -203,6 +203,24 @@ class GlRenderer {
     void DrawQuadNow(const UiQuad& quad);
     void FlushQuads();  // draws the quads waiting in the current batch
 
+    // What GL was last told, so that a call that would change nothing is not made: in a page
+    // each one is a trip into the browser's WebGL. Only this class sets these; all is forgotten
+    // at Init and at the end of each frame.
+    struct GlState {
+        enum Cap { Blend, DepthTest, CullFace, ScissorTest, CapCount };
+        std::array<int8_t, CapCount> caps{-1, -1, -1, -1};
+        int8_t depthMask = -1;
+        unsigned depthFunc = 0;
+        bool blendFunc = false;
+        unsigned program = ~0u;
+    };
+    void Set(GlState::Cap cap, bool on);
+    void DepthMask(bool on);
+    void DepthFunc(unsigned func);
+    void BlendFunc();
+    void UseProgram(unsigned program);
+    GlState _gl;
+
     bool _ready = false;
     bool _batching = true;
     ShaderProgram _meshShader, _stripShader, _uiShader;

@@ -51,6 +51,7 @@ bool TextCache::Init(std::string* error) {
 
 void TextCache::Shutdown() {
     _images.clear();
+    _sizes.clear();
     for (auto& [key, font] : _fonts)
         if (font) TTF_CloseFont(font);
     _fonts.clear();
@@ -70,11 +71,19 @@ TTF_Font* TextCache::Font(int pixelSize, bool bold) {
 }
 
 bool TextCache::Measure(std::string_view text, int pixelSize, bool bold, int* width, int* height) {
-    *width = *height = 0;
-    TTF_Font* font = Font(pixelSize, bold);
-    if (!font) return false;
-    std::string s(text);
-    return TTF_SizeUTF8(font, s.c_str(), width, height) == 0;
+    auto key = std::make_tuple(std::string(text), pixelSize, bold);
+    auto it = _sizes.find(key);
+    if (it == _sizes.end()) {
+        Measured size;
+        if (TTF_Font* font = Font(pixelSize, bold))
+            size.ok = TTF_SizeUTF8(font, std::get<0>(key).c_str(), &size.width, &size.height) == 0;
+        if (!size.ok) size.width = size.height = 0;
+        it = _sizes.emplace(std::move(key), size).first;
+    }
+    it->second.lastUsed = _frame;
+    *width = it->second.width;
+    *height = it->second.height;
+    return it->second.ok;
 }
 
 const TextImage* TextCache::Get(std::string_view text, int pixelSize, bool bold, int wrapWidth) {
@@ -123,6 +132,9 @@ const TextImage* TextCache::Get(std::string_view text, int pixelSize, bool bold,
 
 void TextCache::EndFrame() {
     ++_frame;
+    std::erase_if(_sizes, [this](const auto& entry) {
+        return _frame - entry.second.lastUsed > ForgetAfterFrames;
+    });
     for (auto it = _images.begin(); it != _images.end();) {
         if (_frame - it->second->lastUsed > ForgetAfterFrames)
             it = _images.erase(it);

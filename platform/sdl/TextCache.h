@@ -45,6 +45,13 @@ class TextCache {
     std::string _regularPath, _boldPath;
     std::map<std::pair<int, bool>, TTF_Font*> _fonts;
     std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TextImage>> _images;
+    // Sizes of lines measured, kept like the pictures: every label is measured every frame.
+    struct Measured {
+        int width = 0, height = 0;
+        bool ok = false;
+        int64_t lastUsed = 0;
+    };
+    std::map<std::tuple<std::string, int, bool>, Measured, std::less<>> _sizes;
     int64_t _frame = 0;
     bool _started = false;
 };

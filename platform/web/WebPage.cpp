@@ -11,7 +11,11 @@ namespace {
 
 // clang-format off
 // (The bodies are JavaScript, passed through the preprocessor: no strict equality there.)
-// The page (index.html) defines kelvarroSync, which runs FS.syncfs over the mounted store.
+EM_JS(bool, PageIsBrowser, (), {
+    return typeof window == 'object' && typeof document == 'object';
+});
+
+// The page (page.js) defines kelvarroSync, which runs FS.syncfs over the mounted store.
 EM_JS(void, PageRequestSync, (), {
     if (typeof Module != 'undefined' && Module.kelvarroSync) Module.kelvarroSync();
 });
@@ -32,6 +36,10 @@ void OneFrame() {
 
 }  // namespace
 
+bool InPage() {
+    return PageIsBrowser();
+}
+
 void RequestDataSync() {
     PageRequestSync();
 }
@@ -48,6 +56,12 @@ void Vibrate(int milliseconds) {
 }
 
 }  // namespace platform::web
+
+// The game moved to another tab: no more frames here, so this tab changes nothing further. The
+// loop is paused, not cancelled: a cancelled loop would end the program as if it had exited.
+extern "C" EMSCRIPTEN_KEEPALIVE void kelvarro_stop() {
+    emscripten_pause_main_loop();
+}
 
 // The page's back gesture (and the Android back button in a browser) arrives as the back key.
 extern "C" EMSCRIPTEN_KEEPALIVE void kelvarro_back() {

@@ -59,7 +59,8 @@ struct AdOverlayView {
     float elapsed = 0;   // seconds on screen
     float duration = 0;  // interstitial: until it closes itself; rewarded: the video's length
     bool closeAvailable = false;
-    ScreenRect closeButton{0.86f, 0.90f, 0.10f, 0.06f};
+    // 0.125 of the width and 0.07 of the height: at least 44 CSS pixels on a 360-point-wide phone.
+    ScreenRect closeButton{0.845f, 0.89f, 0.125f, 0.07f};
     bool videoEnded = false;
     bool autoClose = false;
 };

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -99,6 +100,31 @@ TEST(CommandLine, TakesTheEdgesOfEveryRange) {
     EXPECT_EQ(line.options.levels, 1000000);
     EXPECT_EQ(ParseCommandLine({"--ad-fill", "1", "--seed", "0"}).options.seed, 0u);
     EXPECT_EQ(ParseCommandLine({"profile", "show", "--data-dir", "d"}).options.dataDir, "d");
+}
+
+TEST(CommandLine, APageRefusesWhatHasNoMeaningThere) {
+    const std::vector<std::pair<std::vector<std::string>, const char*>> refused = {
+        {{"--headless"}, "--headless has no meaning in a page"},
+        {{"--autoplay", "--window", "100x200"}, "--window has no meaning in a page"},
+        {{"--fullscreen"}, "--fullscreen has no meaning"},
+        {{"--data-dir", "/data"}, "--data-dir has no meaning"},
+        {{"--script", "moves.txt"}, "--script has no meaning"},
+        {{"--fixed-step", "--frames", "9", "--screenshot", "x.png"}, "--screenshot has no meaning"},
+        {{"profile", "show"}, "profile has no meaning"},
+        // The desktop's own refusals come first and read the same.
+        {{"--seed", "NaN"}, "--seed takes a whole number"},
+    };
+    for (const auto& [arguments, says] : refused) {
+        const CommandLine line = ParseCommandLine(arguments, true);
+        EXPECT_EQ(line.exitCode, 2) << arguments.front();
+        EXPECT_NE(line.error.find(says), std::string::npos) << line.error;
+        // The same flags are fine on the desktop and under Node.
+        if (arguments.front() != "--seed") {
+            EXPECT_EQ(ParseCommandLine(arguments).exitCode, -1);
+        }
+    }
+    const CommandLine play = ParseCommandLine({"--autoplay", "--levels", "3", "--trace"}, true);
+    EXPECT_EQ(play.exitCode, -1) << play.error;
 }
 
 TEST(CommandLine, WindowGivesItsSizeElse540By960) {

@@ -18,7 +18,7 @@ TEST(OggVorbis, TheBuiltMusicDecodesToEightBarsOfSound) {
     ASSERT_NE(clip, nullptr) << "Sounds/music.ogg among " << engine::Application::AssetsPath();
     EXPECT_EQ(clip->Name(), "music");
     EXPECT_EQ(clip->Channels(), 1);
-    EXPECT_EQ(clip->Frequency(), 32000);
+    EXPECT_EQ(clip->Frequency(), 22050);
     EXPECT_NEAR(clip->Length(), 8 * 4 * 60.0f / 112, 0.05f);
     // Sound all through: no second of it is silent, and nothing clips.
     const auto& data = clip->Data();

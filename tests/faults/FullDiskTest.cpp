@@ -67,11 +67,16 @@ TEST(FullDisk, TheGamePlaysOnAndWhatIsOnDiskStaysWhole) {
     EXPECT_EQ(log.Count(engine::LogLevel::Error, "Profile: cannot write"), 1);
 
     disk.Free();
-    // Two levels: an advertisement, whose events are what is written here, waits 45 s after
-    // the last one, which one short level may not reach.
-    ASSERT_EQ(game.PlayLevels(2), 2);
-    game.Frames(2);
-    EXPECT_EQ(Faults::ReadSave(Profile::SavePath())->playCount, 5);
+    // An advertisement, whose events are what is written here, waits 45 s after the last one:
+    // the game plays on (a level at least) until one has come, a few short levels at the most.
+    const fs::path events = data / "analytics" / "events.jsonl";
+    int played = 0;
+    do {
+        ASSERT_EQ(game.PlayLevels(1), 1);
+        game.Frames(2);
+        ++played;
+    } while (played < 8 && WholeLines(events) <= before["events.jsonl"]);
+    EXPECT_EQ(Faults::ReadSave(Profile::SavePath())->playCount, 3 + played);
     for (const char* file : Telemetry) {
         SCOPED_TRACE(file);
         WholeLines(data / "analytics" / file);

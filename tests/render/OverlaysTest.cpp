@@ -91,10 +91,11 @@ TEST(ServiceOverlays, TheBannerAndTheAdvertisementCoverTheGame) {
     const sdk::ScreenRect& close = ads->Overlay().closeButton;
     auto closeX = static_cast<int>((close.x + close.width / 2) * 540);
     auto closeY = static_cast<int>((close.y + close.height / 2) * 960);
-    EXPECT_FALSE(render_test::IsNear(ad.Pixel(closeX + 12, closeY + 12), Color::White(), 40));
+    // Below the X, inside the round button.
+    EXPECT_FALSE(render_test::IsNear(ad.Pixel(closeX, closeY + 24), Color::White(), 40));
     ads->Advance(3);  // the close control comes after a moment
     ASSERT_TRUE(ads->Overlay().closeAvailable);
     s.Frames(1);
-    EXPECT_TRUE(render_test::IsNear(s.Read("advertisement_close").Pixel(closeX + 12, closeY + 12),
+    EXPECT_TRUE(render_test::IsNear(s.Read("advertisement_close").Pixel(closeX, closeY + 24),
                                     {0.93f, 0.93f, 0.93f}, 40));
 }

@@ -30,6 +30,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/sdl/RenderSystem.h"
@@ -74,6 +75,11 @@ class PlayScreen : public ::testing::Test, protected Kelvarro::Testing::GameStep
         sdk::Services::Clear();
     }
     Gameplay& Level() { return *Gameplay::Instance(); }
+    // Next after a win, replay after a loss.
+    engine::Button* ResultButton() {
+        return Level().nextButton->GetGameObject().ActiveSelf() ? Level().nextButton.Get()
+                                                                : Level().replayButton.Get();
+    }
     sdk::AdSimulator& Ads() {
         return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
     }
@@ -161,10 +167,86 @@ TEST_P(PlayScreenAtSize, NoButtonOfAnyPhaseLiesUnderTheBanner) {
     ASSERT_TRUE(FramesUntil([&] { return !Level().m_Played; }, 6000));
     autoplay.reset();
     Frames(30);
-    engine::Button* result = Level().nextButton->GetGameObject().ActiveSelf()
-                                 ? Level().nextButton.Get()
-                                 : Level().replayButton.Get();
+    engine::Button* result = ResultButton();
     ExpectClearOfTheBanner({result, Level().settingButton.Get()}, "banner_result");
+}
+
+// Readable at a glance, at every size the window allows: each button's label keeps a margin
+// inside its button, the level number stays on screen in the duel, and the result's title
+// stands out from what is behind it by at least 4.5:1.
+TEST_P(PlayScreenAtSize, LabelsKeepTheirMarginsAndTheTitleReads) {
+    Start(GetParam());
+    // The pixels a label draws: the frame with it against the frame without it.
+    auto inkOf = [&](engine::Text& label, const std::string& name) {
+        Picture with = Draw(name);
+        label.SetEnabled(false);
+        Picture without = Draw(name + "_without");
+        label.SetEnabled(true);
+        int xMin = with.width, xMax = -1, yMin = with.height, yMax = -1;
+        double brightest = 0, behind = 0;
+        int n = 0;
+        auto luminance = [](render_test::Rgba p) {
+            auto lin = [](double c) {
+                c /= 255;
+                return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(p.r) + 0.7152 * lin(p.g) + 0.0722 * lin(p.b);
+        };
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                auto p = with.Pixel(x, y), q = without.Pixel(x, y);
+                if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+                xMin = std::min(xMin, x), xMax = std::max(xMax, x);
+                yMin = std::min(yMin, y), yMax = std::max(yMax, y);
+                brightest = std::max(brightest, luminance(p));
+                behind += luminance(q);
+                ++n;
+            }
+        struct Ink {
+            int xMin, xMax, yMin, yMax;
+            double contrast;
+        };
+        const double back = n ? behind / n : 0;
+        return Ink{xMin, xMax, yMin, yMax, (brightest + 0.05) / (back + 0.05)};
+    };
+    auto expectInside = [&](engine::Button& button, const std::string& name) {
+        engine::Text* label = button.GetGameObject().GetComponentInChildren<engine::Text>();
+        ASSERT_NE(label, nullptr) << name;
+        const auto ink = inkOf(*label, name);
+        const engine::UiRect r = RectOf(button);
+        ASSERT_GE(ink.xMax, 0) << name << ": the label drew nothing";
+        const float marginX = 0.08f * r.Width(), marginY = 0.1f * r.Height();
+        EXPECT_GE(ink.xMin, r.xMin + marginX) << name;
+        EXPECT_LE(ink.xMax, r.xMax - marginX) << name;
+        EXPECT_GE(ink.yMin, r.yMin + marginY) << name;
+        EXPECT_LE(ink.yMax, r.yMax - marginY) << name;
+    };
+    expectInside(*Level().refreshButton, "label_refresh");
+    expectInside(*Level().eraseButton, "label_erase");
+    expectInside(*Level().fightButton, "label_fight");
+
+    autoplay = std::make_unique<Kelvarro::Autoplay>(std::nullopt, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return Level().IsReadyForWar(); }, 900));
+    Frames(30);
+    expectInside(*Level().throwButton, "label_throw");
+    expectInside(*Level().attackButton, "label_attack");
+    // The level's number is still there, on screen.
+    engine::Text* number = nullptr;
+    for (engine::Text* t : Level().GetGameObject().GetComponentsInChildren<engine::Text>())
+        if (t->text.rfind("Level ", 0) == 0 && t->GetGameObject().ActiveInHierarchy()) number = t;
+    ASSERT_NE(number, nullptr) << "no level number in the duel";
+    const auto levelInk = inkOf(*number, "label_level");
+    EXPECT_GE(levelInk.xMax, 0) << "the level number is drawn";
+    EXPECT_GE(levelInk.contrast, 4.5);
+
+    ASSERT_TRUE(FramesUntil([&] { return !Level().m_Played; }, 6000));
+    autoplay.reset();
+    Frames(30);
+    engine::Button* result = ResultButton();
+    expectInside(*result, "label_result_button");
+    const auto title = inkOf(*Level().resultText, "result_title");
+    EXPECT_GE(title.xMax, 0) << "the title is drawn";
+    EXPECT_GE(title.contrast, 4.5) << "the title against what is behind it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PlayScreenAtSize,

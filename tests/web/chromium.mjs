@@ -84,8 +84,11 @@ class Browser {
     }
   }
 
-  async newPage(browserContextId = undefined) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', browserContextId });
+  // `newWindow`: a window of its own, so that the page keeps its frames beside the others (a tab
+  // behind another gets none).
+  async newPage(browserContextId = undefined, { newWindow = false } = {}) {
+    if (typeof browserContextId === 'object') return this.newPage(undefined, browserContextId);
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', browserContextId, newWindow });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
     this.#sessions.set(sessionId, page);
@@ -97,7 +100,9 @@ class Browser {
   async createBrowserContext() {
     const { browserContextId } = await this.send('Target.createBrowserContext', { disposeOnDetach: true });
     return {
-      newPage: () => this.newPage(browserContextId),
+      // A window of its own: once a tab has opened in the browser's own window, Chromium opens
+      // no tab of another context without one.
+      newPage: (options) => this.newPage(browserContextId, { newWindow: true, ...options }),
       close: () => this.send('Target.disposeBrowserContext', { browserContextId }),
     };
   }
@@ -253,9 +258,9 @@ class Page {
     return this.evaluate(new Function('s', `return (${fn})(document.querySelector(s));`), selector);
   }
 
-  async waitForFunction(fn, { timeout = 30000 } = {}) {
+  async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
     const deadline = Date.now() + timeout;
-    while (!(await this.evaluate(fn))) {
+    while (!(await this.evaluate(fn, ...args))) {
       if (Date.now() > deadline) throw new Error(`waitForFunction timed out: ${fn}`);
       await new Promise((r) => setTimeout(r, 50));
     }

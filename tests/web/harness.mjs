@@ -33,13 +33,22 @@ export function desktopEnv(program) {
 export async function startServer() {
   const server = spawn('python3', [path.join(root, 'scripts/web-serve.py'), '0', webDir],
     { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  for await (const chunk of server.stdout) {
-    out += chunk;
-    const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
-    if (m) return { url: m[0], stop: () => server.kill() };
-  }
-  throw new Error('the page server did not start: ' + out);
+  // The server's output is read to its end: a pipe closed after the first line would break the
+  // server's next write.
+  return new Promise((resolve, reject) => {
+    let out = '', started = false;
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', (chunk) => {
+      if (started) return;
+      out += chunk;
+      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (m) {
+        started = true;
+        resolve({ url: m[0], stop: () => server.kill() });
+      }
+    });
+    server.once('exit', () => { if (!started) reject(new Error('the page server did not start: ' + out)); });
+  });
 }
 
 export async function startBrowser() {
@@ -62,9 +71,9 @@ export class GamePage {
     page.on('pageerror', (e) => this.errors.push(e.message));
   }
 
-  // `opener` is the browser or a browser context of its own.
-  static async open(opener, url, viewport = { width: 540, height: 960 }) {
-    const page = await opener.newPage();
+  // `opener` is the browser or a browser context of its own; `options` go to its newPage.
+  static async open(opener, url, viewport = { width: 540, height: 960 }, options = {}) {
+    const page = await opener.newPage(options);
     await page.setViewport(viewport);
     const game = new GamePage(page);
     await game.goto(url);
@@ -173,12 +182,12 @@ export class GamePage {
     await this.page.touchscreen.touchEnd();
   }
 
-  // Waits for the page's copies of the data folder to IndexedDB to settle.
+  // Waits for the page's copies of the data folder to IndexedDB to settle, written.
   async savedToStore(timeoutMs = 30000) {
     const deadline = Date.now() + timeoutMs;
     while (Date.now() < deadline) {
       const s = await this.page.evaluate(() => Module.kelvarroSyncState());
-      if (!s.busy && s.synced > 0) return s;
+      if (!s.busy && !s.failing && s.synced > 0) return s;
       await new Promise((r) => setTimeout(r, 100));
     }
     throw new Error('the data folder never reached IndexedDB');

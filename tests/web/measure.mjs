@@ -39,6 +39,18 @@ console.log(`  together: ${(total / 1e6).toFixed(2)} MB gzipped`);
 const server = await startServer();
 const browser = await startBrowser();
 try {
+  // What a browser downloads from make web-serve, which compresses as a host does.
+  const files = ['', 'page.js', 'files.json', 'kelvarro.js', 'kelvarro.wasm', 'kelvarro.data',
+    'manifest.webmanifest', 'icon.svg', 'sw.js'];
+  let wire = 0;
+  for (const f of files) {
+    const r = await fetch(server.url + f, { headers: { 'Accept-Encoding': 'gzip' } });
+    const length = Number(r.headers.get('Content-Length'));
+    await r.arrayBuffer();
+    wire += length;
+  }
+  console.log(`over the wire from make web-serve (gzip): ${(wire / 1e6).toFixed(2)} MB for the page's ${files.length} files`);
+
   // A new browser context per load: nothing cached, no saved profile, no service worker.
   const loads = [];
   for (let i = 0; i < 3; i++) {

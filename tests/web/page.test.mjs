@@ -125,6 +125,209 @@ describe('saves that survive', () => {
   });
 });
 
+// The page's own line (loading, a start failure, another tab) and its button.
+const pageLine = (game) => game.page.evaluate(() => {
+  const s = document.getElementById('status');
+  return s.hidden ? null : document.getElementById('line').textContent;
+});
+const press = (game) => game.page.evaluate(() => document.querySelector('#status button').click());
+async function untilLine(game, test, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  let line;
+  while (Date.now() < deadline) {
+    line = await pageLine(game);
+    if (line !== null && test(line)) return line;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`the page's line stayed ${JSON.stringify(line)}`);
+}
+const levelDone = (n) => (_, lines) => lines.some((l) => new RegExp(`^level ${n}: (win|loss) after \\d+ frames$`).test(l.text));
+const runOver = (_, lines) => lines.some((l) => l.text.startsWith('kelvarro: run over'));
+const counted = (st) => Number.isInteger(st.playCount);
+
+describe('a store that fails', () => {
+  let context;
+  before(async () => { context = await browser.createBrowserContext(); });
+  after(async () => context?.close());
+
+  test('a full store is said once and the game plays on; room again, or the site\'s data cleared, and every level is kept', async () => {
+    const game = await GamePage.open(context, server.url + '?autoplay&levels=3&trace');
+    const origin = new URL(server.url).origin;
+    await game.until('the play count', counted);
+    const first = await game.savedToStore();
+    // A full store: every write into it is refused as a full quota is. (Chromium's own quota
+    // override, Storage.overrideQuotaForOrigin, does not reach a page's IndexedDB here.)
+    await game.page.evaluate(() => {
+      const put = IDBObjectStore.prototype.put;
+      window.storeFull = true;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.storeFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+    });
+    await game.until('the first level', levelDone(1), 180000);
+    await game.page.waitForFunction(() => Module.kelvarroSyncState().failures >= 2, { timeout: 30000 });
+    const said = await game.page.evaluate(() => ({
+      notices: Module.kelvarroNotices(), shown: !document.getElementById('notice').hidden,
+      text: document.getElementById('notice').textContent,
+    }));
+    assert.equal(said.notices.filter((n) => n.includes('cannot be saved')).length, 1, said.notices.join('\n'));
+    assert.ok(said.shown, 'the notice is on screen');
+    assert.match(said.text, /progress cannot be saved/);
+    assert.ok((await pageLine(game)) === null, 'the game is not covered');
+
+    await game.page.evaluate(() => { window.storeFull = false; });
+    await game.page.waitForFunction((n) => {
+      const s = Module.kelvarroSyncState();
+      return !s.failing && s.synced > n;
+    }, { timeout: 60000 }, first.synced);
+
+    // The site's data cleared while playing: the next save puts the whole profile back.
+    assert.ok(!runOver(null, game.lines), 'the run ended before the store was cleared: nothing to test');
+    await game.page.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' });
+    await game.until('the browser to close the cleared store', (_, lines) =>
+      lines.some((l) => l.text.startsWith('kelvarro: the browser closed the store')), 30000);
+    await game.until('the run to end', runOver, 180000);
+    const end = game.state().playCount;
+    await game.savedToStore();
+    await game.goto(server.url + '?trace');
+    const saved = (await game.until('the saved play count', counted)).playCount;
+    assert.equal(saved, end);
+    await game.page.close();
+  });
+});
+
+describe('a page that says what is wrong', () => {
+  let context;
+  before(async () => { context = await browser.createBrowserContext(); });
+  after(async () => context?.close());
+
+  test('flags that make no sense are refused with the desktop\'s line', async () => {
+    for (const [query, line] of [
+      ['?headless', "kelvarro: --headless has no meaning in a page: a page always draws (see kelvarro --help)"],
+      ['?seed=NaN', "kelvarro: --seed takes a whole number from 0 to 18446744073709551615, not 'NaN' (see kelvarro --help)"],
+    ]) {
+      const game = await GamePage.open(context, server.url + query);
+      assert.equal(await untilLine(game, (l) => l.startsWith('kelvarro:')), line);
+      await game.page.close();
+    }
+  });
+
+  test('a failed download says which file, and its button tries again', async () => {
+    const game = await GamePage.open(context, 'about:blank');
+    await game.page.send('Network.enable');
+    await game.page.send('Network.setBlockedURLs', { urls: ['*/kelvarro.data'] });
+    await game.goto(server.url + '?trace');
+    assert.equal(await untilLine(game, (l) => l.startsWith('Could not')),
+      'Could not download kelvarro.data: no network, or the server did not answer.');
+    await game.page.send('Network.setBlockedURLs', { urls: [] });
+    await press(game);
+    await game.until('the drawing phase after trying again', drawing);
+    await game.page.close();
+  });
+
+  test('a browser without WebGL 2 is told so', async () => {
+    const game = await GamePage.open(context, 'about:blank');
+    await game.page.send('Page.addScriptToEvaluateOnNewDocument', {
+      source: `const get = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+          return type === 'webgl2' ? null : get.call(this, type, ...rest);
+        };`,
+    });
+    await game.goto(server.url);
+    assert.match(await untilLine(game, (l) => !l.startsWith('Loading')), /^This browser cannot show WebGL 2/);
+    await game.page.close();
+  });
+
+  test('landscape on a phone asks to turn it; the canvas keeps a pixel ratio of at most 2', async () => {
+    const game = await GamePage.open(context, server.url + '?trace',
+      { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await game.until('the drawing phase', drawing);
+    const landscape = await game.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    assert.equal(landscape, 'flex');
+    await game.page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await game.page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display === 'none');
+    await game.page.waitForFunction(() => document.querySelector('canvas').width === 780, { timeout: 10000 });
+    await game.page.close();
+  });
+});
+
+// In the browser's own context (Chromium opens no second tab in a context of its own), on an
+// origin of its own (localhost), so that its store and lock start empty.
+describe('one game per browser', () => {
+  const context = { newPage: (options) => browser.newPage(options) };
+  const url = () => server.url.replace('127.0.0.1', 'localhost');
+  const side = [{ width: 540, height: 960 }, { newWindow: true }];  // windows side by side
+
+  test('a second tab waits, takes the game over, and the tab it left writes nothing more', async () => {
+    const a = await GamePage.open(context, url() + '?autoplay&levels=1&trace', ...side);
+    const aStart = (await a.until('the first tab\'s play count', counted)).playCount;
+    assert.equal(aStart, 0);
+    // Side by side: the second tab does not start a game of its own.
+    const b = await GamePage.open(context, url() + '?autoplay&levels=1&trace', ...side);
+    assert.equal(await untilLine(b, (l) => l.includes('another tab')), 'Kelvarro is open in another tab.');
+    await a.until('the first tab\'s level', levelDone(1), 180000);
+    await a.until('the first tab\'s run to end', runOver);
+    const aEnd = a.state().playCount;
+    assert.equal(b.traces.length, 0, 'the waiting tab runs no game');
+
+    await press(b);
+    assert.equal(await untilLine(a, (l) => l.includes('moved')), 'Kelvarro moved to another tab.');
+    const bStart = (await b.until('the second tab\'s play count', counted)).playCount;
+    assert.equal(bStart, aEnd, 'the second tab goes on from what the first saved');
+    await b.until('the second tab\'s level', levelDone(1), 180000);
+    await b.until('the second tab\'s run to end', runOver);
+    const bEnd = b.state().playCount;
+    await b.savedToStore();
+
+    // The stale tab is shown and hidden again, and asked outright to save its copy.
+    const stale = await a.page.evaluate(async () => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      window.dispatchEvent(new Event('pagehide'));
+      await Module.kelvarroSync();
+      return Module.kelvarroSyncState();
+    });
+    assert.equal(stale.moved, true);
+    await a.page.close();
+
+    await b.goto(url() + '?trace');
+    const saved = (await b.until('the saved play count', counted)).playCount;
+    assert.equal(saved, (aEnd - aStart) + (bEnd - bStart), 'every level played in either tab is counted once');
+    assert.equal(saved, bEnd);
+    await b.page.close();
+  });
+
+  test('a tab frozen in the background has the game taken from it and writes nothing after', async () => {
+    const a = await GamePage.open(context, url() + '?trace', ...side);
+    await a.until('the drawing phase', drawing);
+    await a.page.send('Page.setWebLifecycleState', { state: 'frozen' });
+    const b = await GamePage.open(context, url() + '?trace', ...side);
+    await untilLine(b, (l) => l.includes('another tab'));
+    await press(b);  // the frozen tab cannot answer: after 5 s the lock is taken
+    await b.until('the drawing phase in the second tab', drawing);
+    await b.page.evaluate(() => {
+      Module.FS.writeFile('/data/fresh.txt', 'from the tab that has the game');
+      return Module.kelvarroSync();
+    });
+    await b.savedToStore();
+    await a.page.send('Page.setWebLifecycleState', { state: 'active' });
+    const stale = await a.page.evaluate(async () => {
+      Module.FS.writeFile('/data/stale.txt', 'from the frozen tab');
+      await Module.kelvarroSync();
+      return Module.kelvarroSyncState();
+    });
+    assert.equal(stale.moved, true);
+    await untilLine(a, (l) => l.includes('moved'));
+    await a.page.close();
+    await b.goto(url() + '?trace');
+    await b.until('the drawing phase after a reload', drawing);
+    assert.deepEqual(await b.page.evaluate(() => ['fresh.txt', 'stale.txt'].map((f) => Module.FS.readdir('/data').includes(f))),
+      [true, false]);
+    await b.page.close();
+  });
+});
+
 describe('the same game as the desktop', () => {
   const desktop = desktopProgram();
 

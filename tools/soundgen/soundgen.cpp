@@ -172,7 +172,7 @@ bool Write(const std::filesystem::path& path, std::vector<double> samples) {
 // The score: eight bars of four beats at 112 beats a minute, C - G - A minor - F twice, a bass
 // on the beats, a plucked arpeggio in eighths and a tune over the second half, with a soft
 // kick and a hat. The last bar leads back into the first, so the piece loops without a seam.
-constexpr int MusicRate = 32000;
+constexpr int MusicRate = 22050;  // a background loop needs no more, and decodes faster
 constexpr double Bpm = 112;
 
 double Midi(int note) {

@@ -1,9 +1,9 @@
 // The game's offline copy: every file of the page is fetched from the network when it can be
 // (so a new build is seen at once) and kept; without a network the kept copy is served.
 'use strict';
-const CACHE = 'kelvarro-v1';
-const FILES = ['./', 'index.html', 'kelvarro.js', 'kelvarro.wasm', 'kelvarro.data',
-               'manifest.webmanifest', 'icon.svg'];
+const CACHE = 'kelvarro-v2';
+const FILES = ['./', 'index.html', 'page.js', 'files.json', 'kelvarro.js', 'kelvarro.wasm',
+               'kelvarro.data', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));
