@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
-.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web analytics-up analytics-down analytics-report
+.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web analytics-up analytics-down analytics-report layers
 
 deps:
 	@bash scripts/deps.sh
@@ -55,6 +55,10 @@ web-serve: web
 # The page in headless Chromium, and the cipher's known answers under Node.
 test-web: web
 	@JOBS=$(JOBS) bash scripts/web-test.sh
+
+# docs/layers.svg: the layers' libraries and their links, drawn from CMake's own graph.
+layers: deps
+	@bash scripts/layers-picture.sh
 
 # A private ClickHouse on 127.0.0.1 (data in build/analytics) with the events table; prints the
 # --analytics-url to play with. PORT chooses its HTTP port (a free one by default).

@@ -21,6 +21,9 @@ class FrameDriver {
     // False for a driver that never asks for the end (a script of input, random play without a
     // frame count): the run then ends when the drivers that do end are finished.
     virtual bool Ends() const { return false; }
+    // When the run ends: prints what the driver has to say about the run; false when the run
+    // failed by the driver's measure (the program then exits with 1).
+    virtual bool Report() { return true; }
 };
 
 }  // namespace Kelvarro

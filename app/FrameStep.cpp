@@ -58,4 +58,10 @@ bool FrameStep::Step() {
     return !_over;
 }
 
+bool FrameStep::Report() {
+    bool passed = true;
+    for (auto& d : _drivers) passed = d->Report() && passed;
+    return passed;
+}
+
 }  // namespace Kelvarro

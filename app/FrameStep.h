@@ -42,6 +42,8 @@ class FrameStep {
     // Runs one frame; false once the run is over, after this frame or before it (then nothing
     // runs).
     bool Step();
+    // When the run ends: every driver's report; false when one found the run failed.
+    bool Report();
     // Frames run so far; the next frame's number is one more.
     int64_t Frames() const { return _frame; }
 

@@ -16,8 +16,9 @@ int RunHeadless(const FrameStepSettings& settings,
     while (step.Step()) {
     }
     game.Quit();
+    const bool passed = step.Report();
     std::fflush(stdout);
-    return 0;
+    return passed ? 0 : 1;
 }
 
 }  // namespace Kelvarro

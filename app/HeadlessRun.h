@@ -10,7 +10,7 @@
 namespace Kelvarro {
 
 // Plays until the frames run out, every driver is finished or the game quits; returns the exit
-// code (0).
+// code: 1 when a driver's report found the run failed, else 0.
 int RunHeadless(const FrameStepSettings& settings,
                 std::vector<std::unique_ptr<FrameDriver>>& drivers);
 

@@ -1,5 +1,7 @@
 #include "app/RandomPlay.h"
 
+#include <cstdio>
+
 #include "battle/Gameplay.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
@@ -98,6 +100,17 @@ void RandomPlay::AfterFrame(engine::World& world, int64_t frame) {
 void RandomPlay::Violation(int64_t frame, std::string what) {
     if (_violations.size() < 20)
         _violations.push_back("frame " + std::to_string(frame) + ": " + what);
+}
+
+bool RandomPlay::Report() {
+    std::printf(
+        "random play: %lld frames, %lld presses (%lld on buttons), %lld back keys, longest "
+        "action %.2f s\n",
+        static_cast<long long>(_framesRun), static_cast<long long>(_presses),
+        static_cast<long long>(_buttonPresses), static_cast<long long>(_backPresses),
+        LongestActionSeconds());
+    for (auto& v : _violations) std::printf("violation: %s\n", v.c_str());
+    return _violations.empty();
 }
 
 }  // namespace Kelvarro

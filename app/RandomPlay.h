@@ -23,6 +23,8 @@ class RandomPlay : public FrameDriver {
     void AfterFrame(engine::World& world, int64_t frame) override;
     bool Finished() const override { return _frames > 0 && _framesRun >= _frames; }
     bool Ends() const override { return _frames > 0; }
+    // What it did, and every violation it found; false when it found one.
+    bool Report() override;
 
     const std::vector<std::string>& Violations() const { return _violations; }
     int64_t FramesRun() const { return _framesRun; }

@@ -14,9 +14,10 @@ namespace Kelvarro {
 // Ties the game's storage and vibration to the page; call once before the game starts.
 void InstallWebPlatform();
 
-// Opens the canvas and hands the frames to the page, each one the same FrameStep as the window's
-// and the headless loop's. It does not come back once the page runs the game; it returns an exit
-// code only when the canvas cannot start.
+// Opens the canvas and hands the frames to the page, each one a frame of the same WindowSession
+// as the desktop's window; when the run is over the session finishes (screenshot, quit, data
+// sync, the drivers' reports) and the page prints "run over". It does not come back once the
+// page runs the game; it returns an exit code only when the canvas cannot start.
 int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>> drivers);
 
 }  // namespace Kelvarro

@@ -8,10 +8,6 @@
 #include "app/FrameDriver.h"
 #include "app/FrameStep.h"
 
-namespace engine {
-class World;
-}
-
 namespace Kelvarro {
 
 // The frames as every run steps them (how many, the manual clock's advance, the trace), and
@@ -27,10 +23,12 @@ struct WindowRunOptions : FrameStepSettings {
     bool fixedStep = false;
 };
 
-// Opens the window and plays until the player closes it, the game quits, `frames` have run or
-// every driver that ends is finished (and a few frames more, see FrameStepSettings).
+// Opens the window (a WindowSession) and plays until the player closes it, the game quits,
+// `frames` have run or every driver that ends is finished (and a few frames more, see
+// FrameStepSettings).
 // Returns the exit code: 0; 2 when there is no display (one line on stderr says how to run
-// headless); 1 when the window or its renderer cannot start.
+// headless); 1 when the window or its renderer cannot start, the screenshot cannot be written
+// or a driver's report found the run failed.
 int RunWindow(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDriver>>& drivers);
 
 }  // namespace Kelvarro

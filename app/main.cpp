@@ -166,12 +166,8 @@ int Run(int argc, char** argv) {
     Game::SetStartHook(
         [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 
-    RandomPlay* monkey = nullptr;
-    if (options.randomPlay) {
-        auto owned = std::make_unique<RandomPlay>(options.seed.value_or(1));
-        monkey = owned.get();
-        drivers.push_back(std::move(owned));
-    }
+    if (options.randomPlay)
+        drivers.push_back(std::make_unique<RandomPlay>(options.seed.value_or(1)));
     if (options.autoplay) drivers.push_back(std::make_unique<Autoplay>(options.levels));
     FrameStepSettings step;
     step.frames = options.frames;
@@ -193,16 +189,6 @@ int Run(int argc, char** argv) {
 #else
         status = RunWindow(window, drivers);
 #endif
-    }
-    if (monkey) {
-        std::printf(
-            "random play: %lld frames, %lld presses (%lld on buttons), %lld back keys, longest "
-            "action %.2f s\n",
-            static_cast<long long>(monkey->FramesRun()), static_cast<long long>(monkey->Presses()),
-            static_cast<long long>(monkey->ButtonPresses()),
-            static_cast<long long>(monkey->BackPresses()), monkey->LongestActionSeconds());
-        for (auto& v : monkey->Violations()) std::printf("violation: %s\n", v.c_str());
-        if (!monkey->Violations().empty()) status = 1;
     }
     // Progress lost is never silent: the game played on, but the player is told at the end.
     if (const std::string unsaved = Profile::UnsavedProgress(); !unsaved.empty()) {

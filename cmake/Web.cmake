@@ -1,7 +1,8 @@
 # The browser build: WebAssembly and WebGL 2 through Emscripten, against the static libraries
 # that scripts/web-deps.sh builds from Debian's source packages. The top-level CMakeLists.txt
 # includes this under the Emscripten tool chain (`make web`) before it declares the layers, so
-# that these settings reach them, and calls kelvarro_web_program() after.
+# that these settings reach them, and calls kelvarro_web_libraries() and kelvarro_web_program()
+# once the layers and the program exist.
 set(KELVARRO_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH
   "Prefix of the WebAssembly libraries (scripts/web-deps.sh)")
 set(WEB_PREFIX ${KELVARRO_WEB_DEPS})
@@ -32,45 +33,22 @@ foreach(dir nlohmann CLI stb)
 endforeach()
 include_directories(SYSTEM ${WEB_SYSTEM_INCLUDE} ${WEB_PREFIX}/include)
 
-# The layers' browser libraries, the program, its assets and page, and the cipher's tests.
-macro(kelvarro_web_program)
+# The outside libraries of the layers, built for the browser.
+macro(kelvarro_web_libraries)
   target_include_directories(kelvarro_engine PRIVATE ${WEB_PREFIX}/include/bullet)
   target_link_libraries(kelvarro_engine PRIVATE ${WEB_PREFIX}/lib/libBulletDynamics.a
     ${WEB_PREFIX}/lib/libBulletCollision.a ${WEB_PREFIX}/lib/libLinearMath.a)
-  target_include_directories(kelvarro_sdl PRIVATE ${WEB_PREFIX}/include/SDL2)
+  foreach(t kelvarro_sdl kelvarro_web kelvarro_app_platform)
+    target_include_directories(${t} PRIVATE ${WEB_PREFIX}/include/SDL2)
+  endforeach()
   target_link_libraries(kelvarro_sdl PUBLIC ${WEB_PREFIX}/lib/libSDL2_ttf.a
     ${WEB_PREFIX}/lib/libfreetype.a ${WEB_PREFIX}/lib/libSDL2.a)
-  kelvarro_library(kelvarro_web platform/web)
-  target_include_directories(kelvarro_web PRIVATE ${WEB_PREFIX}/include/SDL2)
-  target_link_libraries(kelvarro_web PUBLIC kelvarro_engine)
+endmacro()
 
-  file(GLOB_RECURSE APP_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp)
-  list(FILTER APP_SRCS EXCLUDE REGEX ".*/main\\.cpp$")
-  add_library(kelvarro_app STATIC ${APP_SRCS} ${KELVARRO_COMMIT_FILE})
-  add_dependencies(kelvarro_app kelvarro_commit)
-  target_include_directories(kelvarro_app PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_include_directories(kelvarro_app PRIVATE ${WEB_PREFIX}/include/SDL2)
-  target_link_libraries(kelvarro_app PUBLIC kelvarro_content kelvarro_headless kelvarro_sdl kelvarro_web)
-
-  # What the page loads besides the program: the authored data files, the synthesised sounds and
-  # the two fonts, at the paths the game opens them by.
-  set(WEB_ASSETS ${CMAKE_BINARY_DIR}/assets)
-  find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/soundgen-host
-    COMMAND ${HOST_CXX} -std=c++20 -O1 ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
-      -o ${CMAKE_BINARY_DIR}/soundgen-host -lvorbisenc -lvorbis -logg
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/soundgen/soundgen.cpp
-    COMMENT "Building the sound generator for this machine")
-  file(GLOB_RECURSE AUTHORED_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-  add_custom_command(OUTPUT ${WEB_ASSETS}/.stamp
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_ASSETS}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${WEB_ASSETS}
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${WEB_ASSETS}/README.md
-    COMMAND ${CMAKE_BINARY_DIR}/soundgen-host ${WEB_ASSETS}/Sounds
-    COMMAND ${CMAKE_COMMAND} -E touch ${WEB_ASSETS}/.stamp
-    DEPENDS ${CMAKE_BINARY_DIR}/soundgen-host ${AUTHORED_ASSETS}
-    COMMENT "Gathering the page's assets")
-  add_custom_target(kelvarro_assets DEPENDS ${WEB_ASSETS}/.stamp)
+# What only the browser's program has: its link options, the fonts and assets it preloads, the
+# page around it, and the cipher's known-answer tests under Node.
+macro(kelvarro_web_program)
+  set(WEB_ASSETS ${KELVARRO_ASSETS_OUT})
   set(FONT_DIR /usr/share/fonts/truetype/dejavu)
   foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
     if(NOT EXISTS ${FONT_DIR}/${font})
@@ -79,10 +57,7 @@ macro(kelvarro_web_program)
   endforeach()
 
   set(WEB_OUT ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Folder of the finished page")
-  add_executable(kelvarro ${CMAKE_SOURCE_DIR}/app/main.cpp)
   set_target_properties(kelvarro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT} SUFFIX ".js")
-  add_dependencies(kelvarro kelvarro_assets)
-  target_link_libraries(kelvarro PRIVATE kelvarro_app)
   target_link_options(kelvarro PRIVATE
     -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -lopenal -lidbfs.js
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1

@@ -5,6 +5,11 @@
 
 namespace engine {
 
+Component::~Component() {
+    // Whatever frees a component, the world's lists stop resolving to it.
+    if (_gameObject) _gameObject->_world->ForgetComponent(_id);
+}
+
 Transform& Component::GetTransform() const {
     return _gameObject->GetTransform();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ComponentTable.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -15,7 +16,7 @@ class Collider;
 class Component : public Object {
   public:
     Component() = default;
-    ~Component() override = default;
+    ~Component() override;
     // A copy is detached: it belongs to no object until it is attached, and has run no step.
     Component(const Component& other) : Object(other), _enabled(other._enabled) {}
     Component& operator=(const Component&) = delete;
@@ -56,7 +57,9 @@ class Component : public Object {
   private:
     friend class GameObject;
     friend class World;
+    friend class DestructionSweep;
     GameObject* _gameObject = nullptr;
+    ComponentId _id;  // in the world's table from when it is attached
     uint64_t _order = 0;
     bool _enabled = true;
     bool _awoken = false;

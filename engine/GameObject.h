@@ -71,9 +71,11 @@ class GameObject : public Object {
 
   private:
     friend class World;
+    friend class DestructionSweep;
     friend class Transform;
     friend class Scene;
     friend struct CloneAccess;
+    friend class Component;
     GameObject(std::string name, World& world);
     void Attach(std::unique_ptr<Component> component);
     void UpdateActiveInHierarchy(bool parentActive);

@@ -21,6 +21,7 @@ class Object {
 
   protected:
     friend class World;
+    friend class DestructionSweep;
     void MarkGone() { _life.reset(); }
     bool _destroyPending = false;
 

@@ -14,9 +14,6 @@ std::mt19937_64& Gen() {
 void InitState(uint64_t seed) {
     Gen().seed(seed);
 }
-std::mt19937_64& Generator() {
-    return Gen();
-}
 
 float Range(float min, float max) {
     if (max < min) std::swap(min, max);

@@ -12,7 +12,6 @@ float Range(float min, float max);
 // Exclusive of max; returns min when max <= min.
 int Range(int min, int max);
 float Value();  // 0..1 inclusive
-std::mt19937_64& Generator();
 
 // Uniform draws from any 64-bit engine, computed here rather than by the standard
 // distributions, whose algorithms differ between standard libraries: a seed must play the same

@@ -20,6 +20,7 @@ class Scene {
 
   private:
     friend class World;
+    friend class DestructionSweep;
     friend class GameObject;
     friend class Transform;
     std::string _name;

@@ -15,9 +15,6 @@ float UnscaledDeltaTime() {
 float GetTime() {
     return static_cast<float>(S().time);
 }
-double GetTimeDouble() {
-    return S().time;
-}
 float RealtimeSinceStartup() {
     return S().realtimeSinceStartup;
 }

@@ -24,7 +24,6 @@ namespace Time {
 float DeltaTime();  // the fixed step inside FixedUpdate, as the game expects
 float UnscaledDeltaTime();
 float GetTime();
-double GetTimeDouble();
 float RealtimeSinceStartup();
 float SmoothDeltaTime();
 float TimeScale();

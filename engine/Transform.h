@@ -70,6 +70,7 @@ class Transform {
   private:
     friend class GameObject;
     friend class World;
+    friend class DestructionSweep;
     GameObject* _owner;
     Transform* _parent = nullptr;
     std::vector<std::unique_ptr<GameObject>> _children;

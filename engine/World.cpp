@@ -32,10 +32,10 @@ World::~World() {
     // By index: a last OnDestroy may still make an object (a manager asked for on the way out).
     for (size_t s = 0; s < _scenes.size(); ++s) {
         auto& roots = _scenes[s]->_roots;
-        for (size_t i = 0; i < roots.size(); ++i) CallOnDestroy(*roots[i]);
+        for (size_t i = 0; i < roots.size(); ++i) DestructionSweep::EndLife(*this, *roots[i]);
     }
     for (size_t i = 0; i < _dontDestroyScene->_roots.size(); ++i)
-        CallOnDestroy(*_dontDestroyScene->_roots[i]);
+        DestructionSweep::EndLife(*this, *_dontDestroyScene->_roots[i]);
     _components.clear();
     for (auto& steppers : _steppers) steppers.clear();
     _startQueue.clear();
@@ -82,25 +82,31 @@ void World::Tick() {
     RunStage(Stage::CameraRig);
     RunStage(Stage::Render);
     RunStage(Stage::EndOfFrame);
-    RunDestruction();
+    _sweep.Run();
 }
 
 void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle,
                            Callback callback) {
     // Components created by a step start (and step) from the next frame; the list changes only
     // when components start, so it is walked as it stands.
-    std::vector<Component*>& steppers = _steppers[kind];
-    bool idleFound = false;
+    std::vector<Listed>& steppers = _steppers[kind];
+    bool leaving = false;
     for (size_t i = 0; i < steppers.size(); ++i) {
-        Component* c = steppers[i];
-        if (c->_idleSteps & idle) continue;
+        Component* c = _table.Get(steppers[i].id);
+        if (!c || (c->_idleSteps & idle)) {
+            leaving = true;
+            continue;
+        }
         if (c->_enabledState && !c->_destroyPending) {
             ErrorBoundary::Guard(c, callback, [c, step] { (c->*step)(); });
-            idleFound = idleFound || (c->_idleSteps & idle);
+            leaving = leaving || (c->_idleSteps & idle);
         }
     }
-    if (idleFound)
-        std::erase_if(steppers, [idle](Component* c) { return (c->_idleSteps & idle) != 0; });
+    if (leaving)
+        std::erase_if(steppers, [this, idle](const Listed& l) {
+            Component* c = _table.Get(l.id);
+            return !c || (c->_idleSteps & idle) != 0;
+        });
 }
 
 void World::AddStepper(Component* c) {
@@ -109,12 +115,12 @@ void World::AddStepper(Component* c) {
     for (int kind = 0; kind < StepKinds; ++kind) {
         if (c->_idleSteps & idle[kind]) continue;
         // In creation order; a component that starts late (enabled late) goes in its place.
-        std::vector<Component*>& steppers = _steppers[kind];
+        std::vector<Listed>& steppers = _steppers[kind];
         auto at = steppers.end();
-        if (!steppers.empty() && steppers.back()->_order > c->_order)
-            at = std::upper_bound(steppers.begin(), steppers.end(), c,
-                                  [](Component* a, Component* b) { return a->_order < b->_order; });
-        steppers.insert(at, c);
+        if (!steppers.empty() && steppers.back().order > c->_order)
+            at = std::upper_bound(steppers.begin(), steppers.end(), c->_order,
+                                  [](uint64_t order, const Listed& l) { return order < l.order; });
+        steppers.insert(at, {c->_id, c->_order});
     }
 }
 
@@ -170,12 +176,6 @@ void World::RegisterScene(const std::string& name, SceneBuilder builder) {
 
 bool World::IsSceneRegistered(const std::string& name) const {
     return _registry.count(name) > 0;
-}
-
-std::vector<std::string> World::RegisteredSceneNames() const {
-    std::vector<std::string> out;
-    for (auto& [name, _] : _registry) out.push_back(name);
-    return out;
 }
 
 bool World::LoadSceneAsync(const std::string& name) {
@@ -271,21 +271,26 @@ GameObject* World::CreateObject(std::string name, Transform* parent, Scene* scen
         raw->_activeInHierarchy = parent->GetGameObject().ActiveInHierarchy();
         raw->_destroyPending = parent->GetGameObject()._destroyPending;  // goes with its parent
         parent->_children.push_back(std::move(owned));
+    } else if (_sweep.Running()) {
+        _sweep.Nurse(std::move(owned), scene);
     } else {
-        if (!scene) scene = _activeScene;
-        if (!scene) {
-            auto fresh = std::make_unique<Scene>();
-            fresh->_name = "Untitled";
-            fresh->_handle = _nextSceneHandle++;
-            fresh->_loaded = true;
-            scene = fresh.get();
-            _scenes.push_back(std::move(fresh));
-            _activeScene = scene;
-        }
+        if (!scene) scene = &SceneForNewRoots();
         raw->_scene = scene;
         scene->_roots.push_back(std::move(owned));
     }
     return raw;
+}
+
+Scene& World::SceneForNewRoots() {
+    if (!_activeScene) {
+        auto fresh = std::make_unique<Scene>();
+        fresh->_name = "Untitled";
+        fresh->_handle = _nextSceneHandle++;
+        fresh->_loaded = true;
+        _activeScene = fresh.get();
+        _scenes.push_back(std::move(fresh));
+    }
+    return *_activeScene;
 }
 
 void World::DontDestroyOnLoad(GameObject* object) {
@@ -307,6 +312,7 @@ void World::DontDestroyOnLoad(GameObject* object) {
 void World::Register(Component* c) {
     c->_order = _nextOrder++;
     if (c->GetGameObject()._destroyPending) c->_destroyPending = true;  // goes with its object
+    c->_id = _table.Add(c);
     _components.push_back(c);
 }
 
@@ -327,7 +333,7 @@ void World::ActivateComponent(Component* c) {
     }
     if (c->_enabled && !c->_started && !c->_startQueued) {
         c->_startQueued = true;
-        _startQueue.push_back(c);
+        _startQueue.push_back({c->_id, c->_order});
     }
 }
 
@@ -348,11 +354,13 @@ void World::EndBuild() {
 void World::RunStarts() {
     // Components created by a Start still start in this frame, before their first Update.
     for (int round = 0; round < 16 && !_startQueue.empty(); ++round) {
-        std::vector<Component*> queue;
+        std::vector<Listed> queue;
         queue.swap(_startQueue);
         std::sort(queue.begin(), queue.end(),
-                  [](Component* a, Component* b) { return a->_order < b->_order; });
-        for (Component* c : queue) {
+                  [](const Listed& a, const Listed& b) { return a.order < b.order; });
+        for (const Listed& listed : queue) {
+            Component* c = _table.Get(listed.id);
+            if (!c) continue;  // freed while it waited
             c->_startQueued = false;
             if (c->_started || c->_destroyPending) continue;
             if (!c->_enabledState) continue;  // starts when it is first enabled
@@ -384,172 +392,12 @@ void World::RunFixedSteps() {
     if (maxSteps <= 0) _fixedAccumulator = 0;
 }
 
-namespace {
-void MarkPending(GameObject& o) {
-    struct Access : Object {
-        static void Mark(Object& x) { static_cast<Access&>(x)._destroyPending = true; }
-    };
-    Access::Mark(o);
-    for (auto& c : o.Components()) Access::Mark(*c);
-    for (auto& child : o.GetTransform().Children()) MarkPending(*child);
-}
-}  // namespace
-
 void World::Destroy(GameObject* object) {
-    if (!object) return;
-    // Already going with a destroyed ancestor still counts as asked for, in case it is moved out.
-    if (object->_destroyPending && (_inDestruction || IsDestroyRequested(*object))) return;
-    MarkPending(*object);
-    _destroyObjects.push_back(object);
+    if (object) _sweep.Request(*object);
 }
 
 void World::Destroy(Component* component) {
-    if (!component) return;
-    if (component->_destroyPending && (_inDestruction || IsDestroyRequested(*component))) return;
-    component->_destroyPending = true;
-    _destroyComponents.push_back(component);
-}
-
-bool World::IsDestroyRequested(const GameObject& object) const {
-    return std::find(_destroyObjects.begin(), _destroyObjects.end(), &object) !=
-           _destroyObjects.end();
-}
-
-bool World::IsDestroyRequested(const Component& component) const {
-    return std::find(_destroyComponents.begin(), _destroyComponents.end(), &component) !=
-           _destroyComponents.end();
-}
-
-void World::OnReparented(GameObject& object) {
-    bool doomedAbove = false;
-    for (Transform* p = object._transform._parent; p && !doomedAbove; p = p->_parent)
-        doomedAbove = p->GetGameObject()._destroyPending;
-    // While the frame's destruction runs, the lists of what was asked for are being consumed:
-    // only follow a move under a doomed object then.
-    if (_inDestruction && !doomedAbove) return;
-    RefreshPending(object, doomedAbove);
-}
-
-void World::RefreshPending(GameObject& object, bool doomedAbove) {
-    if (!doomedAbove && !object._destroyPending) return;
-    bool doomed = doomedAbove || IsDestroyRequested(object);
-    if (object._destroyPending == doomed) return;
-    object._destroyPending = doomed;
-    for (auto& c : object._components) c->_destroyPending = doomed || IsDestroyRequested(*c);
-    for (auto& child : object._transform._children) RefreshPending(*child, doomed);
-}
-
-void World::CallOnDestroy(GameObject& object) {
-    for (size_t i = 0; i < object._components.size(); ++i) {
-        Component* c = object._components[i].get();
-        if (c->_enabledState) {
-            c->_enabledState = false;
-            ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
-        }
-        if (c->_awoken) {
-            c->_awoken = false;
-            ErrorBoundary::Guard(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
-        }
-    }
-    for (size_t i = 0; i < object._transform._children.size(); ++i)
-        CallOnDestroy(*object._transform._children[i]);
-}
-
-std::unique_ptr<GameObject>* World::FindOwner(GameObject* object) {
-    auto& sib =
-        object->_transform._parent ? object->_transform._parent->_children : object->_scene->_roots;
-    for (auto& p : sib)
-        if (p.get() == object) return &p;
-    return nullptr;
-}
-
-void World::Compact() {
-    _components.erase(std::remove_if(_components.begin(), _components.end(),
-                                     [](Component* c) { return c->_destroyPending; }),
-                      _components.end());
-    for (auto& steppers : _steppers)
-        std::erase_if(steppers, [](Component* c) { return c->_destroyPending; });
-    _startQueue.erase(std::remove_if(_startQueue.begin(), _startQueue.end(),
-                                     [](Component* c) { return c->_destroyPending; }),
-                      _startQueue.end());
-}
-
-void World::RunDestruction() {
-    // Scenes whose unload was asked for lose their remaining roots now.
-    for (auto& scene : _scenes)
-        if (scene->_unloadPending)
-            for (auto& root : scene->_roots) Destroy(root.get());
-
-    if (_destroyObjects.empty() && _destroyComponents.empty()) {
-        bool anyUnload =
-            std::any_of(_scenes.begin(), _scenes.end(), [](auto& s) { return s->_unloadPending; });
-        if (!anyUnload) return;
-    }
-    _inDestruction = true;
-    std::vector<GameObject*> doomed;
-    std::vector<Component*> doomedComponents;
-    // OnDestroy may destroy more; keep going until nothing new is asked for.
-    while (!_destroyObjects.empty() || !_destroyComponents.empty()) {
-        std::vector<GameObject*> objects;
-        objects.swap(_destroyObjects);
-        for (GameObject* o : objects) {
-            bool ancestorDoomed = false;
-            for (Transform* p = o->_transform._parent; p; p = p->_parent)
-                if (p->GetGameObject()._destroyPending) ancestorDoomed = true;
-            if (ancestorDoomed) continue;  // goes with its ancestor
-            CallOnDestroy(*o);
-            doomed.push_back(o);
-        }
-        std::vector<Component*> comps;
-        comps.swap(_destroyComponents);
-        for (Component* c : comps) {
-            if (c->GetGameObject()._destroyPending) continue;
-            if (c->_enabledState) {
-                c->_enabledState = false;
-                ErrorBoundary::Guard(c, Callback::OnDisable, [c] { c->OnDisable(); });
-            }
-            if (c->_awoken) {
-                c->_awoken = false;
-                ErrorBoundary::Guard(c, Callback::OnDestroy, [c] { c->OnDestroy(); });
-            }
-            doomedComponents.push_back(c);
-        }
-    }
-    Compact();
-    for (Component* c : doomedComponents) {
-        auto& list = c->GetGameObject()._components;
-        list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }),
-                   list.end());
-    }
-    // Deleting an object deletes its subtree; an object listed twice is deleted once.
-    std::sort(doomed.begin(), doomed.end());
-    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-    doomed.erase(std::remove_if(doomed.begin(), doomed.end(),
-                                [](GameObject* o) {
-                                    for (Transform* p = o->_transform._parent; p; p = p->_parent)
-                                        if (p->GetGameObject()._destroyPending) return true;
-                                    return false;
-                                }),
-                 doomed.end());
-    for (GameObject* o : doomed) {
-        if (auto* owner = FindOwner(o)) {
-            std::unique_ptr<GameObject> gone = std::move(*owner);
-            auto& sib =
-                o->_transform._parent ? o->_transform._parent->_children : o->_scene->_roots;
-            sib.erase(std::remove(sib.begin(), sib.end(), nullptr), sib.end());
-        }
-    }
-    for (size_t i = 0; i < _scenes.size();) {
-        if (_scenes[i]->_unloadPending) {
-            Scene* gone = _scenes[i].get();
-            _scenes.erase(_scenes.begin() + i);
-            if (_activeScene == gone)
-                _activeScene = _scenes.empty() ? nullptr : _scenes.front().get();
-        } else {
-            ++i;
-        }
-    }
-    _inDestruction = false;
+    if (component) _sweep.Request(*component);
 }
 
 void World::NotifyQuit() {

@@ -3,7 +3,8 @@
 //
 // One frame: input, finished scene loads (scene-loaded event), pending Starts, fixed steps
 // (FixedUpdate then systems' physics and trigger events), Update, then the systems in stage
-// order (sequences, tweens, animation), LateUpdate, camera rig, render, deferred destruction.
+// order (sequences, tweens, animation), LateUpdate, camera rig, render, and the destruction
+// sweep (DestructionSweep.h).
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 
 #include "engine/Clock.h"
 #include "engine/Component.h"
+#include "engine/ComponentTable.h"
+#include "engine/DestructionSweep.h"
 #include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -71,7 +74,6 @@ class World {
     // Scenes.
     void RegisterScene(const std::string& name, SceneBuilder builder);
     bool IsSceneRegistered(const std::string& name) const;
-    std::vector<std::string> RegisteredSceneNames() const;
     // Completes on a later frame with the scene-loaded event; false for an unknown name.
     bool LoadSceneAsync(const std::string& name);
     // Builds a registered scene now (the first scene of the application).
@@ -102,7 +104,7 @@ class World {
     template <class T>
     T* FindObjectOfType() const {
         for (Component* c : _components)
-            if (c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy())
+            if (Findable(c))
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
@@ -110,11 +112,10 @@ class World {
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         for (Component* c : _components)
-            if (c && !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy())
+            if (Findable(c))
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
-    size_t ComponentCount() const { return _components.size() - _holes; }
 
     // Systems, created on first use and stepped in the order they were created.
     template <class S>
@@ -155,7 +156,12 @@ class World {
     friend class GameObject;
     friend class Transform;
     friend class Component;
+    friend class DestructionSweep;
+    static bool Findable(const Component* c) {
+        return !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy();
+    }
     void Register(Component* c);
+    void ForgetComponent(ComponentId id) { _table.Remove(id); }
     void ActivateComponent(Component* c);  // Awake if due, OnEnable, queue Start
     void DeactivateComponent(Component* c);
     void OnHierarchyActivated(GameObject& object);
@@ -163,24 +169,15 @@ class World {
     void FinishLoads();
     void RunStarts();
     void RunFixedSteps();
-    void RunDestruction();
-    void DestroyNow(GameObject* object);
-    void DestroyComponentNow(Component* component);
-    // Keeps the end-of-frame destruction in step with the hierarchy as it stands: an object
-    // moved out from under a destroyed one is spared, one moved under it goes with it.
-    void OnReparented(GameObject& object);
-    void RefreshPending(GameObject& object, bool doomedAbove);
-    bool IsDestroyRequested(const GameObject& object) const;
-    bool IsDestroyRequested(const Component& component) const;
-    void CallOnDestroy(GameObject& object);
-    void Compact();
+    void OnReparented(GameObject& object) { _sweep.OnReparented(object); }
+    // The active scene, or a fresh one when none is loaded.
+    Scene& SceneForNewRoots();
     void RunStage(Stage stage);
     void Join(std::unique_ptr<System> system);
     // The components of one step (Update, LateUpdate or FixedUpdate), in creation order.
     enum StepKind { UpdateStep, LateUpdateStep, FixedUpdateStep, StepKinds };
     void StepComponents(StepKind kind, void (Component::*step)(), uint8_t idle, Callback callback);
     void AddStepper(Component* c);
-    std::unique_ptr<GameObject>* FindOwner(GameObject* object);
 
     std::unique_ptr<ManualClock> _manualClock;
     Clock* _clock;
@@ -199,18 +196,23 @@ class World {
     std::vector<SceneLoadedHandler> _sceneLoaded;
     std::vector<SceneLoadFailedHandler> _sceneLoadFailed;
 
-    std::vector<Component*> _components;  // creation order; null where destroyed
-    size_t _holes = 0;
+    // The frame's lists name components by checked id: a component freed while listed is
+    // skipped, and leaves the list, when the list next meets it.
+    ComponentTable _table;
+    // Every living component, in creation order: searched, not stepped, and let go of in the
+    // sweep that frees them (everything it frees was marked destroyed first).
+    std::vector<Component*> _components;
+    struct Listed {
+        ComponentId id;
+        uint64_t order;  // the component's creation order
+    };
     // Started components that may have the step, in creation order: the frame walks these, not
     // every component. One whose class turns out to lack the step leaves after its first call.
-    std::vector<Component*> _steppers[StepKinds];
+    std::vector<Listed> _steppers[StepKinds];
     uint64_t _nextOrder = 1;
-    std::vector<Component*> _startQueue;
-    std::vector<Component*> _awakeQueue;  // during a build
+    std::vector<Listed> _startQueue;
+    std::vector<Component*> _awakeQueue;  // during a build, which frees nothing
     int _buildDepth = 0;
-    std::vector<GameObject*> _destroyObjects;
-    std::vector<Component*> _destroyComponents;
-    bool _inDestruction = false;
     bool _shuttingDown = false;
 
     std::set<std::pair<uint64_t, Callback>> _failedSteps;
@@ -220,6 +222,7 @@ class World {
     std::vector<System*> _stageSystems[static_cast<size_t>(Stage::Count)];  // in creation order
     std::map<std::type_index, System*> _systemIndex;
     World* _previousCurrent;
+    DestructionSweep _sweep{*this};  // after the table: the objects it holds free into it
 };
 
 // Free helpers for game code.

@@ -7,6 +7,7 @@ PACKAGES=(
   libbullet-dev libopenal-dev libssl-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   libcurl4-openssl-dev clickhouse-server clickhouse-client curl python3
+  graphviz  # dot, for the picture of the build's layers (make layers)
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

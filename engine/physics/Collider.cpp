@@ -6,10 +6,6 @@
 
 namespace engine {
 
-Rigidbody* Collider::AttachedRigidbody() const {
-    return GetComponent<Rigidbody>();
-}
-
 void Collider::OnEnable() {
     World::Current().GetSystem<PhysicsSystem>().Add(*this);
 }

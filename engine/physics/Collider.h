@@ -24,8 +24,6 @@ class Collider : public Component {
     // Offset of the shape in the object's local space.
     Vector3 Center() const { return _center; }
     void SetCenter(Vector3 c) { Touch(_center, c); }
-    // The Rigidbody on this object, if any.
-    Rigidbody* AttachedRigidbody() const;
 
     void OnEnable() override;
     void OnDisable() override;

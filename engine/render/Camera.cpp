@@ -61,12 +61,6 @@ Matrix4 Camera::ViewMatrix() const {
     return flip * Matrix4::TRS(t.Position(), t.Rotation(), Vector3::One()).Inverse();
 }
 
-Matrix4 Camera::ProjectionMatrix() const {
-    return orthographic
-               ? Matrix4::Orthographic(orthographicSize, Aspect(), nearClipPlane, farClipPlane)
-               : Matrix4::Perspective(fieldOfView, Aspect(), nearClipPlane, farClipPlane);
-}
-
 std::unique_ptr<Component> Camera::Clone() const {
     return std::make_unique<Camera>(*this);
 }

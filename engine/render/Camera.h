@@ -49,9 +49,8 @@ class Camera : public Component {
     Vector3 ViewportToWorldPoint(Vector3 viewport) const;
     Vector3 WorldToViewportPoint(Vector3 world) const;
 
-    // World to eye (the eye looking down -z, as renderers want) and eye to clip space.
+    // World to eye (the eye looking down -z, as renderers want).
     Matrix4 ViewMatrix() const;
-    Matrix4 ProjectionMatrix() const;
 
     std::unique_ptr<Component> Clone() const override;
 

@@ -25,16 +25,13 @@ EM_JS(void, PageVibrate, (int ms), {
 });
 // clang-format on
 
-std::function<bool()>& Step() {
-    static std::function<bool()> step;
+std::function<void()>& Step() {
+    static std::function<void()> step;
     return step;
 }
 
 void OneFrame() {
-    if (Step() && !Step()()) {
-        emscripten_cancel_main_loop();
-        Step() = nullptr;
-    }
+    Step()();
 }
 
 }  // namespace
@@ -47,7 +44,7 @@ void RequestDataSync() {
     PageRequestSync();
 }
 
-void RunFrames(std::function<bool()> step) {
+void RunFrames(std::function<void()> step) {
     Step() = std::move(step);
     // Frames at the browser's own pace (requestAnimationFrame); the game measures its own time.
     emscripten_set_main_loop(OneFrame, 0, 1);

@@ -17,11 +17,10 @@ bool InPage();
 // gathered into one more copy after it.
 void RequestDataSync();
 
-// Runs `step` once per animation frame of the page, from now on; `step` returns false to stop.
-// Does not return: the caller's stack is given up (keep nothing there that `step` uses) and the
-// page goes on calling `step`. The page stops the frames for good when the game moves to
-// another tab (kelvarro_stop).
-[[noreturn]] void RunFrames(std::function<bool()> step);
+// Runs `step` once per animation frame of the page, from now on and for as long as the page
+// lives. Does not return: the caller's stack is given up (keep nothing there that `step` uses).
+// The page stops the frames for good when the game moves to another tab (kelvarro_stop).
+[[noreturn]] void RunFrames(std::function<void()> step);
 
 // navigator.vibrate where the browser has it.
 void Vibrate(int milliseconds);

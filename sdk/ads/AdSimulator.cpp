@@ -314,11 +314,6 @@ void AdSimulator::Post(std::function<void()> event) {
     _queue.push_back(std::move(event));
 }
 
-size_t AdSimulator::PendingEvents() const {
-    std::lock_guard lock(_queueMutex);
-    return _queue.size();
-}
-
 void AdSimulator::DispatchPending() {
     std::deque<std::function<void()>> due;
     {

@@ -115,7 +115,6 @@ class AdSimulator final : public AdMediation {
     void Advance(float seconds);
     // Delivers the events that happened so far; the receiver calls it on the main thread.
     void DispatchPending();
-    size_t PendingEvents() const;
 
     AdSimulatorSettings& Settings() { return _settings; }
     bool Initialized() const { return _initialized; }

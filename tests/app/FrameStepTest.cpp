@@ -26,7 +26,12 @@ struct Recorder : FrameDriver {
     }
     bool Finished() const override { return finishAfter >= 0 && seen >= finishAfter; }
     bool Ends() const override { return finishAfter >= 0; }
+    bool Report() override {
+        log->push_back(name + " reports");
+        return passes;
+    }
     std::string name;
+    bool passes = true;
     std::vector<std::string>* log;
     int finishAfter;
     int64_t seen = 0;
@@ -38,6 +43,21 @@ struct FrameStepTest : ::testing::Test {
     std::vector<std::string> log;
     std::vector<std::unique_ptr<FrameDriver>> drivers;
 };
+
+// Every driver reports when the run ends, even after one found the run failed.
+TEST_F(FrameStepTest, EveryDriverReportsAndOneFailureFailsTheRun) {
+    for (bool firstPasses : {true, false}) {
+        log.clear();
+        drivers.clear();
+        auto first = std::make_unique<Recorder>("a", &log);
+        first->passes = firstPasses;
+        drivers.push_back(std::move(first));
+        drivers.push_back(std::make_unique<Recorder>("b", &log));
+        FrameStep step(game, drivers, {.frames = 0});
+        EXPECT_EQ(step.Report(), firstPasses);
+        EXPECT_EQ(log, (std::vector<std::string>{"a reports", "b reports"}));
+    }
+}
 
 TEST_F(FrameStepTest, InputThenDriversAroundTheGamesStepThenThePicture) {
     drivers.push_back(std::make_unique<Recorder>("a", &log));

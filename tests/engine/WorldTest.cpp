@@ -444,3 +444,69 @@ TEST(Instantiate, ACopyStandsWhereTheOriginalDoesOrKeepsItsLocalPlaceUnderAParen
 }
 
 }  // namespace
+
+// What an OnDestroy makes while the sweep takes its scene apart waits outside the scene and is
+// adopted once the sweep is done: by the scene that is active then, or by the survivors' scene
+// when it asked to be kept.
+struct MakesOnDestroy : Component {
+    bool keep = false;
+    explicit MakesOnDestroy(bool k) : keep(k) {}
+    void OnDestroy() override {
+        GameObject* made = GameObject::Create(keep ? "kept" : "made");
+        made->AddComponent<Probe>(made->Name());
+        if (keep) DontDestroyOnLoad(made);
+        GameObject* dropped = GameObject::Create("dropped");
+        dropped->AddComponent<Probe>("dropped");
+        Destroy(dropped);
+    }
+};
+
+TEST(Scenes, AnObjectMadeByAnOnDestroyWhileItsSceneUnloadsLivesOnInAnotherScene) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "made");
+        g_calls.clear();
+        TestWorld t;
+        World& w = t.World();
+        w.RegisterScene("Level", [keep](Scene&) {
+            GameObject::Create("maker")->AddComponent<MakesOnDestroy>(keep);
+        });
+        Scene* level = w.LoadSceneNow("Level");
+        ASSERT_EQ(w.ActiveScene(), level);
+        t.Frame();
+        w.UnloadSceneAsync(level);
+        t.Frame();  // the sweep: the maker's OnDestroy makes two objects and destroys one
+        t.Frame();  // the one left starts
+        std::string tag = keep ? "kept" : "made";
+        EXPECT_EQ(g_calls, (std::vector<std::string>{
+                               tag + ".Awake", tag + ".OnEnable", "dropped.Awake",
+                               "dropped.OnEnable", "dropped.OnDisable", "dropped.OnDestroy",
+                               tag + ".Start", tag + ".Update", tag + ".LateUpdate"}));
+        EXPECT_EQ(w.GetSceneByName("Level"), nullptr);
+        auto probes = w.FindObjectsOfType<Probe>();
+        ASSERT_EQ(probes.size(), 1u);
+        Scene* home = probes[0]->GetGameObject().GetScene();
+        if (keep)
+            EXPECT_EQ(home, &w.DontDestroyOnLoadScene());
+        else
+            EXPECT_EQ(home, w.ActiveScene());
+        EXPECT_EQ(home->RootCount(), 1);
+    }
+}
+
+// The frame's lists name components by checked id: one freed while listed is skipped, and a
+// newer component given its slot is not taken for it (it steps once, after its Start).
+TEST_F(Lifecycle, TheFrameListsSkipADestroyedComponentAndDoNotMistakeItsSlotsNextOwner) {
+    GameObject* go = GameObject::Create("a");
+    go->AddComponent<Probe>("a");
+    Probe* b = go->AddComponent<Probe>("b");
+    go->AddComponent<Probe>("c");
+    t.Frame();
+    Destroy(b);
+    t.Frame();  // b goes at this frame's end; the lists still name it
+    g_calls.clear();
+    go->AddComponent<Probe>("d");  // takes b's slot
+    t.Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"d.Awake", "d.OnEnable", "d.Start", "a.Update",
+                                                 "c.Update", "d.Update", "a.LateUpdate",
+                                                 "c.LateUpdate", "d.LateUpdate"}));
+}

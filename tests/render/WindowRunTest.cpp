@@ -46,6 +46,31 @@ TEST(WindowRun, WithoutADisplaySaysHowToRunHeadlessAndExitsTwo) {
         ::testing::ExitedWithCode(2), "--headless --autoplay --levels 3");
 }
 
+// What a driver reports when the window's run ends decides the exit code (random play's
+// violations), in the session the desktop and the browser share.
+struct FailingReport : Kelvarro::FrameDriver {
+    explicit FailingReport(int* reports) : reports(reports) {}
+    bool Report() override {
+        ++*reports;
+        return false;
+    }
+    int* reports;
+};
+
+TEST(WindowRun, ADriverWhoseReportFailsTheRunMakesItExitOne) {
+    REQUIRE_RENDERER();
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    Kelvarro::Testing::TempDataDir data;
+    int reports = 0;
+    std::vector<std::unique_ptr<Kelvarro::FrameDriver>> drivers;
+    drivers.push_back(std::make_unique<FailingReport>(&reports));
+    Kelvarro::WindowRunOptions options;
+    options.frames = 2;
+    options.fixedStep = true;
+    EXPECT_EQ(Kelvarro::RunWindow(options, drivers), 1);
+    EXPECT_EQ(reports, 1);
+}
+
 TEST(WindowRun, RunsFramesAndWritesTheLastOneAsPng) {
     // The shared window keeps the GL driver loaded when the run closes its own and ends video.
     REQUIRE_RENDERER();

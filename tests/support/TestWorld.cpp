@@ -2,23 +2,35 @@
 
 #include <atomic>
 #include <random>
+#include <vector>
 
-#include "core/GameManager.h"
-#include "core/Singleton.h"
 #include "engine/Application.h"
 #include "engine/BackgroundWriter.h"
 
 namespace Kelvarro::Testing {
 
+namespace {
+std::vector<void (*)()>& Resets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+void ResetAll() {
+    for (auto reset : Resets()) reset();
+}
+}  // namespace
+
+void TestWorld::AddReset(void (*reset)()) {
+    Resets().push_back(reset);
+}
+
 TestWorld::TestWorld() {
-    SingletonRegistry::ResetAll();
-    GameManager::ResetForTests();
+    ResetAll();
     _world = std::make_unique<engine::World>();
 }
 
 TestWorld::~TestWorld() {
     _world.reset();
-    SingletonRegistry::ResetAll();
+    ResetAll();
 }
 
 void TestWorld::Frame(int count, double seconds) {

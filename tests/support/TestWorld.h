@@ -11,6 +11,9 @@ class TestWorld {
   public:
     TestWorld();
     ~TestWorld();
+    // Runs before every new world and after it is gone: the global state of a layer above the
+    // engine (its managers), hooked on by that layer's fixtures.
+    static void AddReset(void (*reset)());
 
     engine::World& World() { return *_world; }
     engine::ManualClock& Clock() { return *_world->GetManualClock(); }

@@ -374,6 +374,20 @@ describe('the same game as the desktop', () => {
   });
 });
 
+describe('random play in the page', () => {
+  test('reports what it did when the run ends, as on the desktop', async () => {
+    const game = await GamePage.open(browser, server.url + '?random-play&seed=3&frames=120');
+    try {
+      await game.until('the run to end', (_, lines) => lines.some((l) => l.text.startsWith('kelvarro: run over')), 120000);
+      assert.ok(game.lines.some((l) => /^random play: 120 frames, \d+ presses/.test(l.text)),
+        game.lines.slice(-5).map((l) => l.text).join('\n'));
+      assert.deepEqual(game.lines.filter((l) => l.text.startsWith('violation:')), []);
+    } finally {
+      await game.page.close();
+    }
+  });
+});
+
 describe('the known-answer crypto tests under Node', () => {
   test('the browser build of the cipher tests passes', async () => {
     const program = path.join(root, 'build/web-cmake/test_crypto_web.js');
