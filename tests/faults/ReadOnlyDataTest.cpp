@@ -118,9 +118,9 @@ TEST(ReadOnlyDataFolder, APathUnderAFilePlaysOnWithTheProfileInMemory) {
     EXPECT_EQ(log.Count(ProfileLine), 1) << "one line when saving stops working, not one per save";
     EXPECT_EQ(Complaints(log), complaintsAfterTwo) << "later levels added log lines:\n"
                                                    << Lines(log);
-    // One attempt per change (a played game, and a won game's level), none in the frames
-    // between.
-    EXPECT_LE(writer.attempts - attemptsAfterTwo, 2 * 3);
+    // One attempt per change (a played game, and a won game's level and its coins), none in
+    // the frames between.
+    EXPECT_LE(writer.attempts - attemptsAfterTwo, 3 * 3);
     EXPECT_GE(writer.attempts - attemptsAfterTwo, 1);
     EXPECT_FALSE(fs::exists(blocker / "kelvarro"));
 }
