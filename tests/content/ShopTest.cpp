@@ -110,13 +110,8 @@ TEST_F(ShopTest, ExactlyThePriceBuysOneCoinShortIsRefusedAndTheWarriorWearsIt) {
     EXPECT_EQ(P().CurrentSkin(), "Ranger");
 
     // The back key closes it and the play goes on.
-    engine::InputEvent back{engine::InputEvent::Kind::KeyDown};
-    back.key = engine::KeyCode::Escape;
-    game->World().GetInput().Push(back);
-    game->StepFrames(1);
-    back.kind = engine::InputEvent::Kind::KeyUp;
-    game->World().GetInput().Push(back);
-    game->StepFrames(60);
+    Testing::PressBack(*game);
+    game->StepFrames(59);
     EXPECT_TRUE(SceneManager::Instance()->VisiblePopupNames().empty());
     EXPECT_FALSE(engine::GamePause::Of(game->World()).Has(engine::PauseReason::Menu));
 

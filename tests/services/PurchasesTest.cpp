@@ -144,13 +144,8 @@ TEST_F(PurchasesTest, ACancelledOrDeclinedPurchaseLeavesTheAdsAndADeclinedOneSay
     ASSERT_TRUE(PressNoAds());
     ASSERT_TRUE(Store().Pending());
     // The back key is the store's sheet's while it is up: it cancels, and the shop stays.
-    engine::InputEvent back{engine::InputEvent::Kind::KeyDown};
-    back.key = engine::KeyCode::Escape;
-    game->World().GetInput().Push(back);
-    game->StepFrames(1);
-    back.kind = engine::InputEvent::Kind::KeyUp;
-    game->World().GetInput().Push(back);
-    game->StepFrames(60);
+    Testing::PressBack(*game);
+    game->StepFrames(59);
     EXPECT_FALSE(Store().Pending());
     EXPECT_EQ(SceneManager::Instance()->VisiblePopupNames(), std::vector<std::string>{"Shop"});
     EXPECT_FALSE(P().Vip());

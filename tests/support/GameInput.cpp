@@ -4,6 +4,7 @@
 #include "app/Game.h"
 #include "battle/Gameplay.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/SceneManager.h"
@@ -30,6 +31,16 @@ void Drag(Game& game, engine::Vector2 from, engine::Vector2 to) {
         game.Step();
     }
     input.PushFinger(engine::FingerPhase::Up, to);
+    game.Step();
+}
+
+void PressBack(Game& game) {
+    engine::InputEvent back{engine::InputEvent::Kind::KeyDown};
+    back.key = engine::KeyCode::Escape;
+    game.World().GetInput().Push(back);
+    game.Step();
+    back.kind = engine::InputEvent::Kind::KeyUp;
+    game.World().GetInput().Push(back);
     game.Step();
 }
 

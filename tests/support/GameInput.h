@@ -17,6 +17,8 @@ namespace Kelvarro::Testing {
 void Tap(Game& game, const engine::Component& element);
 // A finger's drag between two screen points: down at `from`, ten moves a frame apart, up at `to`.
 void Drag(Game& game, engine::Vector2 from, engine::Vector2 to);
+// The back key as a player presses it: down this frame, up the next.
+void PressBack(Game& game);
 // Taps the level's settings button and waits until the popup has popped in; null if it has not
 // within two seconds.
 SettingsPopup* OpenSettings(Game& game);
