@@ -30,11 +30,16 @@ using engine::Vector2;
 constexpr int Columns = 3;
 constexpr Vector2 CellSize{150, 188};
 constexpr float CellGap = 10;
+// The preview is drawn smaller than the warrior's own proportions so that each cell's button
+// can be a finger's size (62 points: 44 CSS pixels on a 390-point-wide phone).
+constexpr float PreviewScale = 0.75f;
+constexpr Vector2 ButtonSize{140, 62};
 
 // One flat piece of a preview, placed from the top middle of its box.
 void Piece(GameObject& box, Vector2 size, float x, float fromTop, Color color) {
-    auto* image =
-        Element("Piece", box, {0.5f, 1}, size, {x, -fromTop})->AddComponent<engine::Image>();
+    auto* image = Element("Piece", box, {0.5f, 1}, size * PreviewScale,
+                          {x * PreviewScale, -fromTop * PreviewScale})
+                      ->AddComponent<engine::Image>();
     image->color = color;
     image->raycastTarget = false;
 }
@@ -42,7 +47,8 @@ void Piece(GameObject& box, Vector2 size, float x, float fromTop, Color color) {
 // The warrior from the front in the skin's look, with the duel's own colours: the same record
 // paints both, so the shop shows what the duel draws.
 void Preview(GameObject& cell, const SkinLook& look) {
-    GameObject* box = Element("Preview", cell, {0.5f, 1}, {80, 112}, {0, -56});
+    GameObject* box = Element("Preview", cell, {0.5f, 1}, Vector2{80, 112} * PreviewScale,
+                              {0, -56 * PreviewScale});
     for (float side : {-1.0f, 1.0f}) {
         Piece(*box, {10, 28}, side * 25, 62, look.body);  // the arms
         Piece(*box, {10, 8}, side * 25, 80, SkinLook::Face);
@@ -84,7 +90,7 @@ GameObject* Cell(GameObject& grid, int index, const std::string& name) {
     face->sprite = "rounded";
     face->color = Color(0.88f, 0.85f, 0.78f, 1);
     face->raycastTarget = false;
-    Label(*Element("Name", *cell, {0.5f, 1}, {140, 22}, {0, -122}), name, 21, Ink);
+    Label(*Element("Name", *cell, {0.5f, 1}, {140, 22}, {0, -95}), name, 21, Ink);
     return cell;
 }
 
@@ -96,12 +102,12 @@ ShopPopup::Entry Controls(GameObject& cell, const std::string& name, bool select
     entry.status = Label(*Element("Status", cell, anchor, {140, 20}, statusAt), "", 19,
                          Color(0.45f, 0.33f, 0.05f, 1));
     entry.buyButton =
-        Button(("buy:" + name).c_str(), cell, "Buy", anchor, {120, 34}, buttonAt, ButtonBlue);
+        Button(("buy:" + name).c_str(), cell, "Buy", anchor, ButtonSize, buttonAt, ButtonBlue);
     if (selectable) {
-        engine::Button* select = Button(("select:" + name).c_str(), cell, "", anchor, {120, 34},
+        engine::Button* select = Button(("select:" + name).c_str(), cell, "", anchor, ButtonSize,
                                         buttonAt, Color(0.25f, 0.68f, 0.36f, 1));
         entry.selectButton = select;
-        entry.selectLabel = Label(select->GetGameObject(), "Wear", 17, Color::White());
+        entry.selectLabel = Label(select->GetGameObject(), "Wear", 22, Color::White());
     }
     return entry;
 }
@@ -134,12 +140,12 @@ void BuildShopScene() {
     for (const SkinRecord& skin : skins) {
         GameObject* cell = Cell(*grid, index++, skin.name);
         Preview(*cell, skin.look);
-        ShopPopup::Entry entry = Controls(*cell, skin.name, true, {0.5f, 1}, {0, -142}, {0, -170});
+        ShopPopup::Entry entry = Controls(*cell, skin.name, true, {0.5f, 1}, {0, -114}, {0, -156});
         entry.price = skin.price;
         popup->entries.push_back(std::move(entry));
     }
     // "No ads", bought from the store, on a bar under the skins.
-    GameObject* bar = Element("NoAdsBar", *card, {0.5f, 0}, {470, 96}, {0, 64});
+    GameObject* bar = Element("NoAdsBar", *card, {0.5f, 0}, {470, 102}, {0, 67});
     auto* barFace = bar->AddComponent<engine::Image>();
     barFace->sprite = "rounded";
     barFace->color = Color(0.88f, 0.85f, 0.78f, 1);
@@ -156,7 +162,7 @@ void BuildShopScene() {
     Label(*Element("What", *bar, {0, 0.5f}, {170, 24}, {190, -16}), "no more advertisements", 15,
           Color(0.3f, 0.3f, 0.35f, 1), engine::Text::Alignment::Left);
     ShopPopup::Entry noAds =
-        Controls(*bar, ShopPopup::NoAdsName, false, {1, 0.5f}, {-80, 22}, {-80, -14});
+        Controls(*bar, ShopPopup::NoAdsName, false, {1, 0.5f}, {-80, 34}, {-80, -12});
     noAds.product = true;
     popup->entries.push_back(std::move(noAds));
     popup->productPrice = Purchases::Instance()
