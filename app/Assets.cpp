@@ -10,6 +10,7 @@
 #include "content/Levels.h"
 #include "content/Manifest.h"
 #include "content/Weapons.h"
+#include "data/SkinCatalogue.h"
 #include "engine/AtomicFile.h"
 #include "engine/audio/AudioClip.h"
 
@@ -83,6 +84,8 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
         return *refused + "; " + WhatToDo(fromEnvironment);
     if (auto refused = Content::CheckLevels(folder + "/levels.json",
                                             Content::WeaponNames(folder + "/weapons.json")))
+        return *refused + "; " + WhatToDo(fromEnvironment);
+    if (auto refused = SkinCatalogue::Check(folder + "/skins.json"))
         return *refused + "; " + WhatToDo(fromEnvironment);
     for (const std::string& key : Content::SoundKeys()) {
         const std::string path = folder + "/Sounds/" + key + ".wav";

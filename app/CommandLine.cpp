@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 #include "BuildSettings.h"
 #include "app/WindowRun.h"
+#include "sdk/net/HttpClient.h"
 
 namespace Kelvarro {
 
@@ -106,7 +108,9 @@ std::string VersionLine() {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
     Options& options = result.options;
-    std::optional<std::string> frames, fps, seed, levels, adFill, dataDir, profileDataDir, window;
+    std::optional<std::string> frames, fps, seed, levels, adFill, storeDecline, dataDir,
+        profileDataDir, window;
+    std::optional<std::string> configUrl, analyticsUrl;
 
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
     cli.name("kelvarro");
@@ -141,8 +145,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     cli.add_option("--ad-fill", adFill,
                    "Chance that an ad load finds an advertisement, 0..1 (default 1)")
         ->type_name("F");
+    cli.add_option("--store-decline", storeDecline,
+                   "Chance that the store declines a purchase's payment, 0..1 (default 0)")
+        ->type_name("F");
     cli.add_flag("--ads-demo", options.adsDemo,
                  "Ask for one rewarded video (place \"debug\") 5 s after ads start");
+    cli.add_option("--config-url", configUrl,
+                   "Fetch the remote configuration from this http(s) address (empty: the local "
+                   "file; default: the build's)")
+        ->type_name("URL");
+    cli.add_option("--analytics-url", analyticsUrl,
+                   "POST every analytics event to this http(s) address as JSON lines (see "
+                   "docs/analytics.md; empty: local files only; default: the build's)")
+        ->type_name("URL");
     cli.add_option("--window", window,
                    "Window size WxH (default 540x960); the game keeps 9:16 inside")
         ->type_name("WxH");
@@ -159,7 +174,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     profile->add_option("verb", options.profileVerb, "show or reset")->required()->type_name("");
     profile->add_option("--data-dir", profileDataDir, "Folder of the save file")->type_name("DIR");
     cli.footer(
-        "Assets: the game reads weapons.json and Sounds/ from the folder 'assets' beside the "
+        "Assets: the game reads weapons.json, skins.json and Sounds/ from the folder 'assets' "
+        "beside the "
         "program, else from the install's share/kelvarro (../share/kelvarro from the program's "
         "bin folder); KELVARRO_ASSETS=DIR names another folder.");
 
@@ -197,6 +213,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 Refuse("--data-dir needs a folder (an empty name would mean the current folder)");
             options.dataDir = *dataDir;
         }
+        for (auto [flag, url, into] :
+             {std::tuple{"--config-url", &configUrl, &options.configUrl},
+              std::tuple{"--analytics-url", &analyticsUrl, &options.analyticsUrl}}) {
+            if (!*url) continue;
+            if (!(*url)->empty() && !sdk::IsHttpUrl(**url))
+                Refuse(std::string(flag) + " takes an http:// or https:// address");
+            *into = **url;
+        }
         if (fps) options.fps = static_cast<int>(WholeNumber("--fps", *fps, 1, 1000));
         if (frames)
             options.frames = static_cast<int64_t>(
@@ -205,6 +229,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (levels)
             options.levels = static_cast<int>(WholeNumber("--levels", *levels, 1, MaxLevels));
         if (adFill) options.adFill = Fraction("--ad-fill", *adFill);
+        if (storeDecline) options.storeDecline = Fraction("--store-decline", *storeDecline);
         if (window && !ParseWindowSize(*window, &options.windowWidth, &options.windowHeight))
             Refuse("--window takes WxH, for example 540x960 (each side 64 to 16384), not " +
                    QuoteToken(*window));

@@ -20,11 +20,14 @@ struct Options {
     bool autoplay = false;
     std::optional<int> levels;
     double adFill = 1.0;
+    double storeDecline = 0.0;  // `--store-decline F`
     bool adsDemo = false;
     int windowWidth = 540;  // `--window WxH`
     int windowHeight = 960;
     bool fullscreen = false;
     std::string screenshot;
+    // `--config-url`, `--analytics-url`: none given means the build's default; empty, local only.
+    std::optional<std::string> configUrl, analyticsUrl;
     // `kelvarro profile show|reset`
     std::string profileVerb;
 };

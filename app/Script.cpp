@@ -122,7 +122,7 @@ std::unique_ptr<Script> Script::Parse(std::istream& in, std::string* error) {
         } else if (verb == "click") {
             e.kind = Kind::Click;
             if (w.size() != 3) return fail("click takes the name of one button");
-            const auto& names = Content::ButtonNames();
+            const std::vector<std::string> names = Content::ButtonNames();
             if (std::find(names.begin(), names.end(), w[2]) == names.end()) {
                 std::string known;
                 for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;

@@ -9,6 +9,7 @@
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
 #include "sdk/java/Toasts.h"
+#include "sdk/store/StoreSimulator.h"
 
 namespace Kelvarro {
 
@@ -107,7 +108,7 @@ void DrawBanner(GlRenderer& r, const sdk::BannerView& banner, float W, float H, 
     Text(r, "Ad", x + 6 * unit, y + h - 22 * unit, 30 * unit, 16 * unit,
          static_cast<int>(12 * unit), {0.2f, 0.15f, 0.05f, 1});
     TextDraw t;
-    t.text = "Kelvarro Pro: draw bigger weapons";
+    t.text = "Kelvarro Pro: new skins every week";
     t.x = x;
     t.y = y;
     t.width = w;
@@ -116,6 +117,32 @@ void DrawBanner(GlRenderer& r, const sdk::BannerView& banner, float W, float H, 
     t.bold = true;
     t.color = {0.2f, 0.25f, 0.45f, 1};
     r.DrawText(t);
+}
+
+void DrawStoreSheet(GlRenderer& r, const sdk::PurchaseSheetView& sheet, float W, float H,
+                    float unit) {
+    // The phone's store slides its sheet over everything, the game dimmed behind it.
+    r.DrawQuad(Rect(0, 0, W, H, {0, 0, 0, 0.55f}));
+    const float h = H * 0.34f;
+    r.DrawQuad(Rect(0, -24 * unit, W, h + 24 * unit, {0.97f, 0.97f, 0.99f, 1}, 24 * unit));
+    const Color ink{0.12f, 0.12f, 0.2f, 1};
+    Text(r, "Kelvarro Store", 0, h - 60 * unit, W, 40 * unit, static_cast<int>(22 * unit),
+         {0.4f, 0.4f, 0.5f, 1}, false);
+    const std::string what = sheet.product == "no_ads" ? "No ads" : sheet.product;
+    Text(r, what, 0, h - 110 * unit, W, 50 * unit, static_cast<int>(34 * unit), ink);
+    Text(r, sheet.price, 0, h - 160 * unit, W, 44 * unit, static_cast<int>(28 * unit), ink);
+    Text(r,
+         "Confirms itself in " + std::to_string(static_cast<int>(std::ceil(sheet.left))) +
+             " s (a stand-in for the phone's store)",
+         0, h - 196 * unit, W, 30 * unit, static_cast<int>(15 * unit), {0.4f, 0.4f, 0.5f, 1},
+         false);
+    auto button = [&](const sdk::ScreenRect& b, const char* label, Color color) {
+        r.DrawQuad(Rect(b.x * W, b.y * H, b.width * W, b.height * H, color, 14 * unit));
+        Text(r, label, b.x * W, b.y * H, b.width * W, b.height * H, static_cast<int>(24 * unit),
+             Color::White());
+    };
+    button(sheet.cancelButton, "Cancel", {0.55f, 0.57f, 0.62f, 1});
+    button(sheet.buyButton, "Buy", {0.2f, 0.55f, 0.3f, 1});
 }
 
 void DrawToast(GlRenderer& r, const sdk::java::Toasts::Message& m, float W, float H, float unit,
@@ -156,6 +183,9 @@ void DrawServiceOverlays(GlRenderer& renderer, int width, int height) {
         if (ads->Overlay().kind != sdk::AdKind::None)
             DrawAdvertisement(renderer, ads->Overlay(), W, H, unit);
     }
+    if (auto* store = dynamic_cast<sdk::StoreSimulator*>(sdk::Services::Get<sdk::Store>()))
+        if (const sdk::PurchaseSheetView sheet = store->Sheet(); sheet.shown)
+            DrawStoreSheet(renderer, sheet, W, H, unit);
     if (auto toast = sdk::java::Toasts::Current()) {
         engine::World* world = engine::World::CurrentOrNull();
         float now = world ? world->GetTime().realtimeSinceStartup : toast->shownAt;

@@ -15,6 +15,7 @@
 #include "app/Assets.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/RemoteServices.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
@@ -151,6 +152,8 @@ int Run(int argc, char** argv) {
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
+    GameServices::InstallStoreSimulator(options.storeDecline, options.seed);
+    InstallRemoteServices(options);
     Game::SetStartHook(
         [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 

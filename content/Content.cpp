@@ -8,6 +8,7 @@ void RegisterScenes(engine::World& world) {
     world.RegisterScene("GameManager", [](engine::Scene&) { BuildGameManagerScene(); });
     world.RegisterScene("Gameplay", [](engine::Scene&) { BuildGameplayScene(); });
     world.RegisterScene("Settings", [](engine::Scene&) { BuildSettingsScene(); });
+    world.RegisterScene("Shop", [](engine::Scene&) { BuildShopScene(); });
 }
 
 }  // namespace Kelvarro::Content

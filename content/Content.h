@@ -10,5 +10,6 @@ void RegisterScenes(engine::World& world);
 void BuildGameManagerScene();
 void BuildGameplayScene();
 void BuildSettingsScene();
+void BuildShopScene();
 
 }  // namespace Kelvarro::Content

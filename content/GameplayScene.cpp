@@ -14,6 +14,7 @@
 #include "battle/Layers.h"
 #include "content/Content.h"
 #include "content/GameplaySceneHud.h"
+#include "content/Levels.h"
 #include "content/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/render/Camera.h"
@@ -30,6 +31,7 @@
 #include "engine/ui/Text.h"
 #include "scenes/SceneID.h"
 #include "scenes/SceneManager.h"
+#include "services/LevelReward.h"
 
 namespace Kelvarro::Content {
 
@@ -47,6 +49,7 @@ const Color Desk{0.36f, 0.45f, 0.55f, 1};
 const Color ButtonRed{0.88f, 0.3f, 0.25f, 1};
 const Color ButtonGreen{0.25f, 0.68f, 0.36f, 1};
 const Color ButtonGrey{0.45f, 0.48f, 0.52f, 1};
+const Color CoinGold{0.95f, 0.72f, 0.1f, 1};
 
 GameObject* Node(const char* name, GameObject& parent, int layer, Vector3 position = {}) {
     GameObject* go = GameObject::Create(name, &parent.GetTransform());
@@ -153,12 +156,12 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
 
     // The hint: what to draw, just above the sheet; presses go through it.
     GameObject* hintNode = Node("Hint", *canvas, Layers::UI);
-    engine::ui::Place(*hintNode).Anchored({0.5f, 1}, {340, 52}, {0, -128});
+    engine::ui::Place(*hintNode).Anchored({0.5f, 1}, {370, 52}, {0, -128});
     auto* hint = hintNode->AddComponent<engine::Image>();
     hint->sprite = "rounded";
     hint->color = Color(0.2f, 0.5f, 0.85f, 0.35f);
     hint->raycastTarget = false;
-    Label(*hintNode, "Draw your weapon!", 28, Color(1, 1, 1, 0.95f));
+    Label(*hintNode, "Draw! It flies into your warrior", 20, Color(1, 1, 1, 0.95f));
     gameplay.hintImage = hint;
 
     gameplay.refreshButton =
@@ -171,9 +174,43 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
 }
 
 // What stays on screen through the whole level, over the drawing and the duel alike: the
-// settings button, which opens the settings popup.
+// settings button, which opens the settings popup, and the player's coins at the top right.
+// Under the settings button, while the player draws and once the result is up, the shop.
 void BuildHud(GameObject& root, Gameplay& gameplay) {
     GameObject* canvas = SafeArea(*Canvas("HudCanvas", root, 0));
+    GameObject* purse = Node("Coins", *canvas, Layers::UI);
+    engine::ui::Place(*purse).Anchored({1, 1}, {124, 44}, {-72, -34});
+    auto* back = purse->AddComponent<engine::Image>();
+    back->sprite = "rounded";
+    back->color = Color(0.1f, 0.12f, 0.18f, 0.55f);
+    back->raycastTarget = false;
+    GameObject* coin = Node("CoinIcon", *purse, Layers::UI);
+    engine::ui::Place(*coin).Anchored({0, 0.5f}, {30, 30}, {22, 0});
+    auto* coinIcon = coin->AddComponent<engine::Image>();
+    coinIcon->sprite = "icon/coin";
+    coinIcon->color = CoinGold;
+    coinIcon->raycastTarget = false;
+    GameObject* countNode = Node("Count", *purse, Layers::UI);
+    engine::ui::Place(*countNode).Anchored({1, 0.5f}, {80, 40}, {-46, 0});
+    auto* count = countNode->AddComponent<engine::Text>();
+    count->fontSize = 26;
+    count->bold = true;
+    count->color = Color::White();
+    count->alignment = engine::Text::Alignment::Right;
+    canvas->AddComponent<CoinCounter>()->label = count;
+
+    engine::Button* shop =
+        Button("shopButton", *canvas, "", {0, 1}, {60, 60}, {46, -112}, CoinGold);
+    GameObject* bag = Node("Icon", shop->GetGameObject(), Layers::UI);
+    engine::ui::Place(*bag).Stretch(12);
+    auto* bagIcon = bag->AddComponent<engine::Image>();
+    bagIcon->sprite = "icon/shop";
+    bagIcon->raycastTarget = false;
+    shop->onClick.AddPersistentListener([] {
+        if (SceneManager* scenes = SceneManager::Instance()) scenes->OpenPopup(SceneID::Shop);
+    });
+    canvas->AddComponent<ShopButtonPresence>()->button = &shop->GetGameObject();
+
     engine::Button* settings =
         Button("settingButton", *canvas, "", {0, 1}, {60, 60}, {46, -44}, ButtonGrey);
     GameObject* gear = Node("Icon", settings->GetGameObject(), Layers::UI);
@@ -218,6 +255,37 @@ engine::VirtualCamera* VirtualCamera(const char* name, GameObject& parent, int p
     go->GetTransform().SetPosition((follow ? follow->GetTransform().Position() : Vector3{}) +
                                    offset);
     return v;
+}
+
+// A win's coins on the result: "+N" between the title and the next button, the x2 button under
+// the next button. The coins are paid before the level moves on, so they are the won level's.
+void BuildReward(GameObject& canvas, Gameplay& gameplay) {
+    GameObject* panel = Node("Reward", canvas, Layers::UI);
+    engine::ui::Place(*panel).Anchored({0.5f, 0.5f}, {300, 260}, {0, 0});
+    GameObject* amountNode = Node("Amount", *panel, Layers::UI);
+    engine::ui::Place(*amountNode).Anchored({0.5f, 0.5f}, {200, 54}, {16, 88});
+    auto* amount = amountNode->AddComponent<engine::Text>();
+    amount->fontSize = 44;
+    amount->bold = true;
+    amount->color = Color(1, 0.85f, 0.2f, 1);
+    GameObject* coin = Node("CoinIcon", *panel, Layers::UI);
+    engine::ui::Place(*coin).Anchored({0.5f, 0.5f}, {40, 40}, {-84, 88});
+    auto* icon = coin->AddComponent<engine::Image>();
+    icon->sprite = "icon/coin";
+    icon->color = CoinGold;
+    icon->raycastTarget = false;
+    engine::Button* twice =
+        Button("doubleButton", *panel, "\u00d72", {0.5f, 0.5f}, {160, 70}, {0, -72}, CoinGold);
+
+    auto* reward = panel->AddComponent<LevelReward>();
+    reward->panel = panel;
+    reward->amountText = amount;
+    reward->doubleButton = twice;
+    reward->coinsForLevel = [](int32_t level) { return Content::LevelCoins(level); };
+    engine::Ref<LevelReward> ref(reward);
+    gameplay.onLevelEnd.push_back([ref](bool won) {
+        if (LevelReward* r = ref.Get()) r->OnLevelEnd(won);
+    });
 }
 
 GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
@@ -281,6 +349,10 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     controller->actionCamera =
         VirtualCamera("ActionCamera", *rig, CameraController::StandbyPriority, nodes.midpoint,
                       {0, 3, -11}, nodes.midpoint, 62);
+    // Beyond about the start's gap the action camera steps back with the gap (the lens sees
+    // 0.29 world units across for each unit of distance at its narrowest).
+    controller->framedGap = 3.6f;
+    controller->dollyPerGap = 1.8f;
     gameplay.cameraController = controller;
 
     // The duel UI: throw and attack at the bottom, each with its cooldown's sweep, the result
@@ -303,6 +375,7 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
         Button("nextButton", *canvas, "Next", {0.5f, 0.5f}, {220, 84}, {0, 20}, ButtonGreen);
     gameplay.replayButton =
         Button("replayButton", *canvas, "Replay", {0.5f, 0.5f}, {220, 84}, {0, 20}, ButtonBlue);
+    BuildReward(*canvas, gameplay);
     return nodes;
 }
 

@@ -1,5 +1,7 @@
 #include "content/GameplaySceneHud.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "battle/Fighter.h"
@@ -7,7 +9,9 @@
 #include "battle/Player.h"
 #include "battle/Weapon.h"
 #include "data/Profile.h"
+#include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -18,6 +22,37 @@ void LevelLabel::Start() {
     Profile* profile = Profile::Instance();
     if (engine::Text* text = label.Get())
         text->text = "Level " + std::to_string(profile ? profile->Level() : 1);
+}
+
+void CoinCounter::Start() {
+    Profile* profile = Profile::Instance();
+    _shown = _from = _to = profile ? profile->CoinAmount() : 0;
+    if (engine::Text* text = label.Get()) text->text = std::to_string(_shown);
+}
+
+void CoinCounter::LateUpdate() {
+    Profile* profile = Profile::Instance();
+    const int32_t coins = profile ? profile->CoinAmount() : 0;
+    if (coins != _to) {
+        _from = _shown;
+        _to = coins;
+        _rolled = 0;
+    }
+    if (_rolled < 1) {
+        _rolled = std::min(1.0f, _rolled + engine::Time::UnscaledDeltaTime() / RollSeconds);
+        _shown = static_cast<int32_t>(
+            std::lround(_from + (static_cast<double>(_to) - _from) * static_cast<double>(_rolled)));
+    }
+    if (engine::Text* text = label.Get()) text->text = std::to_string(_shown);
+}
+
+void ShopButtonPresence::LateUpdate() {
+    engine::GameObject* go = button.Get();
+    const Gameplay* gameplay = Gameplay::Instance();
+    if (!go || !gameplay) return;
+    const engine::GameObject* drawing = gameplay->drawRegion.Get();
+    const bool shown = !gameplay->m_Played || (drawing && drawing->ActiveSelf());
+    if (go->ActiveSelf() != shown) go->SetActive(shown);
 }
 
 float CooldownSweep::Remaining() const {

@@ -1,11 +1,15 @@
 #pragma once
 // Small behaviours of the battle scene's screen that read the game and show it: the level
-// label of the drawing phase and the cooldown sweeps over the duel buttons.
+// label of the drawing phase, the coin counter, the shop button's presence and the cooldown
+// sweeps over the duel buttons.
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Object.h"
 
 namespace engine {
 class Button;
+class GameObject;
 class Image;
 class Text;
 }  // namespace engine
@@ -17,6 +21,30 @@ class LevelLabel : public engine::Component {
   public:
     engine::Ref<engine::Text> label;
     void Start() override;
+};
+
+// The player's coins at the top of the screen through the whole level. A change rolls to the
+// new count over a moment of real time, so a payment on the result is seen coming in.
+class CoinCounter : public engine::Component {
+  public:
+    static constexpr float RollSeconds = 0.8f;
+    engine::Ref<engine::Text> label;
+    // The count shown now.
+    int32_t Shown() const { return _shown; }
+    void Start() override;
+    void LateUpdate() override;
+
+  private:
+    int32_t _shown = 0, _from = 0, _to = 0;
+    float _rolled = 1;  // share of the roll done
+};
+
+// Shows the shop button while the player draws and once the result is up; during the change
+// to the duel and the duel itself the shop is not to be had.
+class ShopButtonPresence : public engine::Component {
+  public:
+    engine::Ref<engine::GameObject> button;
+    void LateUpdate() override;
 };
 
 // A dark sweep over a duel button for the part of its weapon's cooldown still to run: full

@@ -15,11 +15,13 @@
 #include "battle/HitFlash.h"
 #include "battle/Layers.h"
 #include "battle/Player.h"
+#include "battle/SkinWearer.h"
 #include "content/Clips.h"
 #include "content/GameplayScene.h"
 #include "content/Levels.h"
 #include "content/Weapons.h"
 #include "data/Profile.h"
+#include "data/SkinCatalogue.h"
 #include "engine/GameObject.h"
 #include "engine/animation/Animator.h"
 #include "engine/physics/Collider.h"
@@ -37,7 +39,7 @@ using engine::GameObject;
 using engine::Vector3;
 
 // Where the dead regions begin, on either side of the arena's centre.
-constexpr float DeadRegionInnerEdge = 6;
+constexpr float DeadRegionInnerEdge = 5;
 
 GameObject* Node(const char* name, GameObject& parent, Vector3 at = {}) {
     GameObject* go = GameObject::Create(name, &parent.GetTransform());
@@ -68,41 +70,70 @@ engine::ParticleSystem* Burst(const char* name, GameObject& parent, Vector3 at, 
     return fx;
 }
 
-Color Shade(Color c, float k) {
-    return {c.r * k, c.g * k, c.b * k, c.a};
-}
-
-const Color Skin{0.96f, 0.78f, 0.62f, 1};
-const Color Trousers{0.22f, 0.22f, 0.3f, 1};
-const Color Boots{0.3f, 0.2f, 0.12f, 1};
+const Color Skin = SkinLook::Face;
+const Color Boots = SkinLook::Boots;
 const Color Belt{0.35f, 0.24f, 0.14f, 1};
 const Color Eye{0.08f, 0.08f, 0.12f, 1};
 
+engine::MeshRenderer* RendererOf(GameObject* go) {
+    return go->GetComponent<engine::MeshRenderer>();
+}
+
+// The hats a skin may wear, each hidden until a skin asks for it; their colour is the skin's.
+void BuildHats(GameObject& body, SkinWearer& wearer) {
+    using engine::PrimitiveMesh;
+    const Color plain{0.1f, 0.1f, 0.1f, 1};
+    GameObject* top = Node("TopHat", body, {0, 1.93f, -0.02f});
+    Shape("Brim", *top, PrimitiveMesh::Cylinder, {0, 0, 0}, {0.62f, 0.04f, 0.62f}, plain);
+    Shape("Crown", *top, PrimitiveMesh::Cylinder, {0, 0.2f, 0}, {0.38f, 0.4f, 0.38f}, plain);
+    GameObject* helmet = Node("Helmet", body, {0, 1.78f, 0});
+    Shape("Dome", *helmet, PrimitiveMesh::Sphere, {0, 0.06f, 0}, {0.5f, 0.42f, 0.48f}, plain);
+    Shape("Plume", *helmet, PrimitiveMesh::Box, {0, 0.3f, -0.04f}, {0.06f, 0.18f, 0.3f}, plain);
+    GameObject* crown = Node("Crown", body, {0, 1.95f, -0.02f});
+    Shape("Band", *crown, PrimitiveMesh::Box, {0, 0, 0}, {0.46f, 0.08f, 0.44f}, plain);
+    for (float x : {-0.16f, 0.0f, 0.16f})
+        Shape("Point", *crown, PrimitiveMesh::Box, {x, 0.1f, 0}, {0.08f, 0.14f, 0.44f}, plain);
+    for (GameObject* hat : {top, helmet, crown}) hat->SetActive(false);
+    wearer.topHat = top;
+    wearer.helmet = helmet;
+    wearer.crown = crown;
+}
+
 // The body: a blocky little fighter (legs and boots, a belt, a torso in the team's colour, an
 // off arm, a head with eyes and a cap) and the arm that the clips swing, the hand at its end.
-// The body faces +z; the arm hangs from the right shoulder.
-Fighter* BuildBody(Warrior& warrior, Warrior& opponent, Color color,
-                   const std::vector<WeaponPtr>& weapons) {
+// The body faces +z; the arm hangs from the right shoulder. The player's body wears the
+// selected skin (`dressed`); the enemy keeps its team's look.
+Fighter* BuildBody(Warrior& warrior, Warrior& opponent, const SkinLook& look,
+                   const std::vector<WeaponPtr>& weapons, bool dressed) {
     GameObject& node = warrior.GetGameObject();
     GameObject* body = Node("Body", node);  // faces the opponent with its node
     using engine::PrimitiveMesh;
+    const Color color = look.body;
+    SkinWearer* wearer = dressed ? body->AddComponent<SkinWearer>() : nullptr;
+    auto part = [wearer](SkinWearer::Parts SkinWearer::*parts, GameObject* go) {
+        if (wearer) (wearer->*parts).push_back(RendererOf(go));
+        return go;
+    };
     // Each leg swings from its hip, the boot with it; the clips stride and stagger with them.
     for (float side : {-1.0f, 1.0f}) {
         GameObject* hip = Node(side < 0 ? "HipLeft" : "HipRight", *body, {side * 0.14f, 0.77f, 0});
-        Shape(side < 0 ? "LegLeft" : "LegRight", *hip, PrimitiveMesh::Box, {0, -0.35f, 0},
-              {0.22f, 0.7f, 0.26f}, Trousers);
+        part(&SkinWearer::trousers,
+             Shape(side < 0 ? "LegLeft" : "LegRight", *hip, PrimitiveMesh::Box, {0, -0.35f, 0},
+                   {0.22f, 0.7f, 0.26f}, look.trousers));
         Shape(side < 0 ? "BootLeft" : "BootRight", *hip, PrimitiveMesh::Box, {0, -0.7f, 0.05f},
               {0.24f, 0.14f, 0.36f}, Boots);
     }
-    Shape("Torso", *body, PrimitiveMesh::Box, {0, 1.07f, 0}, {0.6f, 0.62f, 0.34f}, color);
+    part(&SkinWearer::body,
+         Shape("Torso", *body, PrimitiveMesh::Box, {0, 1.07f, 0}, {0.6f, 0.62f, 0.34f}, color));
     Shape("Belt", *body, PrimitiveMesh::Box, {0, 0.8f, 0}, {0.62f, 0.1f, 0.36f}, Belt);
-    Shape("Collar", *body, PrimitiveMesh::Box, {0, 1.39f, 0}, {0.36f, 0.06f, 0.3f},
-          Shade(color, 0.7f));
+    part(&SkinWearer::collar, Shape("Collar", *body, PrimitiveMesh::Box, {0, 1.39f, 0},
+                                    {0.36f, 0.06f, 0.3f}, look.Collar()));
     Shape("Head", *body, PrimitiveMesh::Box, {0, 1.64f, 0}, {0.4f, 0.4f, 0.38f}, Skin);
-    Shape("Cap", *body, PrimitiveMesh::Box, {0, 1.87f, -0.02f}, {0.44f, 0.12f, 0.42f},
-          Shade(color, 0.75f));
-    Shape("Visor", *body, PrimitiveMesh::Box, {0, 1.83f, 0.22f}, {0.42f, 0.05f, 0.14f},
-          Shade(color, 0.6f));
+    part(&SkinWearer::cap, Shape("Cap", *body, PrimitiveMesh::Box, {0, 1.87f, -0.02f},
+                                 {0.44f, 0.12f, 0.42f}, look.cap));
+    part(&SkinWearer::visor, Shape("Visor", *body, PrimitiveMesh::Box, {0, 1.83f, 0.22f},
+                                   {0.42f, 0.05f, 0.14f}, look.Visor()));
+    if (wearer) BuildHats(*body, *wearer);
     // An eye on each side of the head, toward the front: the camera sees the fighters in
     // profile, so the eyes tell which way each one looks.
     for (float side : {-1.0f, 1.0f})
@@ -110,11 +141,13 @@ Fighter* BuildBody(Warrior& warrior, Warrior& opponent, Color color,
               {side * 0.201f, 1.67f, 0.1f}, {0.01f, 0.08f, 0.07f}, Eye);
     GameObject* offArm = Node("OffArm", *body, {-0.4f, 1.33f, 0});
     offArm->GetTransform().SetLocalEulerAngles({-15, 0, 8});
-    Shape("OffSleeve", *offArm, PrimitiveMesh::Box, {0, -0.26f, 0}, {0.17f, 0.52f, 0.2f}, color);
+    part(&SkinWearer::body, Shape("OffSleeve", *offArm, PrimitiveMesh::Box, {0, -0.26f, 0},
+                                  {0.17f, 0.52f, 0.2f}, color));
     Shape("OffFist", *offArm, PrimitiveMesh::Box, {0, -0.57f, 0}, {0.16f, 0.14f, 0.18f}, Skin);
 
     GameObject* arm = Node("Arm", *body, {0.35f, 1.35f, 0});
-    Shape("Sleeve", *arm, PrimitiveMesh::Box, {0.05f, -0.27f, 0}, {0.17f, 0.54f, 0.2f}, color);
+    part(&SkinWearer::body, Shape("Sleeve", *arm, PrimitiveMesh::Box, {0.05f, -0.27f, 0},
+                                  {0.17f, 0.54f, 0.2f}, color));
     Shape("Fist", *arm, PrimitiveMesh::Box, {0.05f, -0.59f, 0}, {0.16f, 0.14f, 0.18f}, Skin);
     GameObject* hand = Node("Hand", *arm, {0.05f, -0.6f, 0.05f});
     hand->GetTransform().SetLocalEulerAngles({90, 0, 0});  // the blade points ahead
@@ -138,17 +171,18 @@ Fighter* BuildBody(Warrior& warrior, Warrior& opponent, Color color,
     rigidbody->SetMass(1);
     body->AddComponent<engine::CapsuleCollider>(0.35f, 1.8f, 1, Vector3{0, 0.9f, 0});
     warrior.hitFlash = body->AddComponent<HitFlash>();
+    if (wearer) wearer->flash = warrior.hitFlash;
     return fighter;
 }
 
 // The warrior's own node reports the dead regions: a trigger on a kinematic body that the
 // warrior's moves carry along.
-void MakeWarrior(Warrior& warrior, Warrior& opponent, Color color,
-                 const std::vector<WeaponPtr>& weapons) {
+void MakeWarrior(Warrior& warrior, Warrior& opponent, const SkinLook& look,
+                 const std::vector<WeaponPtr>& weapons, bool dressed) {
     GameObject& node = warrior.GetGameObject();
     warrior.xForward = 1;
     warrior.target = &opponent;
-    warrior.fighter = BuildBody(warrior, opponent, color, weapons);
+    warrior.fighter = BuildBody(warrior, opponent, look, weapons, dressed);
     // Sparks large enough to read at the duel camera's distance. A blow bursts on the chest's
     // front, toward the opponent (the node faces it); a thrown weapon's burst is moved to where
     // the weapon touches.
@@ -221,8 +255,12 @@ void AuthorDuel(const GameplayNodes& nodes) {
     if (!player) player = playerNode.AddComponent<Player>();
     Enemy* enemy = enemyNode.GetComponent<Enemy>();
     if (!enemy) enemy = enemyNode.AddComponent<Enemy>();
-    MakeWarrior(*player, *enemy, {0.2f, 0.45f, 0.9f}, weapons);
-    MakeWarrior(*enemy, *player, {0.85f, 0.2f, 0.2f}, weapons);
+    // The player wears the selected skin from its first frame on; the enemy is red.
+    MakeWarrior(*player, *enemy, SkinCatalogue::Shared().Default().look, weapons, true);
+    SkinLook red;
+    red.body = {0.85f, 0.2f, 0.2f, 1};
+    red.cap = SkinLook::Shade(red.body, 0.75f);
+    MakeWarrior(*enemy, *player, red, weapons, false);
     gameplay.player = player;
     gameplay.enemy = enemy;
     TuneEnemy(*enemy, weapons);

@@ -1,5 +1,8 @@
 #include "content/Manifest.h"
 
+#include "data/SkinCatalogue.h"
+#include "scenes/ShopPopup.h"
+
 namespace Kelvarro::Content {
 
 const std::vector<std::string>& SoundKeys() {
@@ -8,12 +11,20 @@ const std::vector<std::string>& SoundKeys() {
     return keys;
 }
 
-const std::vector<std::string>& ButtonNames() {
-    static const std::vector<std::string> names{
+std::vector<std::string> ButtonNames() {
+    std::vector<std::string> names{
         "settingButton", "refreshButton", "eraseButton", "fightButton", "throwButton",
         "attackButton", "nextButton", "replayButton",
         // the settings popup
-        "sfxToggle", "musicToggle", "vibrationToggle", "closeButton"};
+        "sfxToggle", "musicToggle", "vibrationToggle", "closeButton",
+        // the coins of a won level, and the shop (its entries are buy:<Name> and select:<Name>)
+        "doubleButton", "shopButton", "shopCloseButton"};
+    if (!SkinCatalogue::Check(SkinCatalogue::Path()))
+        for (const SkinRecord& skin : SkinCatalogue::Shared().Skins()) {
+            names.push_back("buy:" + skin.name);
+            names.push_back("select:" + skin.name);
+        }
+    names.push_back(std::string("buy:") + ShopPopup::NoAdsName);
     return names;
 }
 

@@ -8,7 +8,8 @@ namespace Kelvarro::Content {
 
 // The keys the battle plays, each a file Sounds/<key>.wav among the assets.
 const std::vector<std::string>& SoundKeys();
-// Every button of the game's scenes, by object name.
-const std::vector<std::string>& ButtonNames();
+// Every button of the game's scenes, by object name; the shop's buy:<Name> and select:<Name>
+// come from the skin catalogue, when it can be read.
+std::vector<std::string> ButtonNames();
 
 }  // namespace Kelvarro::Content

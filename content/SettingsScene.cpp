@@ -22,13 +22,6 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
 
-GameObject* Element(const char* name, GameObject& parent, Vector2 anchor, Vector2 size,
-                    Vector2 at) {
-    GameObject* go = GameObject::Create(name, &parent.GetTransform());
-    engine::ui::Place(*go).Anchored(anchor, size, at);
-    return go;
-}
-
 // One row: what the switch is for on the left, the switch on the right.
 engine::Toggle* SwitchRow(GameObject& card, const char* name, const char* what, float y) {
     Label(*Element("Label", card, {0, 1}, {250, 56}, {165, y}), what, 30, Ink,
@@ -55,13 +48,7 @@ void BuildSettingsScene() {
     auto* popup = root->AddComponent<SettingsPopup>();
     popup->aliveAfterClose = true;
 
-    GameObject* card = Element("Card", *SafeArea(*root), {0.5f, 0.5f}, {440, 470}, {0, 0});
-    auto* face = card->AddComponent<engine::Image>();
-    face->sprite = "rounded";
-    face->color = Paper;
-    auto* popping = card->AddComponent<PopupPoppingAnimation>();
-    popping->popup = popup;
-    popup->animation = popping;
+    GameObject* card = PopupCard(*root, *popup, {440, 470});
 
     Label(*Element("Title", *card, {0.5f, 1}, {400, 60}, {0, -52}), "Settings", 40, Ink);
     popup->sfxToggle = SwitchRow(*card, "sfxToggle", "Sound effects", -136);

@@ -6,6 +6,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
+#include "scenes/Popup.h"
+#include "scenes/PopupPoppingAnimation.h"
 
 namespace Kelvarro::Content {
 
@@ -32,6 +34,24 @@ engine::GameObject* UiNode(const char* name, engine::GameObject& parent) {
 }
 
 }  // namespace
+
+engine::GameObject* Element(const std::string& name, engine::GameObject& parent,
+                            engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 at) {
+    engine::GameObject* go = engine::GameObject::Create(name, &parent.GetTransform());
+    engine::ui::Place(*go).Anchored(anchor, size, at);
+    return go;
+}
+
+engine::GameObject* PopupCard(engine::GameObject& root, Popup& popup, engine::Vector2 size) {
+    engine::GameObject* card = Element("Card", *SafeArea(root), {0.5f, 0.5f}, size, {0, 0});
+    auto* face = card->AddComponent<engine::Image>();
+    face->sprite = "rounded";
+    face->color = Paper;
+    auto* popping = card->AddComponent<PopupPoppingAnimation>();
+    popping->popup = &popup;
+    popup.animation = popping;
+    return card;
+}
 
 engine::GameObject* SafeArea(engine::GameObject& canvas) {
     engine::GameObject* go = UiNode("SafeArea", canvas);

@@ -10,6 +10,10 @@ class Button;
 class GameObject;
 }  // namespace engine
 
+namespace Kelvarro {
+class Popup;
+}
+
 namespace Kelvarro::Content {
 
 // The screens' palette: cards and paper, the ink written on them, the blue of a calm button.
@@ -24,6 +28,14 @@ engine::Text* Label(engine::GameObject& parent, const std::string& text, float s
 
 // The part of a full-screen canvas that controls may use; they hang under it.
 engine::GameObject* SafeArea(engine::GameObject& canvas);
+
+// A UI element under `parent`: its anchor, its size, and its middle's place from the anchor.
+engine::GameObject* Element(const std::string& name, engine::GameObject& parent,
+                            engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 at);
+
+// A popup's card on its root (a canvas at the popups' order): rounded paper of `size` in the
+// middle of the safe area, popping in and out as the popup's animation.
+engine::GameObject* PopupCard(engine::GameObject& root, Popup& popup, engine::Vector2 size);
 
 // A rounded coloured button under `parent`, its object bearing the field's name, with a label
 // sized to its height unless `label` is empty.

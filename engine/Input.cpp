@@ -84,7 +84,7 @@ bool InputState::Claimed(const InputEvent& e) {
     switch (e.kind) {
         case Kind::PointerDown:
             // A press starts afresh, even when the end of the last one never came.
-            _pointerClaimed = overlay && overlay(e);
+            _pointerClaimed = OverlayClaims(e);
             return _pointerClaimed;
         case Kind::PointerMove:
             return _pointerClaimed;
@@ -94,7 +94,7 @@ bool InputState::Claimed(const InputEvent& e) {
             return true;
         case Kind::TouchDown:
             if (fingerClaimed) _claimedFingers.erase(finger);
-            if (!overlay || !overlay(e)) return false;
+            if (!OverlayClaims(e)) return false;
             _claimedFingers.push_back(e.fingerId);
             return true;
         case Kind::TouchMove:
@@ -104,7 +104,7 @@ bool InputState::Claimed(const InputEvent& e) {
             _claimedFingers.erase(finger);
             return true;
         case Kind::KeyDown:
-            _claimedKeys[k] = overlay && overlay(e);
+            _claimedKeys[k] = OverlayClaims(e);
             return _claimedKeys[k];
         case Kind::KeyUp:
             if (!_claimedKeys[k]) return false;

@@ -98,6 +98,9 @@ class InputState {
     // and key first, as a phone's views above the game do. A press it claims goes to it with
     // its moves and its release, a key with its release, and the game sees none of them.
     std::function<bool(const InputEvent&)> overlay;
+    // The phone's own sheets (the store's purchase sheet) lie above even that: while one is up
+    // it sees each press and key before `overlay`, the same way.
+    std::function<bool(const InputEvent&)> sheet;
     // Ends the presses under way, as a phone does when something covers the game: at the next
     // frame the game sees the pointer released as cancelled and the touches cancelled, and
     // what is left of those presses never reaches it.
@@ -110,6 +113,9 @@ class InputState {
   private:
     void ApplyCancel();
     bool Claimed(const InputEvent& e);
+    bool OverlayClaims(const InputEvent& e) const {
+        return (sheet && sheet(e)) || (overlay && overlay(e));
+    }
 
     std::vector<InputEvent> _queued, _current;
     std::vector<Touch> _touches;

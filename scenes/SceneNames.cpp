@@ -2,8 +2,8 @@
 
 namespace Kelvarro {
 
-const std::array<std::string, 3>& SceneNames::ScenesNameArray() {
-    static const std::array<std::string, 3> names = {"GameManager", "Gameplay", "Settings"};
+const std::array<std::string, 4>& SceneNames::ScenesNameArray() {
+    static const std::array<std::string, 4> names = {"GameManager", "Gameplay", "Settings", "Shop"};
     return names;
 }
 

@@ -8,7 +8,7 @@ namespace Kelvarro {
 
 struct SceneNames {
     static inline const std::string INVALID_SCENE = "InvalidScene";
-    static const std::array<std::string, 3>& ScenesNameArray();
+    static const std::array<std::string, 4>& ScenesNameArray();
     // Only identifiers from 1 up have a loadable name: the first scene is never loaded by the
     // manager.
     static const std::string& GetSceneName(SceneID scene);

@@ -6,6 +6,7 @@
 #include "sdk/attribution/Attribution.h"
 #include "sdk/remoteconfig/RemoteConfig.h"
 #include "sdk/social/Social.h"
+#include "sdk/store/StoreSimulator.h"
 
 namespace sdk {
 
@@ -16,6 +17,7 @@ void InstallLocalServices() {
         Services::Set<DesignAnalytics>(MakeLocalDesignAnalytics());
     if (!Services::Get<RemoteConfig>()) Services::Set<RemoteConfig>(MakeLocalRemoteConfig());
     if (!Services::Get<Attribution>()) Services::Set<Attribution>(MakeLocalAttribution());
+    if (!Services::Get<Store>()) Services::Set<Store>(std::make_unique<StoreSimulator>());
     if (!Services::Get<AdMediation>()) {
         AdSimulatorSettings settings;
         settings.autoClose = engine::Application::IsHeadless();

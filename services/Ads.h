@@ -42,6 +42,8 @@ class Ads : public Singleton<Ads> {
     void HideBanner();
     // Lets banners show from now on and asks for the first one.
     void AllowBanners();
+    // A short message on screen, an Android toast through the Java bridge.
+    static void ShowMessage(const std::string& msg);
 
     bool InterstitialAllowed() const { return _interstitialAllowed; }
     bool BannerAllowed() const { return _bannerAllowed; }
@@ -104,7 +106,6 @@ class Ads : public Singleton<Ads> {
     // Closed or failed: the overlay goes and the caller hears `outcome`.
     void EndRewardedVideo(RewardedVideoState outcome);
     void ShowRewardedVideoFailMessage();
-    void ShowMessage(const std::string& msg);
 
     bool CanShowBanner() const;
     void LoadBanner();

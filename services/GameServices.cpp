@@ -12,9 +12,11 @@
 #include "engine/Time.h"
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
+#include "sdk/store/StoreSimulator.h"
 #include "services/Analytics.h"
 #include "services/AttributionTracker.h"
 #include "services/Config.h"
+#include "services/Purchases.h"
 
 namespace Kelvarro {
 
@@ -24,6 +26,13 @@ void GameServices::InstallAdSimulator(double fillRate, std::optional<uint64_t> s
     settings.autoClose = engine::Application::IsHeadless();
     if (seed) settings.seed = *seed;
     sdk::Services::Set<sdk::AdMediation>(std::make_unique<sdk::AdSimulator>(settings));
+}
+
+void GameServices::InstallStoreSimulator(double declineRate, std::optional<uint64_t> seed) {
+    sdk::StoreSimulatorSettings settings;
+    settings.declineRate = declineRate;
+    if (seed) settings.seed = *seed;
+    sdk::Services::Set<sdk::Store>(std::make_unique<sdk::StoreSimulator>(settings));
 }
 
 GameServices* GameServices::Create(GameServicesOptions options) {
@@ -41,6 +50,8 @@ LevelView GameServices::ReadGameplay() {
 
 void GameServices::Awake() {
     if (!_probe) _probe = &GameServices::ReadGameplay;
+    // First: a player who removed the ads is VIP before any advertisement could come up.
+    if (Purchases* purchases = Purchases::Instance()) purchases->Init();
     // The design-event service starts with the analytics manager.
     Analytics::Instance();
     if (AttributionTracker* tracker = AttributionTracker::Instance()) tracker->Init();
@@ -84,9 +95,40 @@ void GameServices::Update() {
     WatchLevel();
 }
 
+void GameServices::WatchProgress(const LevelView& view, bool newLevel) {
+    Analytics* analytics = Analytics::Instance();
+    Gameplay* gameplay = Gameplay::Instance();
+    if (!analytics || !gameplay || gameplay->InstanceId() != view.level || view.level == 0) return;
+    if (newLevel) {
+        Profile* profile = Profile::Instance();
+        _levelNumber = std::to_string(profile ? profile->Level() : 0);
+        _fightSeen = false;
+        analytics->LogEvent("level_start", "level", _levelNumber);
+        if (_lastWon) analytics->LogEvent("level_next", "level", _levelNumber);
+        _lastWon = false;
+        engine::Ref<GameServices> self(this);
+        const uint64_t level = view.level;
+        gameplay->onLevelEnd.push_back([self, level](bool won) {
+            if (GameServices* me = self.Get()) me->OnLevelEnd(level, won);
+        });
+    }
+    if (!_fightSeen && gameplay->IsStartWar()) {
+        _fightSeen = true;
+        analytics->LogEvent("level_fight", "level", _levelNumber);
+    }
+}
+
+void GameServices::OnLevelEnd(uint64_t level, bool won) {
+    if (level != _level) return;
+    _lastWon = won;
+    if (Analytics* analytics = Analytics::Instance())
+        analytics->LogEvent("level_end", "level", _levelNumber, "result", won ? "win" : "lose");
+}
+
 void GameServices::WatchLevel() {
     LevelView view = _probe ? _probe() : LevelView{};
-    if (view.level != _level) {
+    const bool newLevel = view.level != _level;
+    if (newLevel) {
         _level = view.level;
         _levelSeenRunning = false;
         _levelFinished = false;
@@ -101,6 +143,7 @@ void GameServices::WatchLevel() {
         }
     }
     if (!_level) return;
+    WatchProgress(view, newLevel);
     if (view.running) {
         _levelSeenRunning = true;
     } else if (_levelSeenRunning && !_levelFinished) {

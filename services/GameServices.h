@@ -1,6 +1,7 @@
 #pragma once
-// The game's side of monetisation and telemetry. At launch it starts the remote configuration
-// (which starts advertising) and the attribution tracker; once advertising runs it lets banners
+// The game's side of monetisation and telemetry. At launch it restores the player's purchases
+// from the store, then starts the remote configuration (which starts advertising) and the
+// attribution tracker; once advertising runs it lets banners
 // show. It watches the battle from outside, never called by it: a level whose result came up
 // counts as a played game, and the next level's start is the break that asks for an
 // interstitial. A debug key (R), or `--ads-demo` in a headless run, asks for a rewarded video
@@ -34,6 +35,9 @@ class GameServices : public engine::Component {
     // Before the game starts: the desktop ad SDK with this fill rate (0..1), closing its
     // advertisements by itself in headless runs, its draws seeded when a seed is given.
     static void InstallAdSimulator(double fillRate, std::optional<uint64_t> seed = std::nullopt);
+    // Before the game starts: the desktop store, declining payments with this chance (0..1).
+    static void InstallStoreSimulator(double declineRate,
+                                      std::optional<uint64_t> seed = std::nullopt);
     // Once the first scene is loaded: the component on its own object, kept across loads.
     static GameServices* Create(GameServicesOptions options = {});
 
@@ -56,6 +60,10 @@ class GameServices : public engine::Component {
 
   private:
     void WatchLevel();
+    // The player's progress for the studio: level_start (with level_next when it follows a
+    // win), level_fight once the drawing goes to war, level_end with its result.
+    void WatchProgress(const LevelView& view, bool newLevel);
+    void OnLevelEnd(uint64_t level, bool won);
     void OnVipChanged();
 
     GameServicesOptions _options;
@@ -68,6 +76,9 @@ class GameServices : public engine::Component {
     bool _levelSeenRunning = false;
     bool _levelFinished = false;
     bool _breakPending = false;  // a level finished; the next one's start asks for an ad
+    std::string _levelNumber;    // the player's level when the level began
+    bool _fightSeen = false;
+    bool _lastWon = false;
     int _levelsStarted = 0, _levelsFinished = 0, _interstitialRequests = 0,
         _interstitialsHandedOver = 0;
     std::optional<RewardedVideoState> _lastDebugOutcome;

@@ -65,6 +65,23 @@ std::vector<std::pair<std::string, TraceReader>> ServicesTraceKeys() {
              Profile* profile = Existing<Profile>();
              return profile ? nlohmann::json(profile->PlayCount()) : nlohmann::json();
          }},
+        // What the player owns: the coins, the selected skin (empty when the saved selection
+        // names none) and whether the ads are removed.
+        {"coins",
+         [] {
+             Profile* profile = Existing<Profile>();
+             return profile ? nlohmann::json(profile->CoinAmount()) : nlohmann::json();
+         }},
+        {"skin",
+         [] {
+             Profile* profile = Existing<Profile>();
+             return profile ? nlohmann::json(profile->CurrentSkin()) : nlohmann::json();
+         }},
+        {"vip",
+         [] {
+             Profile* profile = Existing<Profile>();
+             return nlohmann::json(profile && profile->Vip());
+         }},
     };
 }
 

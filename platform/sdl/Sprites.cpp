@@ -150,6 +150,17 @@ float Icon(const std::string& name, P p) {
     if (name == "icon/next") {
         return Union(Segment(p, {-0.65f, 0}, {0.2f, 0}, 0.14f), Arrowhead(p, {0.7f, 0}, 0, 0.45f));
     }
+    if (name == "icon/shop") {
+        // A shopping bag with its handle.
+        float bag = Box(p, {0, -0.2f}, {0.62f, 0.55f}, 0, 0.08f);
+        float handle = Arc(p, {0, 0.35f}, 0.3f, 0.08f, 0, 180);
+        return Union(bag, handle);
+    }
+    if (name == "icon/coin") {
+        // A coin with a raised rim and a bar struck in its middle.
+        float face = Subtract(Circle(p, {0, 0}, 0.9f), std::fabs(Len(p) - 0.68f) - 0.07f);
+        return Subtract(face, Box(p, {0, 0}, {0.1f, 0.38f}, 0, 0.04f));
+    }
     if (name == "spinner") return Arc(p, {0, 0}, 0.7f, 0.13f, 120, 60);
     if (name == "icon/star") {
         std::vector<P> v;

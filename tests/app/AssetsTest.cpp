@@ -13,6 +13,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
+#include "scenes/SceneID.h"
 #include "scenes/SceneManager.h"
 #include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
@@ -114,6 +115,12 @@ TEST(Manifest, NamesEveryButtonOfTheGame) {
     for (int i = 0; i < 120 && SceneManager::Instance()->VisiblePopupNames().empty(); ++i)
         game.Step();
     ASSERT_FALSE(SceneManager::Instance()->VisiblePopupNames().empty());
+    // And the shop's: closed, the settings stay loaded; then the shop opens.
+    SceneManager::Instance()->ClosePopup();
+    game.StepFrames(60);
+    SceneManager::Instance()->OpenPopup(SceneID::Shop);
+    game.StepFrames(60);
+    ASSERT_EQ(SceneManager::Instance()->VisiblePopupNames(), std::vector<std::string>{"Shop"});
     std::vector<std::string> found;
     auto collect = [&](auto& self, engine::GameObject& object) -> void {
         if (object.GetComponent<engine::Button>()) found.push_back(object.Name());

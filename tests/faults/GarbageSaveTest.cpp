@@ -50,14 +50,16 @@ TEST(GarbageSave, TheNextLoadWritesTheProfileInMemoryBack) {
     game.Frames(2);
     const auto good = Faults::ReadSave(Profile::SavePath());
     ASSERT_TRUE(good);
-    ASSERT_EQ(good->nCoins, 41);
+    const int32_t coins = profile->CoinAmount();  // 41 and what a won level paid
+    ASSERT_GE(coins, 41);
+    ASSERT_EQ(good->nCoins, coins);
 
     for (const Garbage& g : GarbageKinds(Faults::FileBytes(Profile::SavePath()))) {
         SCOPED_TRACE(g.what);
         Overwrite(Profile::SavePath(), g.bytes);
         ASSERT_FALSE(Faults::ReadSave(Profile::SavePath()));
         profile->Initialize();
-        EXPECT_EQ(profile->CoinAmount(), 41) << "the load threw away the profile in memory";
+        EXPECT_EQ(profile->CoinAmount(), coins) << "the load threw away the profile in memory";
         game.Frames(1);
         const auto repaired = Faults::ReadSave(Profile::SavePath());
         ASSERT_TRUE(repaired) << "the garbage is still there after the next frame";

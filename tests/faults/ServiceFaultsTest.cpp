@@ -76,7 +76,8 @@ TEST_P(ThrowingAnalytics, CostsOnlyItsEvents) {
     EXPECT_GT(backEnd->calls.load(), 0);
     const auto save = Faults::ReadSave(Profile::SavePath());
     ASSERT_TRUE(save);
-    EXPECT_EQ(save->nCoins, 9);
+    EXPECT_EQ(save->nCoins, Profile::Instance()->CoinAmount());  // 9 and what the wins paid
+    EXPECT_GE(save->nCoins, 9);
     EXPECT_GE(save->playCount, 3);
     Ads* ads = Ads::Instance();
     ASSERT_NE(ads, nullptr);

@@ -5,20 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "battle/Gameplay.h"
+#include "battle/Player.h"
+#include "battle/SkinWearer.h"
 #include "content/GameplaySceneHud.h"
 #include "data/Preference.h"
+#include "data/Profile.h"
+#include "data/SkinCatalogue.h"
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
 #include "engine/Log.h"
 #include "engine/OptionStore.h"
 #include "engine/Random.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/rig/CameraBrain.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
@@ -165,6 +173,45 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PlayScreenAtSize,
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+// The warrior on screen is in the colours of the skin the shop sold: the pixel at the middle of
+// its tunic is nearer, in hue, to that skin's tunic than to any other skin's of the catalogue.
+TEST_F(PlayScreen, TheDuelDrawsTheSelectedSkinsColours) {
+    Start();
+    ASSERT_TRUE(Kelvarro::Testing::PlayIntoTheDuel(*game));
+    auto* brain = World().FindObjectOfType<engine::CameraBrain>();
+    ASSERT_TRUE(brain);
+    engine::Camera* camera = brain->GetGameObject().GetComponent<engine::Camera>();
+    auto* wearer = Level().player->GetGameObject().GetComponentInChildren<Kelvarro::SkinWearer>();
+    ASSERT_TRUE(camera && wearer);
+    const auto& catalogue = Kelvarro::SkinCatalogue::Shared();
+    auto hue = [](float r, float g, float b) {
+        const float sum = std::max(r + g + b, 1e-3f);
+        return std::array<float, 3>{r / sum, g / sum, b / sum};
+    };
+    auto apart = [](std::array<float, 3> a, std::array<float, 3> b) {
+        return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
+    };
+    for (const char* name : {"Girl", "Wizard", "King", "Boy"}) {
+        Kelvarro::Profile::Instance()->UnlockSkin(name);
+        Kelvarro::Profile::Instance()->SetCurrentSkin(name);
+        Frames(2);
+        const engine::Vector3 at =
+            camera->WorldToScreenPoint(wearer->body.front()->GetTransform().Position());
+        const render_test::Rgba p =
+            Draw(std::string("skin_") + name).Pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        const auto seen = hue(p.r / 255.0f, p.g / 255.0f, p.b / 255.0f);
+        const Kelvarro::SkinRecord* nearest = nullptr;
+        float best = 1e9f;
+        for (const Kelvarro::SkinRecord& skin : catalogue.Skins()) {
+            const float d = apart(seen, hue(skin.look.body.r, skin.look.body.g, skin.look.body.b));
+            if (d < best) best = d, nearest = &skin;
+        }
+        ASSERT_TRUE(nearest);
+        EXPECT_EQ(nearest->name, name) << "pixel " << p.r << "," << p.g << "," << p.b;
+        EXPECT_LT(best, 0.08f) << name;
+    }
+}
 
 TEST_F(PlayScreen, ADuelButtonThatTakesNoPressesIsDrawnDimmed) {
     Start();

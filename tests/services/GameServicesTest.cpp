@@ -148,8 +148,9 @@ TEST_F(GameServicesTest, TraceKeysReadTheManagersWithoutMakingThem) {
     auto keys = ServicesTraceKeys();
     Names names;
     for (auto& [name, read] : keys) names.push_back(name);
-    EXPECT_EQ(names, (Names{"adsState", "interstitialState", "rewarded", "bannerShown",
-                            "configState", "analyticsQueued", "paused", "playCount"}));
+    EXPECT_EQ(names,
+              (Names{"adsState", "interstitialState", "rewarded", "bannerShown", "configState",
+                     "analyticsQueued", "paused", "playCount", "coins", "skin", "vip"}));
     for (auto& [name, read] : keys) read();
     EXPECT_EQ(world->World().FindObjectOfType<Ads>(), nullptr);
     EXPECT_EQ(world->World().FindObjectOfType<Profile>(), nullptr);

@@ -1,0 +1,63 @@
+#pragma once
+// The skin shop, shown over the play through the scene manager's popup queue like the
+// settings (the play beneath waits while it is up; the back key closes it). Each entry of the
+// catalogue shows its price or "owned" and one button: `buy:<Name>` while the skin is not the
+// player's (dimmed, and refusing, while the coins are fewer than its price), `select:<Name>`
+// once it is (dimmed while worn). The "No ads" entry is bought from the store, not with coins:
+// its `buy:NoAds` hands the purchase to `onBuyProduct`.
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+#include "scenes/PausingPopup.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+namespace Kelvarro {
+
+namespace Wallet {
+enum class Result;
+}
+
+class ShopPopup : public PausingPopup {
+  public:
+    static constexpr const char* NoAdsName = "NoAds";
+
+    struct Entry {
+        std::string name;                  // the skin's, or NoAdsName
+        int32_t price = 0;                 // coins; the store prices the product
+        bool product = false;              // bought from the store
+        engine::Ref<engine::Text> status;  // the price, or "owned"
+        engine::Ref<engine::Button> buyButton;
+        engine::Ref<engine::Button> selectButton;  // skins only
+        engine::Ref<engine::Text> selectLabel;
+    };
+
+    // Authored.
+    std::vector<Entry> entries;
+    engine::Ref<engine::Button> closeButton;
+    engine::Ref<engine::Text> coinsText;
+    std::string productPrice;  // what the store asks for the product, as it writes it
+    // Starts the store's purchase of the product named; its outcome comes back through the
+    // profile (Vip), which the entry shows.
+    std::function<void(const std::string& product)> onBuyProduct;
+
+    // What a press of buy:<name> or select:<name> did.
+    Wallet::Result Buy(const std::string& name);
+    Wallet::Result Select(const std::string& name);
+    // Every entry as the profile stands now.
+    void Refresh();
+    const Entry* Find(const std::string& name) const;
+
+    void Init(const std::any& data) override;
+    void Awake() override;
+    void LateUpdate() override { Refresh(); }
+};
+
+}  // namespace Kelvarro
