@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
-.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web
+.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web analytics-up analytics-down analytics-report
 
 deps:
 	@bash scripts/deps.sh
@@ -55,6 +55,18 @@ web-serve: web
 # The page in headless Chromium, and the cipher's known answers under Node.
 test-web: web
 	@JOBS=$(JOBS) bash scripts/web-test.sh
+
+# A private ClickHouse on 127.0.0.1 (data in build/analytics) with the events table; prints the
+# --analytics-url to play with. PORT chooses its HTTP port (a free one by default).
+analytics-up: deps
+	@bash scripts/analytics.sh up build/analytics $(PORT)
+
+analytics-down:
+	@bash scripts/analytics.sh down build/analytics
+
+# One HTML page of charts from what the server holds: build/analytics/report.html.
+analytics-report:
+	@python3 scripts/analytics-report.py --url "$$(bash scripts/analytics.sh url build/analytics)" --out build/analytics/report.html
 
 clean:
 	rm -rf build

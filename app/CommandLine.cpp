@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 #include "BuildSettings.h"
 #include "app/WindowRun.h"
+#include "sdk/net/HttpClient.h"
 
 namespace Kelvarro {
 
@@ -108,6 +110,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     Options& options = result.options;
     std::optional<std::string> frames, fps, seed, levels, adFill, storeDecline, dataDir,
         profileDataDir, window;
+    std::optional<std::string> configUrl, analyticsUrl;
 
     CLI::App cli{"Kelvarro: draw a warrior, then duel on one line."};
     cli.name("kelvarro");
@@ -147,6 +150,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         ->type_name("F");
     cli.add_flag("--ads-demo", options.adsDemo,
                  "Ask for one rewarded video (place \"debug\") 5 s after ads start");
+    cli.add_option("--config-url", configUrl,
+                   "Fetch the remote configuration from this http(s) address (empty: the local "
+                   "file; default: the build's)")
+        ->type_name("URL");
+    cli.add_option("--analytics-url", analyticsUrl,
+                   "POST every analytics event to this http(s) address as JSON lines (see "
+                   "docs/analytics.md; empty: local files only; default: the build's)")
+        ->type_name("URL");
     cli.add_option("--window", window,
                    "Window size WxH (default 540x960); the game keeps 9:16 inside")
         ->type_name("WxH");
@@ -201,6 +212,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (dataDir->empty())
                 Refuse("--data-dir needs a folder (an empty name would mean the current folder)");
             options.dataDir = *dataDir;
+        }
+        for (auto [flag, url, into] :
+             {std::tuple{"--config-url", &configUrl, &options.configUrl},
+              std::tuple{"--analytics-url", &analyticsUrl, &options.analyticsUrl}}) {
+            if (!*url) continue;
+            if (!(*url)->empty() && !sdk::IsHttpUrl(**url))
+                Refuse(std::string(flag) + " takes an http:// or https:// address");
+            *into = **url;
         }
         if (fps) options.fps = static_cast<int>(WholeNumber("--fps", *fps, 1, 1000));
         if (frames)

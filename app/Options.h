@@ -26,6 +26,8 @@ struct Options {
     int windowHeight = 960;
     bool fullscreen = false;
     std::string screenshot;
+    // `--config-url`, `--analytics-url`: none given means the build's default; empty, local only.
+    std::optional<std::string> configUrl, analyticsUrl;
     // `kelvarro profile show|reset`
     std::string profileVerb;
 };

@@ -15,6 +15,7 @@
 #include "app/Assets.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/RemoteServices.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
@@ -28,8 +29,8 @@
 #ifdef __EMSCRIPTEN__
 #include "app/WebRun.h"
 #endif
-#include "engine/Application.h"
 #include "data/Profile.h"
+#include "engine/Application.h"
 #include "engine/BackgroundWriter.h"
 #include "engine/DataFolderLock.h"
 #include "engine/ErrorBoundary.h"
@@ -59,6 +60,7 @@ void OpenClosedStandardStreams() {
 // the signal's number. A second one ends it at once.
 volatile std::sig_atomic_t g_endSignal = 0;
 
+#ifndef __EMSCRIPTEN__  // the browser ends a page its own way
 extern "C" void OnEndSignal(int signal) {
     if (g_endSignal != 0) ::_exit(128 + signal);
     g_endSignal = signal;
@@ -73,6 +75,7 @@ void CatchEndSignals() {
     action.sa_flags = SA_RESTART;  // a write under way goes on
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
+#endif
 
 constexpr const char OutOfMemoryLine[] =
     "kelvarro: out of memory; the game stops, and the save file keeps what was last saved\n";
@@ -150,6 +153,7 @@ int Run(int argc, char** argv) {
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
     GameServices::InstallStoreSimulator(options.storeDecline, options.seed);
+    InstallRemoteServices(options);
     Game::SetStartHook(
         [adsDemo = options.adsDemo](Game&) { GameServices::Create({.adsDemo = adsDemo}); });
 

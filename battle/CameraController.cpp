@@ -1,7 +1,9 @@
 #include "battle/CameraController.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "battle/Gameplay.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -76,10 +78,22 @@ void CameraController::StepShake(engine::VirtualCamera& camera, float dt) {
     camera.lookAtOffset = _restLookAtOffset + offset;
 }
 
+void CameraController::StepDolly(engine::VirtualCamera& camera) {
+    const Gameplay* gameplay = Gameplay::Instance();
+    if (dollyPerGap <= 0 || !gameplay || !gameplay->player || !gameplay->enemy) return;
+    const float want = std::max(0.0f, gameplay->DistancePlayerToEnemy() - framedGap) * dollyPerGap;
+    // Back along the view, away from the line; the moves that change the gap are smooth already.
+    const float delta = want - _dolly;
+    _dolly = want;
+    camera.followOffset.z -= delta;
+    _restFollowOffset.z -= delta;
+}
+
 void CameraController::Update() {
     engine::VirtualCamera* camera = actionCamera.Get();
     if (!camera) return;
     float dt = engine::Time::DeltaTime();
+    StepDolly(*camera);
     if (IsShaking()) StepShake(*camera, dt);
     float step = DriftSpeed * dt;
     if (camera->fieldOfView < MinFov) camera->fieldOfView += step;

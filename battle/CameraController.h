@@ -18,6 +18,11 @@ class CameraController : public engine::Component {
     engine::Ref<engine::VirtualCamera> overviewCamera;
     engine::Ref<engine::VirtualCamera> zoomCamera;
     engine::Ref<engine::VirtualCamera> actionCamera;
+    // Once the warriors stand farther apart than `framedGap`, the action camera steps back
+    // `dollyPerGap` world units for each unit more, so a long push keeps both in the picture,
+    // and the dead region behind the one in danger.
+    float framedGap = 0;
+    float dollyPerGap = 0;
 
     static constexpr int LivePriority = 10;
     static constexpr int StandbyPriority = 9;
@@ -29,7 +34,8 @@ class CameraController : public engine::Component {
     // would otherwise narrow it by 5 degrees each, until the warriors leave the picture. One
     // kick from the band is never cut short. At the lowest, both warriors are in view, and so
     // is the dead region of a warrior one push from it while the two stand no farther apart
-    // than at the start and one thrown hit (the tests check the scene against this).
+    // than at the start and one thrown hit; the dolly keeps that true farther apart (the tests
+    // check the scene against this).
     static constexpr float LowestFov = 55;
     static constexpr float HighestFov = 70;
     // A landed hit's shake: the camera is moved (not turned) by up to this much, dying away.
@@ -53,7 +59,10 @@ class CameraController : public engine::Component {
     void MakeLive(engine::VirtualCamera* camera);
     void StepShake(engine::VirtualCamera& camera, float dt);
 
+    void StepDolly(engine::VirtualCamera& camera);
+
     float _shakeLeft = 0;
+    float _dolly = 0;  // how far the action camera stands back now
     // The action camera's own offsets, put back when the shake is over.
     engine::Vector3 _restFollowOffset, _restLookAtOffset;
 };

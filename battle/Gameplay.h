@@ -92,7 +92,9 @@ class Gameplay : public Scene {
     void CaculateMidpointPosition(engine::Vector3 v1, engine::Vector3 v2);
 
     // ---- change to war and result (GameplayWar.cpp) ----
+    // Starts the change to war, once a level.
     void OnClickFight();
+    bool FightPressed() const { return _fightPressed; }
     engine::Sequence IE_ChangeToWar();
     void OnClickAttack();
     void OnClickThrow();
@@ -122,6 +124,7 @@ class Gameplay : public Scene {
     void ShowInk();
 
     bool _isStartWar = false;
+    bool _fightPressed = false;  // the fight button has been pressed this level
     static inline engine::Ref<Gameplay> s_Instance;
 };
 

@@ -14,7 +14,13 @@
 
 namespace Kelvarro {
 
+// The fight button takes one press a level: a second press while the change to war runs would
+// run it again and put a second weapon in the player's hand. Once pressed, it no longer takes
+// presses and looks it.
 void Gameplay::OnClickFight() {
+    if (_fightPressed) return;
+    _fightPressed = true;
+    if (engine::Button* fight = fightButton.Get()) fight->SetInteractable(false);
     engine::StartSequence(*this, IE_ChangeToWar());
 }
 

@@ -1,5 +1,8 @@
 #include "battle/Warrior.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <typeinfo>
 
 #include "battle/CameraController.h"
@@ -7,6 +10,7 @@
 #include "battle/Gameplay.h"
 #include "battle/HitFlash.h"
 #include "battle/Player.h"
+#include "battle/Weapon.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/render/ParticleSystem.h"
@@ -19,21 +23,55 @@ float Warrior::RangeAttack() const {
     return fighter->WeaponAttackRange();
 }
 
+float Warrior::TowardOpponent() const {
+    // The player stands on the smaller-x side; the positions decide once the two have moved.
+    const float fallback = typeid(*this) == typeid(Player) ? 1.0f : -1.0f;
+    if (!target) return fallback;
+    const float dx = target->GetTransform().Position().x - GetTransform().Position().x;
+    return dx > 0 ? 1.0f : dx < 0 ? -1.0f : fallback;
+}
+
+void Warrior::Shift(float dx) {
+    engine::Transform& node = GetTransform();
+    engine::Vector3 local = node.LocalPosition();
+    const float toward = TowardOpponent();
+    if (target && dx * toward > 0) {
+        // Toward the opponent only as far as contact, and never on past it.
+        const float room = std::fabs(target->GetTransform().Position().x - node.Position().x) -
+                           std::max(contactGap, 0.0f);
+        dx = toward * std::clamp(std::fabs(dx), 0.0f, std::max(room, 0.0f));
+    }
+    local.x += dx;
+    node.SetLocalPosition(local);
+}
+
 void Warrior::ChangePosition(float xChange) {
     engine::Transform& node = GetTransform();
     engine::Vector3 p = node.Position();
-    float signedChange = typeid(*this) == typeid(Player) ? xChange : -xChange;
+    // A positive change goes toward the opponent, a negative one away from it.
+    float signedChange = TowardOpponent() * xChange;
     engine::Ref<Warrior> opponent = target;
     if (opponent) opponent->pauseCaculate = true;
     float destination = p.x + signedChange;
     if (Gameplay* gameplay = Gameplay::Instance())
         gameplay->CaculateMidpointPosition({destination, p.y, p.z},
                                            opponent ? opponent->GetTransform().Position() : p);
-    // The destination is measured in the world but applied to the local x: the warriors'
-    // parents neither move, turn nor scale x.
-    engine::Tweens::LocalMoveX(node, destination, 0.6f)->OnComplete([opponent] {
-        if (opponent) opponent->pauseCaculate = false;
-    });
+    // Each move adds its own way along the line, frame by frame, to whatever else moves the
+    // warrior: a push-back during a lunge composes with it instead of fighting it, and each step
+    // is held at contact with the opponent. The way is measured in the world but applied to the
+    // local x: the warriors' parents neither move, turn nor scale x.
+    engine::Ref<Warrior> self(this);
+    auto done = std::make_shared<float>(0);
+    engine::Tweens::To(0, signedChange, 0.6f,
+                       [self, done](float v) {
+                           if (!self) return;
+                           self->Shift(v - *done);
+                           *done = v;
+                       })
+        ->SetTarget(GetGameObject())
+        ->OnComplete([opponent] {
+            if (opponent) opponent->pauseCaculate = false;
+        });
 }
 
 void Warrior::Hit(bool isByThrow, std::optional<engine::Vector3> contact) {
@@ -52,7 +90,9 @@ void Warrior::Hit(bool isByThrow, std::optional<engine::Vector3> contact) {
     if (CameraController* cameras = gameplay ? gameplay->GetCameraController() : nullptr)
         cameras->Shake();
     pauseCaculate = true;
-    ChangePosition(isByThrow ? -0.5f * xForward : -xForward);
+    // A thrown weapon pushes as far as its record says; the thrower holds another of the same.
+    const Weapon* thrown = isByThrow && target ? target->fighter->CurrentWeapon() : nullptr;
+    ChangePosition(isByThrow ? -(thrown ? thrown->throwPush : 0.5f) * xForward : -xForward);
 }
 
 void Warrior::Dead() {

@@ -22,6 +22,8 @@ class Warrior : public engine::Component {
   public:
     // Authored.
     float xForward = 1;  // one step along x, positive for both warriors
+    // The distance between the two warriors' nodes at which they touch: a lunge stops there.
+    float contactGap = 1;
     engine::Ref<Fighter> fighter;
     engine::Ref<Warrior> target;
     engine::Ref<engine::ParticleSystem> hitFxByAttack;  // may be absent
@@ -49,6 +51,11 @@ class Warrior : public engine::Component {
     bool pauseCaculate = false;  // while set, the warrior's own timers stand still
 
   private:
+    // +1 when the opponent stands at larger x, -1 when at smaller.
+    float TowardOpponent() const;
+    // Moves along x by dx now, held at contact with the opponent.
+    void Shift(float dx);
+
     bool _dead = false;
 };
 

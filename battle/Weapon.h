@@ -24,6 +24,7 @@ struct Weapon {
     float timePerAttack = 1.5f;  // before the attack button comes back
     float timePerThrow = 3;      // before the throw button comes back
     float timeResetCombo = 4;    // without attacking, after which the combo starts again
+    float throwPush = 0.5f;      // steps (the victim's xForward) a thrown hit pushes it back
     engine::Ref<ThrowObject> weaponPrefab;
     // Each replaces clips of the body's base state machine; the first is worn on equipping.
     std::vector<std::shared_ptr<const engine::RuntimeAnimatorController>> weaponOverrideAnims;

@@ -349,6 +349,10 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     controller->actionCamera =
         VirtualCamera("ActionCamera", *rig, CameraController::StandbyPriority, nodes.midpoint,
                       {0, 3, -11}, nodes.midpoint, 62);
+    // Beyond about the start's gap the action camera steps back with the gap (the lens sees
+    // 0.29 world units across for each unit of distance at its narrowest).
+    controller->framedGap = 3.6f;
+    controller->dollyPerGap = 1.8f;
     gameplay.cameraController = controller;
 
     // The duel UI: throw and attack at the bottom, each with its cooldown's sweep, the result

@@ -39,7 +39,7 @@ using engine::GameObject;
 using engine::Vector3;
 
 // Where the dead regions begin, on either side of the arena's centre.
-constexpr float DeadRegionInnerEdge = 6;
+constexpr float DeadRegionInnerEdge = 5;
 
 GameObject* Node(const char* name, GameObject& parent, Vector3 at = {}) {
     GameObject* go = GameObject::Create(name, &parent.GetTransform());

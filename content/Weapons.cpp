@@ -142,7 +142,7 @@ void CheckRecord(const json& w, size_t index, const std::string& path) {
         record += " '" + w["name"].get<std::string>() + "'";
     }
     CheckNumber(w, "attackRange", true, path, record);
-    for (const char* key : {"timePerAttack", "timePerThrow", "timeResetCombo"})
+    for (const char* key : {"timePerAttack", "timePerThrow", "timeResetCombo", "throwPush"})
         CheckNumber(w, key, false, path, record);
     CheckNumber(w, "mass", true, path, record);
     if (w.contains("disableWhenAppear") && !w["disableWhenAppear"].is_boolean())
@@ -242,6 +242,7 @@ std::vector<WeaponPtr> BuildWeapons(engine::Transform& templates, const std::str
             weapon->timePerAttack = w.value("timePerAttack", weapon->timePerAttack);
             weapon->timePerThrow = w.value("timePerThrow", weapon->timePerThrow);
             weapon->timeResetCombo = w.value("timeResetCombo", weapon->timeResetCombo);
+            weapon->throwPush = w.value("throwPush", weapon->throwPush);
 
             engine::GameObject* root = engine::GameObject::Create(weapon->name, &templates);
             root->SetLayer(Layers::WarTheme);

@@ -61,6 +61,8 @@ ROWS = [
     ("battle scene reload, request to drawing phase", "bench_reload", r"^BattleSceneReload", "time"),
     ("process start to first drawing frame, first start", "bench_startup", r"^ProcessStartToDrawingPhase/0", "time"),
     ("process start to first drawing frame, returning player", "bench_startup", r"^ProcessStartToDrawingPhase/1", "time"),
+    ("analytics: queueing one event (frame cost); delivery to a local ClickHouse", "bench_analytics", r"^AnalyticsEventQueued", "time"),
+    ("remote configuration: largest headless frame while a fetch hangs 5 s", "bench_analytics", r"^FramesWhileAConfigurationFetchHangs", "counter:max_frame_us"),
     # Frame-time distributions: a counter (in µs) as the figure; the largest frame's row names
     # what the largest frames were doing.
     ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless/", "counter:p50_us"),
@@ -71,6 +73,12 @@ ROWS = [
     ("20 levels rendered: p50 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p50_us"),
     ("20 levels rendered: p99 frame", "bench_frames", r"^TwentyLevelsRendered", "counter:p99_us"),
     ("20 levels rendered: largest frame", "bench_frames", r"^TwentyLevelsRendered", "largest"),
+    # How hard the levels are: not a time, the built-in player's share of wins by band.
+    ("built-in player's wins, levels 1-10", "bench_levels", r"^LevelWinRates", "percent:win_pct_1_10"),
+    ("built-in player's wins, levels 11-20", "bench_levels", r"^LevelWinRates", "percent:win_pct_11_20"),
+    ("built-in player's wins, levels 21-30", "bench_levels", r"^LevelWinRates", "percent:win_pct_21_30"),
+    ("built-in player's wins, levels 31-40", "bench_levels", r"^LevelWinRates", "percent:win_pct_31_40"),
+    ("built-in player's wins, levels 41-50", "bench_levels", r"^LevelWinRates", "percent:win_pct_41_50"),
 ]
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -133,6 +141,10 @@ for what, program, pattern, kind in ROWS:
         else:
             detail = "same run as the row above"
         table.append((what, show_seconds(b.get(key, 0) * 1e-6), detail))
+        continue
+    if kind.startswith("percent:"):
+        key = kind.split(":", 1)[1]
+        table.append((what, "%.0f %%" % b.get(key, 0), b.get("label", "")))
         continue
     if kind == "largest":
         table.append((what, show_seconds(b.get("max_us", 0) * 1e-6), distribution_notes(b)))

@@ -6,6 +6,7 @@ PACKAGES=(
   libsdl2-dev libgles-dev libsdl2-ttf-dev fonts-dejavu-core libstb-dev
   libbullet-dev libopenal-dev libssl-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev clickhouse-server clickhouse-client curl python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

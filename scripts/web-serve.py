@@ -41,7 +41,10 @@ def main():
         sys.exit(f"no page in {folder}: run make web first")
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", port), functools.partial(Handler, directory=folder))
-    print(f"Kelvarro is served at http://127.0.0.1:{server.server_address[1]}/", flush=True)
+    # One write: a reader that stops once it has the address must not see the newline go
+    # separately (the write after it would kill the server with a broken pipe).
+    sys.stdout.write(f"Kelvarro is served at http://127.0.0.1:{server.server_address[1]}/\n")
+    sys.stdout.flush()
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -12,4 +12,4 @@ if [ ! -x build/release/kelvarro ] && [ ! -x build/debug/kelvarro ]; then
 fi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 cd tests/web
-node --test page.test.mjs
+node --test page.test.mjs analytics.test.mjs

@@ -95,9 +95,40 @@ void GameServices::Update() {
     WatchLevel();
 }
 
+void GameServices::WatchProgress(const LevelView& view, bool newLevel) {
+    Analytics* analytics = Analytics::Instance();
+    Gameplay* gameplay = Gameplay::Instance();
+    if (!analytics || !gameplay || gameplay->InstanceId() != view.level || view.level == 0) return;
+    if (newLevel) {
+        Profile* profile = Profile::Instance();
+        _levelNumber = std::to_string(profile ? profile->Level() : 0);
+        _fightSeen = false;
+        analytics->LogEvent("level_start", "level", _levelNumber);
+        if (_lastWon) analytics->LogEvent("level_next", "level", _levelNumber);
+        _lastWon = false;
+        engine::Ref<GameServices> self(this);
+        const uint64_t level = view.level;
+        gameplay->onLevelEnd.push_back([self, level](bool won) {
+            if (GameServices* me = self.Get()) me->OnLevelEnd(level, won);
+        });
+    }
+    if (!_fightSeen && gameplay->IsStartWar()) {
+        _fightSeen = true;
+        analytics->LogEvent("level_fight", "level", _levelNumber);
+    }
+}
+
+void GameServices::OnLevelEnd(uint64_t level, bool won) {
+    if (level != _level) return;
+    _lastWon = won;
+    if (Analytics* analytics = Analytics::Instance())
+        analytics->LogEvent("level_end", "level", _levelNumber, "result", won ? "win" : "lose");
+}
+
 void GameServices::WatchLevel() {
     LevelView view = _probe ? _probe() : LevelView{};
-    if (view.level != _level) {
+    const bool newLevel = view.level != _level;
+    if (newLevel) {
         _level = view.level;
         _levelSeenRunning = false;
         _levelFinished = false;
@@ -112,6 +143,7 @@ void GameServices::WatchLevel() {
         }
     }
     if (!_level) return;
+    WatchProgress(view, newLevel);
     if (view.running) {
         _levelSeenRunning = true;
     } else if (_levelSeenRunning && !_levelFinished) {

@@ -60,6 +60,10 @@ class GameServices : public engine::Component {
 
   private:
     void WatchLevel();
+    // The player's progress for the studio: level_start (with level_next when it follows a
+    // win), level_fight once the drawing goes to war, level_end with its result.
+    void WatchProgress(const LevelView& view, bool newLevel);
+    void OnLevelEnd(uint64_t level, bool won);
     void OnVipChanged();
 
     GameServicesOptions _options;
@@ -72,6 +76,9 @@ class GameServices : public engine::Component {
     bool _levelSeenRunning = false;
     bool _levelFinished = false;
     bool _breakPending = false;  // a level finished; the next one's start asks for an ad
+    std::string _levelNumber;    // the player's level when the level began
+    bool _fightSeen = false;
+    bool _lastWon = false;
     int _levelsStarted = 0, _levelsFinished = 0, _interstitialRequests = 0,
         _interstitialsHandedOver = 0;
     std::optional<RewardedVideoState> _lastDebugOutcome;

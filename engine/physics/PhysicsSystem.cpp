@@ -22,7 +22,9 @@ namespace {
 
 // Bullet takes every block it allocates for granted: with its own allocator, a block it cannot
 // have (a low `ulimit -v`) is written to at address 0. Through this one the failure is a
-// std::bad_alloc, which the program reports, before the world is used.
+// std::bad_alloc, which the program reports, before the world is used. The browser's build has
+// no exceptions to throw, and keeps Bullet's own.
+#ifndef __EMSCRIPTEN__
 void* Allocate(size_t size) {
     void* block = std::calloc(1, size);  // zeroed, as Bullet's own allocator gives it
     if (!block && size != 0) throw std::bad_alloc();
@@ -32,9 +34,10 @@ void* Allocate(size_t size) {
 void Release(void* block) {
     std::free(block);
 }
+#endif
 
 void UseCheckedAllocator() {
-#ifndef __EMSCRIPTEN__  // the browser's build has no exceptions to throw
+#ifndef __EMSCRIPTEN__
     static std::once_flag once;
     std::call_once(once, [] { btAlignedAllocSetCustom(Allocate, Release); });
 #endif

@@ -80,33 +80,47 @@ std::string ConfigDefaultText(const ConfigDefault& value) {
 }
 
 namespace {
-
-using Values = std::map<std::string, std::string>;
-
 // Far deeper than any setting needs. Turning a member into text recurses once per level, so a
 // file nested deeper than this would take the service's thread down; it counts as malformed.
 constexpr int MaxRemoteFileDepth = 64;
+}  // namespace
 
-// The members of the remote file as text; nothing when the file is missing, malformed, too
-// large, or not a regular file at all.
-std::optional<Values> ReadRemoteFile(const std::string& path) {
-    const engine::ReadResult file = engine::ReadFileLimited(path, MaxRemoteConfigFileBytes);
-    if (file.status != engine::ReadStatus::Ok) return std::nullopt;
+std::optional<RemoteConfigValues> ParseRemoteConfigDocument(const std::string& text) {
+    if (text.size() > MaxRemoteConfigFileBytes) return std::nullopt;
     bool tooDeep = false;
     auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
         if (depth > MaxRemoteFileDepth) tooDeep = true;
         return !tooDeep;  // keep nothing more of a file that is going to be refused
     };
-    nlohmann::json doc =
-        nlohmann::json::parse(file.content, limitDepth, /*allow_exceptions=*/false);
+    nlohmann::json doc = nlohmann::json::parse(text, limitDepth, /*allow_exceptions=*/false);
     if (tooDeep || !doc.is_object()) return std::nullopt;
-    Values values;
+    RemoteConfigValues values;
     for (auto& [key, v] : doc.items()) {
         // A null member holds no value: the key keeps its default rather than the text "null".
         if (v.is_null()) continue;
         values[key] = v.is_string() ? v.get<std::string>() : v.dump();
     }
     return values;
+}
+
+ConfigValue ActiveValue(const RemoteConfigValues& active, const RemoteConfigValues& defaults,
+                        const std::string& key) {
+    if (auto it = active.find(key); it != active.end()) return {it->second, ValueSource::Remote};
+    if (auto it = defaults.find(key); it != defaults.end())
+        return {it->second, ValueSource::Default};
+    return {};
+}
+
+namespace {
+
+using Values = RemoteConfigValues;
+
+// The members of the remote file as text; nothing when the file is missing, malformed, too
+// large, or not a regular file at all.
+std::optional<Values> ReadRemoteFile(const std::string& path) {
+    const engine::ReadResult file = engine::ReadFileLimited(path, MaxRemoteConfigFileBytes);
+    if (file.status != engine::ReadStatus::Ok) return std::nullopt;
+    return ParseRemoteConfigDocument(file.content);
 }
 
 class LocalRemoteConfig final : public RemoteConfig {
@@ -152,11 +166,7 @@ class LocalRemoteConfig final : public RemoteConfig {
 
     ConfigValue GetValue(const std::string& key) const override {
         std::lock_guard lock(_mutex);
-        if (auto it = _active.find(key); it != _active.end())
-            return {it->second, ValueSource::Remote};
-        if (auto it = _defaults.find(key); it != _defaults.end())
-            return {it->second, ValueSource::Default};
-        return {};
+        return ActiveValue(_active, _defaults, key);
     }
 
   private:

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -54,6 +56,15 @@ class RemoteConfig {
 
 // Remote configuration files above this size are not read (they count as malformed).
 constexpr size_t MaxRemoteConfigFileBytes = 1024 * 1024;
+
+// The members of a configuration document (a JSON object) as text: strings as they are, other
+// values in their JSON form, null members left out. Nothing for anything that is not an object,
+// is nested past reason, or is larger than MaxRemoteConfigFileBytes.
+using RemoteConfigValues = std::map<std::string, std::string>;
+std::optional<RemoteConfigValues> ParseRemoteConfigDocument(const std::string& text);
+// The active value of `key`: the remote one, else the default, else the static value.
+ConfigValue ActiveValue(const RemoteConfigValues& active, const RemoteConfigValues& defaults,
+                        const std::string& key);
 
 // The desktop service: the "remote" values are the members of `remote_config.json` in the data
 // folder (read at each fetch; a missing, malformed or oversized file, or anything but a regular

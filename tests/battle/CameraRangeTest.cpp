@@ -50,7 +50,8 @@ class CameraRange : public DuelFixture {
 };
 
 // The back warrior one push (and its body's half width) from the edge of its region, the other
-// at the start's gap or one thrown hit (half a step) farther; and both warriors at the start
+// at the start's gap or one thrown hit (the farthest any weapon pushes) farther; and both
+// warriors at the start
 // and farther apart than play takes them.
 TEST_F(CameraRange, AtTheLowestTheWarriorsAndTheThreateningRegionAreInView) {
     CalmEnemy();
@@ -58,7 +59,9 @@ TEST_F(CameraRange, AtTheLowestTheWarriorsAndTheThreateningRegionAreInView) {
     ASSERT_TRUE(FrameUntil([&] { return !Brain().IsBlending(); }, 120));
     ASSERT_NEAR(Lens().Aspect(), 9.0f / 16, 0.01f) << "the portrait screen";
     const float start = Battle().DistancePlayerToEnemy();
-    const float thrownHit = 0.5f * Foe().xForward;
+    float thrownHit = 0;
+    for (const WeaponPtr& w : Foe().fighter->weapons)
+        thrownHit = std::max(thrownHit, w->throwPush * Foe().xForward);
     struct Case {
         const char* name;
         float side;  // which region threatens: -1 the player's, +1 the enemy's, 0 none

@@ -73,6 +73,7 @@ class HitFeedback : public DuelFixture {
 
 // A blow within reach shows all three, then everything is as it was; beyond reach, nothing.
 TEST_F(HitFeedback, ABlowThatLandsFlashesBurstsAndShakesAndAMissDoesNot) {
+    Cameras().dollyPerGap = 0;  // the push-back would step the camera back: the shake alone
     struct Case {
         float gap;
         bool lands;

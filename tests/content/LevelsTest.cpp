@@ -36,8 +36,11 @@ TEST(LevelTableTest, CoinsStartAtTwentyAndRiseByTwoUpToAHundred) {
 TEST(LevelTableTest, LaterLevelsGiveTheEnemyLessTimeBetweenActions) {
     const LevelRecord first = LevelAt(1), late = LevelAt(40);
     EXPECT_LT(late.enemyDelayMax, first.enemyDelayMin);
-    for (int level = 1; level < 60; ++level)
-        EXPECT_LE(LevelAt(level + 1).enemyDelayMax, LevelAt(level).enemyDelayMax) << level;
+    auto mean = [](const LevelRecord& r) { return (r.enemyDelayMin + r.enemyDelayMax) / 2; };
+    for (int level = 1; level < 60; ++level) {
+        EXPECT_LE(LevelAt(level + 1).enemyDelayMin, LevelAt(level).enemyDelayMin) << level;
+        EXPECT_LE(mean(LevelAt(level + 1)), mean(LevelAt(level)) + 1e-6f) << level;
+    }
 }
 
 struct TableFile {

@@ -75,8 +75,7 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     ASSERT_TRUE(FramesUntil([&] { return autoplay->Finished(); }, TwoMinutes));
     autoplay.reset();  // the presses from here on are the test's own
     Gameplay* first = Gameplay::Instance();
-    // Instance ids, not addresses: a new level may well be allocated where the old one was.
-    const uint64_t firstId = first->InstanceId();
+    const engine::Ref<Gameplay> firstLevel = first;
     Frames(5);
     Tap(*first->nextButton);
     ASSERT_TRUE(
@@ -89,8 +88,10 @@ TEST_F(InterstitialPause, TheBreakBetweenLevelsPausesTheGameUntilTheAdCloses) {
     EXPECT_EQ(TracedPause(), std::vector<std::string>{"advertisement"});
 
     // The next level is there under the advertisement, standing still and deaf to presses.
+    // The first level is gone (its memory may well hold the new one: the addresses say nothing).
     Gameplay* level = Gameplay::Instance();
-    ASSERT_NE(level->InstanceId(), firstId);
+    ASSERT_TRUE(level);
+    ASSERT_FALSE(firstLevel);
     const float gameTime = engine::Time::GetTime();
     const float realTime = engine::Time::RealtimeSinceStartup();
     engine::Camera& camera = *level->m_Camera;

@@ -39,8 +39,9 @@ namespace Kelvarro::Soak {
 
 namespace {
 
-constexpr int64_t MaxPlayFrames = 60 * 60 * 3;  // three minutes of game time for one level
-constexpr int64_t MaxReloadFrames = 60 * 60;    // one minute from the press to the next level
+// Ten minutes of game time for one level: a hard level's even duel can last minutes.
+constexpr int64_t MaxPlayFrames = 60 * 60 * 10;
+constexpr int64_t MaxReloadFrames = 60 * 60;  // one minute from the press to the next level
 
 bool Usable(engine::Button* button) {
     return button && button->GetGameObject().ActiveInHierarchy() && button->IsActiveAndEnabled() &&

@@ -1,6 +1,7 @@
 #include "platform/sdl/audio/OpenAlBackend.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,7 +54,27 @@ class QuietStderr {
 };
 }  // namespace
 
+namespace {
+
+// OpenAL Soft writes through blocks it could not get while it makes its context (under a low
+// `ulimit -v` the program died there of SIGSEGV). With less room than this left in the address
+// space, the game opens no device and plays silent; what else runs out says so itself.
+bool RoomForTheMixer() {
+    constexpr size_t Room = size_t{16} << 20;
+    void* block =
+        ::mmap(nullptr, Room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) return false;
+    ::munmap(block, Room);
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open() {
+    if (!RoomForTheMixer()) {
+        engine::Log::Warning("Audio: too little memory left for the sound mixer");
+        return nullptr;
+    }
     QuietStderr quiet;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;

@@ -1,0 +1,156 @@
+// Analytics delivery: what queueing one event costs the frame (the event analytics service's
+// LogEvent with one parameter, as the game calls it), and how many events a second reach a
+// ClickHouse server on this machine (started from scripts/analytics.sh, data in a temporary
+// folder, stopped at the end).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/Game.h"
+#include "engine/Application.h"
+#include "sdk/Services.h"
+#include "sdk/analytics/AnalyticsDelivery.h"
+#include "sdk/remoteconfig/HttpRemoteConfig.h"
+#include "services/Config.h"
+#include "services/GameServices.h"
+#include "tests/analytics/ConfigServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Server {
+    fs::path dir;
+    std::string url;
+    Server() {
+        char pattern[] = "/tmp/kelvarro-bench-clickhouse-XXXXXX";
+        if (!::mkdtemp(pattern)) return;
+        dir = pattern;
+        const std::string up = "bash " KELVARRO_SOURCE_DIR "/scripts/analytics.sh up " +
+                               dir.string() + " > " + (dir / "url").string();
+        if (std::system(up.c_str()) != 0) return;
+        std::ifstream in(dir / "url");
+        std::getline(in, url);
+    }
+    ~Server() {
+        const std::string down =
+            "bash " KELVARRO_SOURCE_DIR "/scripts/analytics.sh down " + dir.string();
+        if (std::system(down.c_str()) != 0) std::fprintf(stderr, "cannot stop %s\n", down.c_str());
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+void AnalyticsEventQueued(benchmark::State& state) {
+    static Server server;
+    if (server.url.empty()) {
+        state.SkipWithError("clickhouse-server did not start (make deps installs it)");
+        return;
+    }
+    const fs::path data = server.dir / ("game-" + std::to_string(state.iterations()));
+    sdk::AnalyticsDeliverySettings settings;
+    settings.url = server.url;
+    settings.dataDir = data.string();
+    settings.gameVersion = "bench";
+    settings.platform = "linux";
+    auto delivery = std::make_shared<sdk::AnalyticsDelivery>(settings, sdk::MakeCurlHttpClient());
+    auto events = sdk::MakeDeliveringEventAnalytics(delivery);
+    events->SetAnalyticsCollectionEnabled(true);
+    const std::vector<sdk::EventAnalytics::Parameter> place{{"place", "debug"}};
+    for (auto _ : state) events->LogEvent("ad_rw_clicked", place);
+    delivery->WaitUntilDelivered(600);
+    // The disk stage: a burst queued at once, until every event is in the outbox and the log.
+    const int burst = static_cast<int>(settings.limits.maxEvents);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < burst; ++i) events->LogEvent("ad_rw_clicked", place);
+    delivery->WaitUntilQueued();
+    state.counters["written_events_per_s"] =
+        burst / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    delivery->WaitUntilDelivered(600);
+    events.reset();
+    delivery.reset();
+    // The delivery: a full outbox left by a player who was offline, sent when the game starts,
+    // timed until the server has taken all of it.
+    {
+        sdk::Outbox outbox((data / sdk::OutboxFile).string(), settings.limits);
+        for (int i = 0; i < burst; ++i)
+            outbox.Append(
+                R"({"event_id":")" + std::to_string(i) +
+                R"(","event_ms":1766720000000,"kind":"event","name":"ad_rw_clicked",)"
+                R"("params":"{\"place\":\"debug\"}","user_id":"bench","session_id":"bench",)"
+                R"("game_version":"bench","platform":"linux","outbox_dropped":0})");
+    }
+    start = std::chrono::steady_clock::now();
+    delivery = std::make_shared<sdk::AnalyticsDelivery>(settings, sdk::MakeCurlHttpClient());
+    const bool delivered = delivery->WaitUntilDelivered(600);
+    state.counters["delivered_events_per_s"] =
+        delivered
+            ? burst /
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+            : 0;
+    state.counters["batches"] = static_cast<double>(delivery->GetStats().batches);
+    events.reset();
+    delivery.reset();
+}
+BENCHMARK(AnalyticsEventQueued)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
+// The game's frames while the configuration server sends a body that never ends, until the
+// fetch's 5 s limit gives up on it (about 300 frames): the fetch runs on the service's worker,
+// so no frame waits for it.
+void FramesWhileAConfigurationFetchHangs(benchmark::State& state) {
+    auto& server = Kelvarro::Testing::ConfigServer::Shared();
+    if (server.Port() <= 0) {
+        state.SkipWithError("the configuration server did not start (python3)");
+        return;
+    }
+    const fs::path data =
+        fs::temp_directory_path() / ("kelvarro-bench-config-" + std::to_string(::getpid()));
+    engine::Application::SetPersistentDataPath(data.string());
+    engine::Application::SetHeadless(true);
+    double largest = 0, total = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        sdk::Services::Clear();
+        Kelvarro::GameServices::InstallAdSimulator(1.0, 7);
+        sdk::HttpRemoteConfigSettings settings;
+        settings.url = server.Url("/endless");
+        sdk::Services::Set<sdk::RemoteConfig>(
+            sdk::MakeHttpRemoteConfig(std::move(settings), sdk::MakeCurlHttpClient()));
+        Kelvarro::Game game;
+        Kelvarro::GameServices::Create({});
+        game.StepFrames(10);  // the scenes load; the fetch is under way
+        Kelvarro::Config* config = Kelvarro::Config::Instance();
+        // Paced like the game, 60 frames a second, so that the figure is a frame's and not the
+        // scheduler's over millions of them.
+        auto next = std::chrono::steady_clock::now();
+        while (config->GetState() != Kelvarro::Config::State::Fetched) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const auto start = std::chrono::steady_clock::now();
+            game.Step();
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                    .count();
+            largest = std::max(largest, us);
+            total += us;
+            ++frames;
+        }
+        game.StepFrames(3);  // the values are read and ConfigsLoaded announced
+        game.Quit();
+    }
+    sdk::Services::Clear();
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    state.counters["max_frame_us"] = largest;
+    state.counters["mean_frame_us"] = frames ? total / static_cast<double>(frames) : 0;
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(FramesWhileAConfigurationFetchHangs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// Analytics that reach a studio: every event of both analytics services, with an id of its own,
+// the user, the session, its time, the game's version and platform, goes first to the outbox in
+// the data folder and from there, in batches, to the studio's HTTP endpoint as newline-delimited
+// JSON (one object a line, the columns of ClickHouse's `JSONEachRow`). A batch leaves the outbox
+// only on a 2xx answer; a failure waits, twice as long each time, with jitter. So every event
+// arrives at least once, and the table's key (the event id) makes it once for every query.
+//
+// The services that use it keep writing their local JSON lines too, with the event id, so that a
+// session can be compared with what reached the table.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sdk/analytics/DesignAnalytics.h"
+#include "sdk/analytics/EventAnalytics.h"
+#include "sdk/analytics/Outbox.h"
+#include "sdk/common/SerialWorker.h"
+#include "sdk/net/HttpClient.h"
+
+namespace sdk {
+
+struct AnalyticsDeliverySettings {
+    std::string url;      // where batches are POSTed; http:// or https:// only
+    std::string dataDir;  // the outbox and the local lines live under `analytics/` here
+    std::string gameVersion;
+    std::string platform;  // "linux", "web"
+    OutboxLimits limits;
+    size_t batchEvents = 500;
+    size_t batchBytes = 512 * 1024;
+    double flushSeconds = 2;    // a smaller batch waits at most this long
+    double timeoutSeconds = 5;  // one POST
+    double firstBackoffSeconds = 1;
+    double maxBackoffSeconds = 120;
+    double finalFlushSeconds = 2;  // what a game going away spends on delivering the rest
+};
+
+// The outbox's file under the data folder.
+constexpr const char* OutboxFile = "analytics/outbox.jsonl";
+
+class AnalyticsDelivery {
+  public:
+    AnalyticsDelivery(AnalyticsDeliverySettings settings, std::unique_ptr<HttpClient> client);
+    // Writes what is queued, then tries (for a bounded time) to deliver what the outbox holds.
+    ~AnalyticsDelivery();
+    AnalyticsDelivery(const AnalyticsDelivery&) = delete;
+    AnalyticsDelivery& operator=(const AnalyticsDelivery&) = delete;
+
+    enum class Kind { Event, Design, SessionStart };
+    // Queues one event; the frame pays for a copy of its name and parameters and the time,
+    // never for the disk or the network. The worker puts it in the outbox, then writes the
+    // service's own local line (with the event id) under `analytics/`: an event in the local
+    // log is always in the outbox too.
+    void Queue(Kind kind, std::string name, std::vector<EventAnalytics::Parameter> parameters,
+               bool withParameters);
+    // The user of the events that follow; until there is one, the device's advertising id.
+    void SetUserId(std::string userId);
+
+    // Waits (a real wait; tests and tools only) until every queued event is in the outbox.
+    void WaitUntilQueued();
+    // Waits until the outbox is empty or `seconds` have passed; true when it is empty.
+    bool WaitUntilDelivered(double seconds);
+
+    struct Stats {
+        uint64_t delivered = 0;  // events the server took
+        uint64_t batches = 0;
+        uint64_t failures = 0;  // failed POSTs
+        size_t waiting = 0;     // events in the outbox
+        uint64_t dropped = 0;
+    };
+    Stats GetStats() const;
+    const std::string& SessionId() const { return _sessionId; }
+
+    // Sends what is due. The desktop's sender thread needs no call; the browser, which has no
+    // threads, calls it once a frame (answers arrive later, between frames).
+    void Poll();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    void Run();
+    // Sends the oldest batch; `after` gets whether the server took it.
+    void SendBatch(double timeoutSeconds, std::function<void(bool)> after);
+    Clock::time_point Due() const;  // under _mutex
+    void Reschedule(bool ok);       // under _mutex
+
+    const AnalyticsDeliverySettings _settings;
+    const std::unique_ptr<HttpClient> _client;
+    const std::string _sessionId;
+    const std::string _analyticsDir;
+    std::string _deviceId;  // the disk worker's
+    std::string _userId;    // under _mutex
+    Outbox _outbox;
+    const std::shared_ptr<std::atomic<bool>> _cancel = std::make_shared<std::atomic<bool>>(false);
+
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stopping = false;
+    bool _full = false;  // a whole batch is waiting
+    uint64_t _queued = 0, _written = 0;
+    int _failStreak = 0;
+    Clock::time_point _notBefore = Clock::now(), _lastSend = Clock::now();
+    std::mt19937_64 _jitter{std::random_device{}()};
+    bool _inFlight = false;  // the browser: a POST is under way
+    Stats _stats;
+    const std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+    std::unique_ptr<SerialWorker> _disk;
+    std::thread _sender;
+};
+
+// The two analytics services on top of a delivery: the same behaviour and local lines as the
+// desktop services, every event also delivered. They share one delivery.
+std::unique_ptr<EventAnalytics> MakeDeliveringEventAnalytics(
+    std::shared_ptr<AnalyticsDelivery> delivery);
+std::unique_ptr<DesignAnalytics> MakeDeliveringDesignAnalytics(
+    std::shared_ptr<AnalyticsDelivery> delivery);
+
+}  // namespace sdk

@@ -1,0 +1,123 @@
+#include "tests/analytics/ClickHouse.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "sdk/net/HttpClient.h"
+
+namespace Kelvarro::Testing {
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string Script = KELVARRO_SOURCE_DIR "/scripts/analytics.sh";
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+ClickHouse* shared = nullptr;
+
+// Stops the server when the program ends, whatever the tests did.
+struct StopAtEnd : ::testing::Environment {
+    void TearDown() override { ClickHouse::StopShared(); }
+};
+[[maybe_unused]] ::testing::Environment* const stopAtEnd =
+    ::testing::AddGlobalTestEnvironment(new StopAtEnd);
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& args, const std::string& log) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);  // the game's sound goes nowhere, with no device
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ClickHouse& ClickHouse::Shared() {
+    if (!shared) {
+        shared = new ClickHouse;
+        char pattern[] = "/tmp/kelvarro-clickhouse-XXXXXX";
+        shared->_dir = ::mkdtemp(pattern) ? fs::path(pattern) : fs::path();
+        if (!shared->Start())
+            ADD_FAILURE() << "clickhouse-server did not start (run make deps; see "
+                          << shared->_dir / "log"
+                          << ")";
+    }
+    return *shared;
+}
+
+void ClickHouse::StopShared() {
+    if (!shared) return;
+    shared->Stop();
+    std::error_code ec;
+    fs::remove_all(shared->_dir, ec);
+    delete shared;
+    shared = nullptr;
+}
+
+bool ClickHouse::Start() {
+    std::vector<std::string> args{"bash", Script, "up", _dir.string()};
+    if (!_port.empty()) args.push_back(_port);
+    const std::string log = (_dir / "up.log").string();
+    if (RunProgram(args, log) != 0) return false;
+    _port = Trimmed(ReadAll(_dir / "http_port"));
+    _base = "http://127.0.0.1:" + _port + "/";
+    _insertUrl = Trimmed(ReadAll(log));
+    _insertUrl = _insertUrl.substr(_insertUrl.rfind('\n') + 1);
+    return true;
+}
+
+void ClickHouse::Stop() {
+    RunProgram({"bash", Script, "down", _dir.string()}, (_dir / "down.log").string());
+}
+
+std::vector<nlohmann::json> ClickHouse::Select(const std::string& sql) const {
+    sdk::HttpRequest request;
+    request.method = "POST";
+    request.url = _base;
+    request.body = sql + " FORMAT JSON";
+    request.timeoutSeconds = 60;
+    request.maxResponseBytes = 256 << 20;
+    sdk::HttpResponse response;
+    sdk::MakeCurlHttpClient()->Send(request, [&](sdk::HttpResponse r) { response = std::move(r); });
+    if (response.status != 200) {
+        ADD_FAILURE() << "ClickHouse refused " << sql << ": " << response.status << " "
+                      << response.error << response.body;
+        return {};
+    }
+    auto doc = nlohmann::json::parse(response.body, nullptr, false);
+    if (!doc.is_object() || !doc.contains("data")) return {};
+    return doc["data"].get<std::vector<nlohmann::json>>();
+}
+
+}  // namespace Kelvarro::Testing

@@ -1,0 +1,35 @@
+// One ClickHouse server for the whole test program, started from the same script as
+// `make analytics-up`, on a free port of 127.0.0.1 with its data in a temporary folder.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace Kelvarro::Testing {
+
+class ClickHouse {
+  public:
+    // The running server; the first call starts it (and fails the test when it cannot).
+    static ClickHouse& Shared();
+    // Stops it for good; the test program's environment calls this at the end.
+    static void StopShared();
+
+    // The game's --analytics-url.
+    const std::string& InsertUrl() const { return _insertUrl; }
+    // The rows of a SELECT (FORMAT JSON added here); empty with a test failure on an error.
+    std::vector<nlohmann::json> Select(const std::string& sql) const;
+    // Stops the server, or starts it again on the same port with the same data.
+    void Stop();
+    bool Start();
+
+  private:
+    std::filesystem::path _dir;
+    std::string _port, _base, _insertUrl;
+};
+
+// Runs a program to its end, its output to `log`; the exit status, or 128 + the signal.
+int RunProgram(const std::vector<std::string>& args, const std::string& log);
+
+}  // namespace Kelvarro::Testing

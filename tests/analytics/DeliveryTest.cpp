@@ -1,0 +1,211 @@
+// Analytics delivered to a real ClickHouse server: whole headless sessions of the built program,
+// sessions killed at random moments, and a server that goes away for part of a run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "engine/AtomicFile.h"
+#include "sdk/analytics/AnalyticsDelivery.h"
+#include "sdk/common/JsonLines.h"
+#include "tests/analytics/ClickHouse.h"
+#include "tests/support/TestWorld.h"
+
+namespace Kelvarro::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Program = KELVARRO_BINARY_DIR "/kelvarro";
+
+// Every event id the device's local lines hold, with its name.
+std::map<std::string, std::string> LocalEvents(const fs::path& data) {
+    std::map<std::string, std::string> ids;
+    for (const char* file : {"analytics/events.jsonl", "analytics/design.jsonl"})
+        for (auto& line : sdk::ReadJsonLines((data / file).string())) {
+            if (!line.contains("id")) continue;
+            std::string name = line.contains("event")     ? line["event"].get<std::string>()
+                               : line.contains("eventId") ? line["eventId"].get<std::string>()
+                                                          : line["kind"].get<std::string>();
+            ids[line["id"].get<std::string>()] = name;
+        }
+    return ids;
+}
+
+std::string DeviceId(const fs::path& data) {
+    std::ifstream in(data / "analytics/advertising_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+// ClickHouse writes 64-bit numbers as JSON strings and smaller ones as numbers.
+uint64_t Number(const nlohmann::json& v) {
+    return v.is_string() ? std::stoull(v.get<std::string>()) : v.get<uint64_t>();
+}
+
+struct TableRows {
+    std::map<std::string, std::string> final;  // event id -> name, each id once
+    int64_t raw = 0;                           // rows before merging copies
+};
+
+TableRows RowsOf(const std::string& device) {
+    ClickHouse& server = ClickHouse::Shared();
+    TableRows rows;
+    const std::string where = " FROM kelvarro.events WHERE user_id = '" + device + "'";
+    for (auto& r : server.Select(
+             "SELECT event_id, name FROM kelvarro.events FINAL WHERE user_id = '" + device + "'")) {
+        const bool fresh = rows.final.emplace(r["event_id"], r["name"]).second;
+        EXPECT_TRUE(fresh) << "counted twice with FINAL: " << r["event_id"];
+    }
+    auto count = server.Select("SELECT count() AS n" + where);
+    if (!count.empty()) rows.raw = static_cast<int64_t>(Number(count[0]["n"]));
+    return rows;
+}
+
+std::vector<std::string> PlayArgs(const fs::path& data, int levels, uint64_t seed) {
+    return {Program,
+            "--headless",
+            "--autoplay",
+            "--levels",
+            std::to_string(levels),
+            "--data-dir",
+            data.string(),
+            "--seed",
+            std::to_string(seed),
+            "--ad-fill",
+            "0.8",
+            "--analytics-url",
+            ClickHouse::Shared().InsertUrl()};
+}
+
+TEST(Delivery, TwentyLevelsReachTheTableExactlyAsTheLocalLogHoldsThem) {
+    ASSERT_TRUE(fs::exists(Program)) << "build the program first: " << Program;
+    ClickHouse::Shared();
+    TempDataDir dir;
+    const fs::path data = dir.Path() / "game";
+    ASSERT_EQ(RunProgram(PlayArgs(data, 20, 5), (dir.Path() / "run.log").string()), 0);
+    const auto local = LocalEvents(data);
+    const TableRows table = RowsOf(DeviceId(data));
+    ASSERT_GT(local.size(), 20u * 5);  // start, fight, end and next of each level, and the ads
+    EXPECT_EQ(table.final, local);
+    EXPECT_EQ(table.raw, static_cast<int64_t>(local.size()));  // a clean run sends nothing twice
+    EXPECT_EQ(sdk::ReadJsonLines((data / sdk::OutboxFile).string()).size(), 0u);
+    // Both services' events are there, as the local lines name them.
+    std::multiset<std::string> names;
+    for (auto& [id, name] : local) names.insert(name);
+    EXPECT_EQ(names.count("level_end"), 2 * 20u);  // the event and its design event
+    EXPECT_EQ(names.count("session_start"), 1u);
+}
+
+TEST(Delivery, GamesKilledAtRandomMomentsLoseNothingAndCountNothingTwice) {
+    ASSERT_TRUE(fs::exists(Program)) << "build the program first: " << Program;
+    ClickHouse::Shared();
+    TempDataDir dir;
+    const fs::path data = dir.Path() / "game";
+    std::mt19937 random(24);
+    const int kills = 20;
+    const std::string log = (dir.Path() / "killed.log").string();
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    for (int run = 0; run < kills; ++run) {
+        auto args = PlayArgs(data, 1000, static_cast<uint64_t>(run));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execv(Program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Anywhere from start-up (the outbox and the local lines being read) to mid-play.
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 1200)(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "run " << run << " ended before it was killed";
+    }
+    // A last run delivers what the killed ones left in the outbox.
+    ASSERT_EQ(RunProgram(PlayArgs(data, 1, 99), (dir.Path() / "last.log").string()), 0);
+    const auto local = LocalEvents(data);
+    const TableRows table = RowsOf(DeviceId(data));
+    ASSERT_GT(local.size(), static_cast<size_t>(kills));
+    for (auto& [id, name] : local)
+        EXPECT_EQ(table.final.count(id), 1u) << "lost: " << name << " " << id;
+    // An event the outbox took just before a kill may miss its local line: one a run at most.
+    EXPECT_GE(table.final.size(), local.size());
+    EXPECT_LE(table.final.size(), local.size() + kills);
+    EXPECT_GE(table.raw, static_cast<int64_t>(table.final.size()));
+}
+
+// The server goes away while events keep coming: the outbox keeps them within its bound,
+// counts what it drops, and delivers the rest once the server is back.
+TEST(Delivery, AnOutboxKeptWhileTheServerIsDownIsDeliveredWhenItIsBack) {
+    ClickHouse& server = ClickHouse::Shared();
+    TempDataDir dir;
+    server.Stop();
+    sdk::AnalyticsDeliverySettings settings;
+    settings.url = server.InsertUrl();
+    settings.dataDir = dir.Path().string();
+    settings.gameVersion = "test";
+    settings.platform = "linux";
+    settings.limits = {.maxEvents = 200, .maxBytes = 1 << 20};
+    settings.batchEvents = 50;
+    settings.flushSeconds = 0.05;
+    settings.firstBackoffSeconds = 0.05;
+    settings.maxBackoffSeconds = 0.2;
+    auto delivery = std::make_shared<sdk::AnalyticsDelivery>(settings, sdk::MakeCurlHttpClient());
+    const std::string device = sdk::DeviceAdvertisingId(settings.dataDir);
+    size_t largest = 0;
+    for (int i = 0; i < 500; ++i) {
+        delivery->Queue(sdk::AnalyticsDelivery::Kind::Event, "level_start",
+                        {{"level", std::to_string(i)}}, true);
+        if (i % 10 == 9) {
+            delivery->WaitUntilQueued();
+            largest = std::max(largest, delivery->GetStats().waiting);
+        }
+    }
+    delivery->WaitUntilQueued();
+    const auto down = delivery->GetStats();
+    EXPECT_LE(largest, 200u);
+    EXPECT_GE(down.waiting, 180u);  // dropped down to nine tenths of the bound at most
+    EXPECT_EQ(down.dropped, 500u - down.waiting);
+    EXPECT_EQ(down.delivered, 0u);
+    EXPECT_GT(down.failures, 0u);
+    // What waits is in the file, and survives a restart of the game.
+    EXPECT_EQ(sdk::ReadJsonLines((dir.Path() / sdk::OutboxFile).string()).size(), down.waiting);
+
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(delivery->WaitUntilDelivered(60));
+    const auto up = delivery->GetStats();
+    EXPECT_EQ(up.delivered, down.waiting);
+    delivery.reset();
+    const TableRows table = RowsOf(device);
+    EXPECT_EQ(table.final.size(), down.waiting);
+    // The newest events are the ones kept, and the rows say how many went before them.
+    auto kept = server.Select(
+        "SELECT min(toUInt32(visitParamExtractString(params, 'level'))) AS first, "
+        "max(outbox_dropped) AS dropped FROM kelvarro.events FINAL WHERE user_id = '" +
+        device + "'");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(Number(kept[0]["first"]), 500u - down.waiting);
+    EXPECT_EQ(Number(kept[0]["dropped"]), down.dropped);
+}
+
+}  // namespace
+}  // namespace Kelvarro::Testing
