@@ -146,6 +146,9 @@ const Loaded& Load(const std::string& path) {
         case engine::ReadStatus::Unreadable:
             loaded.error = path + " is not a readable file";
             break;
+        case engine::ReadStatus::Failed:
+            loaded.error = path + " cannot be read (" + engine::DescribeReadError(file) + ")";
+            break;
     }
     return cache.emplace(path, std::move(loaded)).first->second;
 }
