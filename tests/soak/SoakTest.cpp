@@ -17,11 +17,12 @@
 #include "tests/support/TestWorld.h"
 
 // AddressSanitizer keeps freed memory in a quarantine of 256 MiB before reuse, which would
-// show as resident memory growing for the first fifty levels; a smaller one still catches a
-// use after free of anything freed in the last few frames and lets the resident figure settle.
-// ASAN_OPTIONS in the environment still wins.
+// show as resident memory growing for the first fifty levels. Even 16 MiB was still filling
+// between levels 20 and 100 (5 % of resident memory, the whole bound); 2 MiB is full within the
+// first level, still catches a use after free of anything freed in the last few frames, and
+// lets the resident figure settle. ASAN_OPTIONS in the environment still wins.
 extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=2";
 }
 
 using namespace Kelvarro;
