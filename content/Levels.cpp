@@ -100,12 +100,8 @@ const Table& LoadFile(const std::string& path) {
     if (it != cache.end()) return it->second;
     const engine::ReadResult file = engine::ReadFileLimited(path, MaxLevelsFileBytes);
     if (file.status != engine::ReadStatus::Ok)
-        throw std::runtime_error(
-            "levels: cannot open " + path +
-            (file.status == engine::ReadStatus::Missing ? " (no such file)"
-             : file.status == engine::ReadStatus::TooLarge
-                 ? " (larger than " + std::to_string(MaxLevelsFileBytes >> 20) + " MiB)"
-                 : " (not a readable file)"));
+        throw std::runtime_error("levels: cannot open " + path + " (" +
+                                 engine::DescribeUnread(file, MaxLevelsFileBytes) + ")");
     const json doc = json::parse(file.content, nullptr, false);
     if (doc.is_discarded()) throw std::runtime_error("levels: " + path + " is not JSON");
     return cache.emplace(path, Parse(doc, path)).first->second;

@@ -188,14 +188,8 @@ const json& LoadFile(const std::string& path) {
     if (it != cache.end()) return it->second;
     const engine::ReadResult file = engine::ReadFileLimited(path, MaxWeaponsFileBytes);
     if (file.status != engine::ReadStatus::Ok)
-        throw std::runtime_error(
-            "weapons: cannot open " + path +
-            (file.status == engine::ReadStatus::Missing ? " (no such file)"
-             : file.status == engine::ReadStatus::TooLarge
-                 ? " (larger than " + std::to_string(MaxWeaponsFileBytes >> 20) + " MiB)"
-                 : file.status == engine::ReadStatus::Failed
-                 ? " (" + engine::DescribeReadError(file) + ")"
-                 : " (not a readable file)"));
+        throw std::runtime_error("weapons: cannot open " + path + " (" +
+                                 engine::DescribeUnread(file, MaxWeaponsFileBytes) + ")");
     json doc = json::parse(file.content, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("weapons") ||
         !doc["weapons"].is_array())

@@ -265,6 +265,21 @@ std::string DescribeReadError(const ReadResult& result) {
     return std::strerror(result.error);
 }
 
+std::string DescribeUnread(const ReadResult& result, size_t maxBytes) {
+    switch (result.status) {
+        case ReadStatus::Missing:
+            return "no such file";
+        case ReadStatus::TooLarge:
+            return "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+        case ReadStatus::Failed:
+            return DescribeReadError(result);
+        case ReadStatus::Ok:
+        case ReadStatus::Unreadable:
+            break;
+    }
+    return "not a readable file";
+}
+
 bool AppendLine(const std::string& path, std::string_view line) {
     const int fd =
         ::open(path.c_str(),

@@ -73,6 +73,9 @@ struct ReadResult {
 ReadResult ReadFileLimited(const std::string& path, size_t maxBytes);
 // "Input/output error": what went wrong with a Failed read, for a log line.
 std::string DescribeReadError(const ReadResult& result);
+// Why a read that is not Ok read nothing, for a line about an asset: "no such file", "larger
+// than 1 MiB" (`maxBytes`, in whole MiB), the error of a Failed read, or "not a readable file".
+std::string DescribeUnread(const ReadResult& result, size_t maxBytes);
 
 // Appends `line` and a newline to the regular file `path` (created when missing), all of it or
 // nothing: a write that the disk cuts short is taken back. When the file does not end in a
