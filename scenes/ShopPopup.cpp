@@ -70,7 +70,7 @@ void ShopPopup::Refresh() {
     if (!profile) return;
     const int32_t coins = profile->CoinAmount();
     const std::string worn = profile->CurrentSkin();
-    if (engine::Text* text = coinsText.Get()) text->text = std::to_string(coins);
+    if (engine::Text* text = coinsText.Get()) text->text = Wallet::ShortCount(coins);
     for (const Entry& entry : entries) {
         const bool owned = entry.product ? profile->Vip() : Wallet::Owns(*profile, entry.name);
         if (engine::Text* status = entry.status.Get())
@@ -82,6 +82,10 @@ void ShopPopup::Refresh() {
             buy->GetGameObject().SetActive(!owned || entry.product);
             buy->SetInteractable(!owned && (entry.product || coins >= entry.price));
         }
+        if (engine::Text* label = entry.buyLabel.Get())
+            label->text = owned || entry.product || coins >= entry.price
+                              ? "Buy"
+                              : "Need " + Wallet::ShortCount(entry.price - coins);
         if (engine::Button* select = entry.selectButton.Get()) {
             select->GetGameObject().SetActive(owned);
             select->SetInteractable(owned && worn != entry.name);

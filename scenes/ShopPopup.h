@@ -2,9 +2,9 @@
 // The skin shop, shown over the play through the scene manager's popup queue like the
 // settings (the play beneath waits while it is up; the back key closes it). Each entry of the
 // catalogue shows its price or "owned" and one button: `buy:<Name>` while the skin is not the
-// player's (dimmed, and refusing, while the coins are fewer than its price), `select:<Name>`
-// once it is (dimmed while worn). The "No ads" entry is bought from the store, not with coins:
-// its `buy:NoAds` hands the purchase to `onBuyProduct`.
+// player's (dimmed, and refusing, while the coins are fewer than its price, when it says how
+// many are missing: "Need 40"), `select:<Name>` once it is (dimmed while worn). The "No ads" entry
+// is bought from the store, not with coins: its `buy:NoAds` hands the purchase to `onBuyProduct`.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -35,6 +35,7 @@ class ShopPopup : public PausingPopup {
         bool product = false;              // bought from the store
         engine::Ref<engine::Text> status;  // the price, or "owned"
         engine::Ref<engine::Button> buyButton;
+        engine::Ref<engine::Text> buyLabel;        // "Buy", or what is missing
         engine::Ref<engine::Button> selectButton;  // skins only
         engine::Ref<engine::Text> selectLabel;
     };

@@ -154,11 +154,12 @@ void SceneDrawer::DrawCamera(engine::Camera& camera, const Renderers& renderers,
     view.projection = engine::Matrix4::Orthographic(1, 1, 1, 2);
     // The camera's own aspect is that of what it draws into.
     float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    view.projection = camera.orthographic
-                          ? engine::Matrix4::Orthographic(camera.orthographicSize, aspect,
-                                                          camera.nearClipPlane, camera.farClipPlane)
-                          : engine::Matrix4::Perspective(camera.fieldOfView, aspect,
-                                                         camera.nearClipPlane, camera.farClipPlane);
+    view.projection =
+        camera.orthographic
+            ? engine::Matrix4::Orthographic(camera.OrthographicSizeShown(aspect), aspect,
+                                            camera.nearClipPlane, camera.farClipPlane)
+            : engine::Matrix4::Perspective(camera.FieldOfViewShown(aspect), aspect,
+                                           camera.nearClipPlane, camera.farClipPlane);
     const engine::Transform& t = camera.GetTransform();
     view.position = t.Position();
     view.right = t.Right();
