@@ -9,6 +9,7 @@
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
 #include "sdk/java/Toasts.h"
+#include "sdk/store/StoreSimulator.h"
 
 namespace Kelvarro {
 
@@ -152,7 +153,10 @@ OverlayDraws ServiceOverlayDraws(GlRenderer& renderer, int width, int height) {
     // Canvas units of the game's UI (540 across a 9:16 screen), in pixels.
     float unit = std::min(W / 540.0f, H / 960.0f);
     if (auto* ads = dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>())) {
-        if (ads->Banner().visible && ads->Banner().loaded)
+        // The store's sheet, while it is up, covers the banner as it covers the game.
+        auto* store = dynamic_cast<sdk::StoreSimulator*>(sdk::Services::Get<sdk::Store>());
+        const bool sheetUp = store && store->Sheet().Shown();
+        if (ads->Banner().visible && ads->Banner().loaded && !sheetUp)
             DrawBanner(out, ads->Banner(), W, H, unit);
         if (ads->Overlay().kind != sdk::AdKind::None)
             DrawAdvertisement(out, ads->Overlay(), W, H, unit);

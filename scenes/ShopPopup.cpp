@@ -82,16 +82,23 @@ void ShopPopup::Refresh() {
             buy->GetGameObject().SetActive(!owned || entry.product);
             buy->SetInteractable(!owned && (entry.product || coins >= entry.price));
         }
-        if (engine::Text* label = entry.buyLabel.Get())
-            label->text = owned || entry.product || coins >= entry.price
-                              ? "Buy"
-                              : "Need " + Wallet::ShortCount(entry.price - coins);
+        if (engine::Text* label = entry.buyLabel.Get()) {
+            const bool affordable = owned || entry.product || coins >= entry.price;
+            label->text = affordable ? "Buy" : "Need " + Wallet::ShortCount(entry.price - coins);
+            label->color = affordable ? buyColor : missingColor;
+            label->dimsWithButton = affordable;
+        }
         if (engine::Button* select = entry.selectButton.Get()) {
             select->GetGameObject().SetActive(owned);
             select->SetInteractable(owned && worn != entry.name);
         }
-        if (engine::Text* label = entry.selectLabel.Get())
-            label->text = worn == entry.name ? "Worn" : "Wear";
+        if (engine::Text* label = entry.selectLabel.Get()) {
+            // "Worn" says why its button is dimmed: it reads as plainly as what is missing.
+            const bool wearing = worn == entry.name;
+            label->text = wearing ? "Worn" : "Wear";
+            label->color = wearing ? missingColor : buyColor;
+            label->dimsWithButton = !wearing;
+        }
     }
 }
 

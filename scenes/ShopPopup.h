@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
 #include "engine/Object.h"
 #include "scenes/PausingPopup.h"
 
@@ -45,6 +46,10 @@ class ShopPopup : public PausingPopup {
     engine::Ref<engine::Button> closeButton;
     engine::Ref<engine::Text> coinsText;
     std::string productPrice;  // what the store asks for the product, as it writes it
+    // The labels' colours: "Buy" and "Wear", and the labels that say why a button is dimmed
+    // (what is missing, "Worn"), which are not dimmed with it so that they read.
+    engine::Color buyColor = engine::Color::White();
+    engine::Color missingColor{0.13f, 0.12f, 0.2f, 1};
     // Starts the store's purchase of the product named; its outcome comes back through the
     // profile (Vip), which the entry shows.
     std::function<void(const std::string& product)> onBuyProduct;

@@ -1,7 +1,8 @@
 // A purchase killed half-way, on the real program: the game is killed (SIGKILL, nothing runs
 // after it) while the store records the payment, or after that while the game writes its
 // receipt. Either way the next start agrees with what was paid: never paid and not granted,
-// nor paid twice, and no temporary file of the receipt or the record stays.
+// nor paid twice, and no temporary file of the receipt or the record stays. And the store's
+// sheet as the trace follows it, which waits for the player's answer.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -32,7 +33,8 @@ class StoreKill : public ::testing::Test {
         if (!fs::exists(Testing::ProgramPath()))
             FAIL() << "build the program first: " << Testing::ProgramPath();
         // The player opens the shop, presses No ads and then the store sheet's Buy.
-        std::ofstream(script) << "60 click shopButton\n100 click buy:NoAds\n110 click storeConfirm\n";
+        std::ofstream(script)
+            << "60 click shopButton\n100 click buy:NoAds\n110 click storeConfirm\n";
     }
     ProgramOptions Run(std::vector<std::string> args, const std::string& name) {
         ProgramOptions options;
@@ -104,6 +106,35 @@ TEST_F(StoreKill, KilledWhileThePaymentIsRecordedNothingIsPaidNorGrantedAndTheNe
     EXPECT_TRUE(end.exited && end.code == 0) << Testing::Describe(end);
     EXPECT_EQ(Paid(), 1u);
     EXPECT_TRUE(StartsVip("last"));
+}
+
+// The trace follows the sheet, which waits for the player however long it takes: up once No
+// ads is clicked, still up a minute later, down as its Cancel is pressed (the sheet answers on
+// the press); then up again, and paid on Buy.
+TEST_F(StoreKill, TheTraceFollowsTheSheetWhichWaitsForThePlayer) {
+    std::ofstream(script) << "60 click shopButton\n100 click buy:NoAds\n3700 click storeCancel\n"
+                             "3760 click buy:NoAds\n3800 click storeConfirm\n";
+    const ProgramRun run = Testing::StartProgram(
+        Run({"--script", script.string(), "--frames", "3860", "--trace"}, "trace"));
+    const ProgramEnd end = Testing::WaitProgram(run);
+    ASSERT_TRUE(end.exited && end.code == 0) << Testing::Describe(end);
+    std::ifstream out(run.out);
+    std::vector<std::string> shown;  // "frame: store" at each change
+    for (std::string line; std::getline(out, line);) {
+        const size_t at = line.find("\"store\":");
+        if (at == std::string::npos) continue;
+        const std::string value = line.substr(at + 8, line.find_first_of(",}", at) - at - 8);
+        if (!shown.empty() && shown.back().substr(shown.back().find(": ") + 2) == value) continue;
+        const std::string frame = line.substr(9, line.find(',') - 9);
+        shown.push_back(frame + ": " + value);
+    }
+    ASSERT_EQ(shown.size(), 5u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].substr(shown[0].find(':')), ": null");
+    EXPECT_EQ(shown[1], "101: \"confirm\"");
+    EXPECT_EQ(shown[2], "3700: null");
+    EXPECT_EQ(shown[3], "3761: \"confirm\"");
+    EXPECT_EQ(shown[4], "3800: null");
+    EXPECT_EQ(Paid(), 1u);
 }
 
 }  // namespace

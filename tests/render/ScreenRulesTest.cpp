@@ -288,6 +288,12 @@ TEST_P(ScreenRules, HoldOnEveryScreen) {
     Tap(*Named("shopButton"));
     Frames(40);
     Check("shop");
+    // A Buy the coins cannot pay for is dimmed and says what is missing, in its own colour.
+    const engine::Button& dear = *Named("buy:Pirate");
+    const engine::Text& missing = *dear.GetComponentInChildren<engine::Text>();
+    EXPECT_FALSE(dear.TakesPresses());
+    EXPECT_EQ(missing.text, "Need 120");  // 250 for 130
+    EXPECT_FALSE(missing.dimsWithButton);
     Tap(*Named("buy:NoAds"));
     Frames(2);
     Check("store_sheet");
