@@ -392,6 +392,8 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     controller->zoomCamera =
         VirtualCamera("ZoomCamera", *rig, CameraController::StandbyPriority, nodes.playerNode,
                       {0.8f, 2.2f, -4.8f}, nodes.playerNode, 40);
+    // The winner stands in the upper part of the picture, clear of the result's card below.
+    controller->zoomCamera->lookAtOffset = {0, 0.6f, 0};
     controller->actionCamera =
         VirtualCamera("ActionCamera", *rig, CameraController::StandbyPriority, nodes.midpoint,
                       {0, 3, -11}, nodes.midpoint, 62);

@@ -202,7 +202,7 @@ class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::
             EXPECT_GE(std::min(r.Width(), r.Height()), MinControlPx - 0.5f) << Describe(r);
     }
 
-    // The warriors as they stand, on the screen.
+    // The warriors as they stand, on the screen: the player's first.
     std::vector<UiRect> Warriors() {
         engine::Camera* eye = nullptr;
         for (engine::Camera* c : engine::Camera::DrawOrder(World()))
@@ -226,13 +226,18 @@ class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::
         }
         return out;
     }
-    void CheckResultBelowTheWarriors(const std::string& screen) {
+    // The result's buttons on their card and off the warriors; after a win, the whole card
+    // below the winner, who stands in full view.
+    void CheckResultBelowTheWarriors(const std::string& screen, bool won) {
         SCOPED_TRACE(screen);
         const auto* card = Level().resultText->GetTransform().Parent();
         ASSERT_TRUE(card);
         const UiRect back = Ui().ScreenRect(World(), card->GetGameObject());
         EXPECT_TRUE(card->GetGameObject().GetComponent<engine::Image>()->Enabled())
             << "the card shows with the result";
+        if (won && !Warriors().empty())
+            EXPECT_FALSE(Overlap(back, Warriors().front()))
+                << "the card " << Describe(back) << " over the winner " << Describe(Warriors()[0]);
         for (engine::Button* b : card->GetGameObject().GetComponentsInChildren<engine::Button>()) {
             const UiRect r = RectOf(*b);
             EXPECT_TRUE(Inside(r, back)) << b->GetGameObject().Name() << " off its card";
@@ -280,8 +285,7 @@ TEST_P(ScreenRules, HoldOnEveryScreen) {
     ASSERT_TRUE(Ads().Banner().visible);
     Check("drawing_banner");
     CheckOverlays("banner");
-    Ads().HideBanner();
-    Frames(2);
+    // It stays for the screens that follow, as it does in play.
 
     // The shop, with a Buy the coins cannot pay for, and the store's sheet over it.
     Kelvarro::Profile::Instance()->SetCoinAmount(130);
@@ -326,7 +330,7 @@ TEST_P(ScreenRules, HoldOnEveryScreen) {
     Level().enemy->Dead();
     Frames(120);
     Check("win");
-    CheckResultBelowTheWarriors("win");
+    CheckResultBelowTheWarriors("win", true);
     // The x2's video as it plays.
     engine::Button& twice = *Named("doubleButton");
     ASSERT_TRUE(FramesUntil([&] { return twice.TakesPresses(); }, 600));
@@ -342,7 +346,7 @@ TEST_P(ScreenRules, HoldOnEveryScreen) {
     Level().player->Dead();
     Frames(120);
     Check("loss");
-    CheckResultBelowTheWarriors("loss");
+    CheckResultBelowTheWarriors("loss", false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenRules,
