@@ -36,8 +36,7 @@ Tween* Tween::SetRealtime(bool realtime) {
 }
 
 Tween* Tween::SetTarget(const Object& target) {
-    _target = target.LifeToken();
-    _targetObject = &target;
+    _target = &target;
     _hasTarget = true;
     return this;
 }
@@ -58,7 +57,7 @@ float Tween::Progress() const {
 }
 
 void Tween::ApplyAt(float linear) {
-    if (_hasTarget && _target.expired()) return;
+    if (_hasTarget && !_target) return;
     if (_apply) _apply(Evaluate(_ease, linear, _overshoot));
 }
 
@@ -78,12 +77,12 @@ void Tween::Kill(bool complete) {
         return;
     }
     _killed = true;
-    MarkGone();
+    Leave();
 }
 
 void Tween::Finish() {
     _killed = true;
-    MarkGone();
+    Leave();
     _elapsed = _duration;
     ApplyAt(1);
     if (_onUpdate) _onUpdate();
@@ -96,9 +95,9 @@ bool Tween::Over() const {
 }
 
 void Tween::Step(float dt) {
-    if (_hasTarget && _target.expired()) {
+    if (_hasTarget && !_target) {
         _killed = true;  // the target is gone: end without a word
-        MarkGone();
+        Leave();
         return;
     }
     if (_duration <= 0) {

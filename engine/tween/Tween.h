@@ -59,8 +59,7 @@ class Tween : public Object {
 
     Apply _apply;
     std::function<void()> _onUpdate, _onComplete;
-    std::weak_ptr<const int> _target;
-    const Object* _targetObject = nullptr;  // valid while _target lives; names a failure
+    Ref<const Object> _target;
     bool _hasTarget = false;
     float _duration;
     double _elapsed = 0;  // double, so that many small frames add up to the whole
