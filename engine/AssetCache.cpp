@@ -6,7 +6,7 @@ namespace engine {
 
 nlohmann::json AssetFile::Json() const {
     nlohmann::json doc = nlohmann::json::parse(_text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) Refuse("is not valid JSON");
+    if (doc.is_discarded()) Refuse("is not JSON");
     return doc;
 }
 

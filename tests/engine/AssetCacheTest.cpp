@@ -39,7 +39,7 @@ TEST(AssetCache, EachRefusalIsOneLineNamingTheFile) {
     const std::pair<std::string, std::string> table[] = {
         {"", "numbers: cannot open " + path + " (no such file)"},
         {std::string((1 << 20) + 1, ' '), "numbers: cannot open " + path + " (larger than 1 MiB)"},
-        {"{", "numbers: " + path + ": is not valid JSON"},
+        {"{", "numbers: " + path + ": is not JSON"},
         {"{}", "numbers: " + path + ": needs a list 'numbers'"},
         {R"({"numbers":[1,12]})", "numbers: " + path + ": number 2: must be 0 to 9"},
         {R"({"numbers":["one"]})", "numbers: " + path + ": [json.exception.type_error.302]"},
