@@ -83,12 +83,7 @@ StoreSimulator::StoreSimulator(StoreSimulatorSettings settings)
     _prices["no_ads"] = "$1.99";
 }
 
-StoreSimulator::~StoreSimulator() {
-    if (StoreEventsReceiver* receiver = _receiver.Get()) {
-        receiver->Detach();
-        if (engine::World::CurrentOrNull()) engine::Destroy(&receiver->GetGameObject());
-    }
-}
+StoreSimulator::~StoreSimulator() = default;
 
 std::string StoreSimulator::PriceOf(const std::string& product) {
     auto it = _prices.find(product);
@@ -254,41 +249,15 @@ void StoreSimulator::RestorePurchases() {
 
 bool StoreSimulator::MoveDamagedReceiptAside() {
     const std::string path = ReceiptPath();
-    std::string target = path + ".damaged";
-    bool moved = engine::RenameWithoutReplacing(path, target);
-    for (int n = 2; !moved && n <= 100; ++n) {
-        target = path + ".damaged-" + std::to_string(n);
-        moved = engine::RenameWithoutReplacing(path, target);
-    }
-    if (moved)
-        engine::Log::Warning("store: " + path + " could not be read; it was moved to " + target +
+    const std::optional<std::string> target = engine::MoveAside(path);
+    if (target)
+        engine::Log::Warning("store: " + path + " could not be read; it was moved to " + *target +
                              " and restores nothing");
     else
         engine::Log::Error("store: " + path +
                            " could not be read, nor moved aside; it restores "
                            "nothing");
-    return moved;
-}
-
-void StoreSimulator::Post(std::function<void()> event) {
-    std::lock_guard lock(_queueMutex);
-    _queue.push_back(std::move(event));
-}
-
-void StoreSimulator::DispatchPending() {
-    std::deque<std::function<void()>> due;
-    {
-        std::lock_guard lock(_queueMutex);
-        due.swap(_queue);
-    }
-    for (auto& event : due) event();
-}
-
-void StoreSimulator::EnsureReceiver() {
-    if (_receiver || !engine::World::CurrentOrNull()) return;
-    engine::GameObject* go = engine::GameObject::Create("StoreEvents");
-    engine::DontDestroyOnLoad(go);
-    _receiver = go->AddComponent<StoreEventsReceiver>(this);
+    return target.has_value();
 }
 
 }  // namespace sdk

@@ -6,13 +6,11 @@
 // cancels it. While the sheet is up it takes every press and key, as a phone's sheet does. What was
 // bought is kept in a receipt of the store's own in the data folder (`store_receipt.json`), written
 // atomically, and a restore reads it back. A receipt that cannot be read is moved aside (to
-// `store_receipt.json.damaged`, or `...damaged-N` when that is taken) with one log line and
-// restores nothing; the next purchase writes a new one. The events reach the game on the main
-// thread through a receiver component, at its next update, like the ad simulator's.
-#include <deque>
+// `store_receipt.json.damaged`, or as engine::MoveAside names it when that is taken) with one log
+// line and restores nothing; the next purchase writes a new one. The events reach the game on the
+// main thread through a receiver component, at its next update, like the ad simulator's.
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 
@@ -20,6 +18,7 @@
 #include "engine/Input.h"
 #include "engine/Object.h"
 #include "sdk/ads/AdSimulator.h"
+#include "sdk/common/EventPump.h"
 #include "sdk/store/Store.h"
 
 namespace sdk {
@@ -87,12 +86,12 @@ class StoreSimulator final : public Store {
     std::optional<std::vector<StorePurchase>> ReadReceipt() const;
 
     void Advance(float seconds);
-    void DispatchPending();
+    void DispatchPending() { _pump.DispatchPending(); }
     StoreSimulatorSettings& Settings() { return _settings; }
 
   private:
-    void Post(std::function<void()> event);
-    void EnsureReceiver();
+    void Post(std::function<void()> event) { _pump.Post(std::move(event)); }
+    void EnsureReceiver() { _pump.EnsureReceiver(this); }
     void Complete();
     bool Keep(const StorePurchase& purchase);
     bool MoveDamagedReceiptAside();
@@ -105,9 +104,7 @@ class StoreSimulator final : public Store {
     float _pendingLeft = 0;
     int _orders = 0;
 
-    std::mutex _queueMutex;
-    std::deque<std::function<void()>> _queue;
-    engine::Ref<StoreEventsReceiver> _receiver;
+    EventPump<StoreEventsReceiver> _pump{"StoreEvents"};  // last: detached first
 };
 
 }  // namespace sdk

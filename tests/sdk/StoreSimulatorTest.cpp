@@ -10,6 +10,7 @@
 
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "sdk/store/StoreSimulator.h"
 #include "tests/support/TestWorld.h"
 
@@ -128,12 +129,14 @@ TEST_F(StoreSimulatorTest, AReceiptThatCannotBeReadIsMovedAsideAndRestoresNothin
     EXPECT_EQ(log.Count("could not be read"), 3);
 
     // The next purchase starts a new receipt and leaves the damaged one where it is.
+    engine::Time::SetLocalNowSource([] { return engine::CalendarTime{2026, 3, 7, 9, 5, 1}; });
     Write("garbage");
     store.Purchase("no_ads");
     Answer();
     EXPECT_EQ(heard.back(), "bought:no_ads");
     EXPECT_EQ(store.ReadReceipt()->size(), 1u);
-    EXPECT_EQ(Read(store.ReceiptPath() + ".damaged-2"), "garbage");
+    EXPECT_EQ(Read(store.ReceiptPath() + ".damaged-20260307-090501"), "garbage");
+    engine::Time::SetLocalNowSource({});
 }
 
 // On screen the sheet takes every press and key before the game: its Buy answers at once, its
