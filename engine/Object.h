@@ -7,8 +7,8 @@
 // from one counter for the whole program, so an id names one object only: once that object is
 // gone the id resolves to nothing, even after its slot has gone to a newer object, and an id of
 // another world never resolves in this one. Ref<T> is that id, looked up in the current world.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -37,7 +37,6 @@ class ObjectTable {
         const Slot& slot = _slots[id.index];
         return slot.generation == id.generation ? slot.object : nullptr;
     }
-    size_t Count() const { return _slots.size() - _free.size(); }
 
     // The table of the current world, where handles are looked up; null without a world.
     static const ObjectTable* Current() { return s_current; }
