@@ -11,7 +11,7 @@
 #include "content/Manifest.h"
 #include "content/Weapons.h"
 #include "data/SkinCatalogue.h"
-#include "engine/AtomicFile.h"
+#include "engine/AssetCache.h"
 #include "engine/audio/AudioClip.h"
 
 namespace Kelvarro::Assets {
@@ -19,8 +19,6 @@ namespace Kelvarro::Assets {
 namespace {
 
 namespace fs = std::filesystem;
-
-static_assert(engine::MaxWavBytes == 16u << 20, "Check names the limit in its message");
 
 bool HoldsWeapons(const fs::path& folder) {
     std::error_code ec;
@@ -88,35 +86,17 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
     if (auto refused = SkinCatalogue::Check(folder + "/skins.json"))
         return *refused + "; " + WhatToDo(fromEnvironment);
     for (const std::string& key : Content::SoundKeys()) {
-        const std::string path = folder + "/Sounds/" + key + ".wav";
-        const engine::ReadResult file = engine::ReadFileLimited(path, engine::MaxWavBytes);
-        std::string problem;
-        switch (file.status) {
-            case engine::ReadStatus::Ok:
-                break;
-            case engine::ReadStatus::Missing:
-                problem = "is missing";
-                break;
-            case engine::ReadStatus::TooLarge:
-                problem = "is larger than 16 MiB";
-                break;
-            case engine::ReadStatus::Unreadable:
-                problem = "is not a readable file";
-                break;
-            case engine::ReadStatus::Failed:
-                problem = "cannot be read (" + engine::DescribeReadError(file) + ")";
-                break;
-        }
-        if (problem.empty()) {
-            try {
-                engine::DecodeWav(key, {reinterpret_cast<const uint8_t*>(file.content.data()),
-                                        file.content.size()});
-            } catch (const std::exception& e) {
-                problem = std::string("is not a sound the game can play (") + e.what() + ")";
-            }
-        }
-        if (!problem.empty())
-            return "sound " + path + " " + problem + "; " + WhatToDo(fromEnvironment);
+        const auto refused = engine::LoadAsset(
+            "sound", folder + "/Sounds/" + key + ".wav", engine::MaxWavBytes,
+            [&key](const engine::AssetFile& file) {
+                try {
+                    engine::DecodeWav(key, {reinterpret_cast<const uint8_t*>(file.Text().data()),
+                                            file.Text().size()});
+                } catch (const std::exception& e) {
+                    file.Refuse(std::string("is not a sound the game can play (") + e.what() + ")");
+                }
+            });
+        if (refused) return *refused + "; " + WhatToDo(fromEnvironment);
     }
     return std::nullopt;
 }

@@ -7,7 +7,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "engine/animation/AnimationEventReceiver.h"
+#include "engine/animation/Animator.h"
 
 namespace Kelvarro {
 

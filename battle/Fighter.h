@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "battle/State.h"
+#include "battle/ThrowObject.h"
 #include "battle/Weapon.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"

@@ -18,7 +18,7 @@ add_compile_definitions(KELVARRO_NO_THREADS KELVARRO_NO_OPENSSL)
 # WebAssembly's own exceptions: Emscripten's JavaScript ones send every call that may throw
 # through a JavaScript trampoline (invoke_*), a fifth of the page's work per frame.
 add_compile_options(-fwasm-exceptions)
-# clang 14 has coroutines only under std::experimental (engine/Coroutine.h) and warns about it.
+# clang 14 has coroutines only under std::experimental (engine/sequence/Sequence.h) and warns about it.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
 

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "engine/Application.h"
-#include "engine/AtomicFile.h"
+#include "engine/AssetCache.h"
 
 namespace Kelvarro::Content {
 
@@ -22,7 +19,7 @@ constexpr int64_t MostCoins = 1000000;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& where,
                          const std::string& why) {
-    throw std::runtime_error("levels: " + path + ": " + where + ": " + why);
+    throw engine::AssetRefused("levels: " + path + ": " + where + ": " + why);
 }
 
 float Seconds(const json& v, const std::string& path, const std::string& band) {
@@ -58,8 +55,8 @@ struct Table {
 
 Table Parse(const json& doc, const std::string& path) {
     if (!doc.is_object() || !doc.contains("bands") || !doc["bands"].is_array())
-        throw std::runtime_error("levels: " + path + " holds no list of bands");
-    if (doc["bands"].empty()) throw std::runtime_error("levels: " + path + " lists no band");
+        throw engine::AssetRefused("levels: " + path + " holds no list of bands");
+    if (doc["bands"].empty()) throw engine::AssetRefused("levels: " + path + " lists no band");
     Table table;
     for (size_t i = 0; i < doc["bands"].size(); ++i) {
         const json& b = doc["bands"][i];
@@ -93,18 +90,10 @@ Table Parse(const json& doc, const std::string& path) {
 }
 
 const Table& LoadFile(const std::string& path) {
-    static std::mutex lock;
-    static std::map<std::string, Table> cache;
-    std::lock_guard guard(lock);
-    auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
-    const engine::ReadResult file = engine::ReadFileLimited(path, MaxLevelsFileBytes);
-    if (file.status != engine::ReadStatus::Ok)
-        throw std::runtime_error("levels: cannot open " + path + " (" +
-                                 engine::DescribeUnread(file, MaxLevelsFileBytes) + ")");
-    const json doc = json::parse(file.content, nullptr, false);
-    if (doc.is_discarded()) throw std::runtime_error("levels: " + path + " is not JSON");
-    return cache.emplace(path, Parse(doc, path)).first->second;
+    static engine::AssetCache<Table> tables(
+        "levels", MaxLevelsFileBytes,
+        [](const engine::AssetFile& file) { return Parse(file.Json(), file.Path()); });
+    return tables.Get(path);
 }
 
 }  // namespace

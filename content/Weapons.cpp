@@ -1,8 +1,6 @@
 #include "content/Weapons.h"
 
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -10,7 +8,7 @@
 #include "battle/ThrowObject.h"
 #include "content/Clips.h"
 #include "engine/Application.h"
-#include "engine/AtomicFile.h"
+#include "engine/AssetCache.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Collider.h"
@@ -87,7 +85,7 @@ void AddCollider(const json& j, engine::GameObject& root) {
 // field it is wrong in; what passes builds without surprises.
 [[noreturn]] void Refuse(const std::string& path, const std::string& record,
                          const std::string& why) {
-    throw std::runtime_error("weapons: " + path + ": " + record + ": " + why);
+    throw engine::AssetRefused("weapons: " + path + ": " + record + ": " + why);
 }
 
 void CheckNumber(const json& w, const char* key, bool positive, const std::string& path,
@@ -180,23 +178,20 @@ void CheckRecord(const json& w, size_t index, const std::string& path) {
 
 static_assert(MaxWeaponsFileBytes % (1 << 20) == 0, "the refusal names the bound in whole MiB");
 
-const json& LoadFile(const std::string& path) {
-    static std::mutex lock;
-    static std::map<std::string, json> cache;
-    std::lock_guard guard(lock);
-    auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
-    const engine::ReadResult file = engine::ReadFileLimited(path, MaxWeaponsFileBytes);
-    if (file.status != engine::ReadStatus::Ok)
-        throw std::runtime_error("weapons: cannot open " + path + " (" +
-                                 engine::DescribeUnread(file, MaxWeaponsFileBytes) + ")");
-    json doc = json::parse(file.content, nullptr, false);
+json Check(const engine::AssetFile& file) {
+    const std::string& path = file.Path();
+    json doc = json::parse(file.Text(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("weapons") ||
         !doc["weapons"].is_array())
-        throw std::runtime_error("weapons: " + path + " holds no list of weapons");
-    if (doc["weapons"].empty()) throw std::runtime_error("weapons: " + path + " lists no weapon");
+        throw engine::AssetRefused("weapons: " + path + " holds no list of weapons");
+    if (doc["weapons"].empty()) throw engine::AssetRefused("weapons: " + path + " lists no weapon");
     for (size_t i = 0; i < doc["weapons"].size(); ++i) CheckRecord(doc["weapons"][i], i, path);
-    return cache.emplace(path, std::move(doc)).first->second;
+    return doc;
+}
+
+const json& LoadFile(const std::string& path) {
+    static engine::AssetCache<json> files("weapons", MaxWeaponsFileBytes, Check);
+    return files.Get(path);
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 #include "data/LocalDateTime.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "engine/Time.h"
 
 namespace Kelvarro {
 
 namespace {
-
-std::function<LocalDateTime()>& NowSource() {
-    static std::function<LocalDateTime()> source;
-    return source;
-}
 
 bool IsLeapYear(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -42,16 +38,17 @@ bool Expect(std::string_view text, size_t& pos, char c) {
 }  // namespace
 
 LocalDateTime LocalDateTime::Now() {
-    if (NowSource()) return NowSource()();
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+    const engine::CalendarTime t = engine::Time::LocalNow();
+    return {t.year, t.month, t.day, t.hour, t.minute, t.second};
 }
 
 void LocalDateTime::SetNowSource(std::function<LocalDateTime()> source) {
-    NowSource() = std::move(source);
+    if (!source) return engine::Time::SetLocalNowSource({});
+    // One calendar for the whole game: the save's dates and the names of damaged files.
+    engine::Time::SetLocalNowSource([source = std::move(source)] {
+        const LocalDateTime t = source();
+        return engine::CalendarTime{t.year, t.month, t.day, t.hour, t.minute, t.second};
+    });
 }
 
 std::string LocalDateTime::Format() const {

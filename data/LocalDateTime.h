@@ -14,7 +14,8 @@ struct LocalDateTime {
 
     bool operator==(const LocalDateTime&) const = default;
 
-    // The current local time, from the system clock unless a test has set a source.
+    // The current local time: the engine's calendar (engine::Time::LocalNow), whose source
+    // this sets for everything that reads it.
     static LocalDateTime Now();
     static void SetNowSource(std::function<LocalDateTime()> source);  // empty: the system clock
 

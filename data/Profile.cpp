@@ -1,7 +1,6 @@
 #include "data/Profile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -183,23 +182,6 @@ void Profile::ReportRepairs(const std::string& members) {
 
 namespace {
 
-// Moves what stands at `path` to `path`.damaged, or, when that is taken, to
-// `path`.damaged-<yyyyMMdd-HHmmss>: an older damaged save is kept as well. Any thread.
-bool MoveAside(const std::string& path, std::string* target) {
-    *target = path + ".damaged";
-    bool moved = engine::RenameWithoutReplacing(path, *target);
-    const LocalDateTime now = LocalDateTime::Now();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
-                  now.hour, now.minute, now.second);
-    for (int n = 1; !moved && n <= 100; ++n) {
-        *target = path + ".damaged-" + stamp;
-        if (n > 1) target->append("-").append(std::to_string(n));
-        moved = engine::RenameWithoutReplacing(path, *target);
-    }
-    return moved;
-}
-
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
@@ -215,11 +197,11 @@ bool Profile::MoveDamagedSaveAside() {
         _damagedSaveInPlace = false;  // removed meanwhile: nothing left to keep
         return true;
     }
-    std::string target;
-    const bool moved = MoveAside(path, &target);
+    const std::optional<std::string> target = engine::MoveAside(path);
+    const bool moved = target.has_value();
     if (moved) {
         _damagedSaveInPlace = false;
-        engine::Log::Warning("Profile: " + path + " could not be read; it was moved to " + target +
+        engine::Log::Warning("Profile: " + path + " could not be read; it was moved to " + *target +
                              " and a new profile begins");
     } else if (!_damagedSaveInPlace) {
         // It stays where it is, and no save replaces it until it can be moved.
@@ -274,10 +256,10 @@ void Profile::Save() {
             bool saved = envelope && engine::ReplaceFileAtomically(path, envelope.text, files);
             // A folder put where the save belongs would stop every save: it goes aside, as a
             // damaged save does, and the save is written.
-            std::string target;
-            if (!saved && envelope && IsFolder(path) && MoveAside(path, &target)) {
+            std::optional<std::string> target;
+            if (!saved && envelope && IsFolder(path) && (target = engine::MoveAside(path))) {
                 engine::Log::Warning("Profile: a folder stood at " + path + "; it was moved to " +
-                                     target + " and the profile saved in its place");
+                                     *target + " and the profile saved in its place");
                 saved = engine::ReplaceFileAtomically(path, envelope.text, files);
             }
             NoteSaveResult(saved, path, *failing);

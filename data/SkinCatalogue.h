@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/AssetCache.h"
 #include "engine/Math.h"
 
 namespace Kelvarro {
@@ -51,12 +52,14 @@ class SkinCatalogue {
     // Reads and checks the file at `path`; nothing when it can be used, else one line naming
     // the file, the entry and what is wrong.
     static std::optional<std::string> Check(const std::string& path);
-    // The catalogue of Path(), read once; throws std::runtime_error with Check's line when it
-    // cannot be used.
+    // The catalogue of Path(), read once; throws engine::AssetRefused (a std::runtime_error)
+    // with Check's line when it cannot be used.
     static const SkinCatalogue& Shared();
     // Parses a catalogue's text; `error` gets Check's line on failure.
     static std::optional<SkinCatalogue> Parse(std::string_view text, const std::string& path,
                                               std::string* error);
+    // The catalogue a file holds; refuses (engine::AssetRefused) one that cannot work.
+    static SkinCatalogue Read(const engine::AssetFile& file);
 
     const std::vector<SkinRecord>& Skins() const { return _skins; }
     const SkinRecord* Find(std::string_view name) const;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/Time.h"
 #include "engine/crypto/SecureRandom.h"
 
 namespace engine {
@@ -183,6 +184,21 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;
     SyncFolderOf(to);
     return true;
+}
+
+std::optional<std::string> MoveAside(const std::string& path) {
+    std::string target = path + ".damaged";
+    if (RenameWithoutReplacing(path, target)) return target;
+    const CalendarTime now = Time::LocalNow();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    for (int n = 1; n <= 100; ++n) {
+        target = path + ".damaged-" + stamp;
+        if (n > 1) target.append("-").append(std::to_string(n));
+        if (RenameWithoutReplacing(path, target)) return target;
+    }
+    return std::nullopt;
 }
 
 namespace {

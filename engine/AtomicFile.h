@@ -7,6 +7,7 @@
 // new one, never a mix. Appends add whole lines or nothing and never follow a link.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,13 @@ void SetReplaceListener(std::function<void(const std::string& path)> listener);
 // Renames `from` to `to` unless something is already at `to`: false then, and nothing moves.
 // Whatever `from` is (a file, a folder, a link) moves as it is; a link is not followed.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Moves a file the game cannot use out of the way of the one that replaces it, never over
+// anything: to `<path>.damaged`; when that is taken (an older damaged file, kept too), to
+// `<path>.damaged-<yyyyMMdd-HHmmss>` of the device's calendar (Time::LocalNow), then the same
+// with `-2` up to `-100`. Names of other forms already there (an older game's) stay untouched.
+// The name it went to, or nothing when it could not be moved. Any thread.
+std::optional<std::string> MoveAside(const std::string& path);
 
 enum class ReadStatus {
     Ok,

@@ -5,10 +5,7 @@
 
 namespace engine {
 
-Component::~Component() {
-    // Whatever frees a component, the world's lists stop resolving to it.
-    if (_gameObject) _gameObject->_world->ForgetComponent(_id);
-}
+Component::~Component() = default;
 
 Transform& Component::GetTransform() const {
     return _gameObject->GetTransform();

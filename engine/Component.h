@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ComponentTable.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -59,7 +58,6 @@ class Component : public Object {
     friend class World;
     friend class DestructionSweep;
     GameObject* _gameObject = nullptr;
-    ComponentId _id;  // in the world's table from when it is attached
     uint64_t _order = 0;
     bool _enabled = true;
     bool _awoken = false;

@@ -9,15 +9,6 @@
 namespace engine {
 
 namespace {
-void MarkPending(GameObject& object) {
-    struct Access : Object {
-        static void Mark(Object& x) { static_cast<Access&>(x)._destroyPending = true; }
-    };
-    Access::Mark(object);
-    for (auto& c : object.Components()) Access::Mark(*c);
-    for (auto& child : object.GetTransform().Children()) MarkPending(*child);
-}
-
 bool AncestorDoomed(const GameObject& object) {
     for (const Transform* p = object.GetTransform().Parent(); p; p = p->Parent())
         if (p->GetGameObject().IsDestroyPending()) return true;
@@ -31,6 +22,12 @@ DestructionSweep::DestructionSweep(World& world) : _world(world) {
 }
 
 DestructionSweep::~DestructionSweep() = default;
+
+void DestructionSweep::MarkPending(GameObject& object) {
+    object._destroyPending = true;
+    for (auto& c : object._components) c->_destroyPending = true;
+    for (auto& child : object._transform._children) MarkPending(*child);
+}
 
 void DestructionSweep::Request(GameObject& object) {
     // Already going with a destroyed ancestor still counts as asked for, in case it is moved out.

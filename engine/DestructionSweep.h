@@ -43,6 +43,8 @@ class DestructionSweep {
     static void EndLife(World& world, GameObject& object);
 
   private:
+    // The object, its components and its subtree are destroyed as of now.
+    static void MarkPending(GameObject& object);
     bool IsRequested(const GameObject& object) const;
     bool IsRequested(const Component& component) const;
     void RefreshPending(GameObject& object, bool doomedAbove);

@@ -1,10 +1,60 @@
 #pragma once
-// Base of everything the world owns, and the weak handle that refers to it across objects.
+// Base of everything the world owns, the world's table of them, and the one handle that refers
+// to any of them across objects.
+//
+// Every game object, component and tween joins its world's table when the world takes it: an
+// ObjectId names the slot it got and the generation the slot was given then. Generations come
+// from one counter for the whole program, so an id names one object only: once that object is
+// gone the id resolves to nothing, even after its slot has gone to a newer object, and an id of
+// another world never resolves in this one. Ref<T> is that id, looked up in the current world.
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace engine {
+
+class Object;
+
+struct ObjectId {
+    uint32_t index = 0;
+    uint32_t generation = 0;  // 0 names no object
+    explicit operator bool() const { return generation != 0; }
+    bool operator==(const ObjectId&) const = default;
+};
+
+class ObjectTable {
+  public:
+    ObjectTable() = default;
+    ~ObjectTable();
+    ObjectTable(const ObjectTable&) = delete;
+    ObjectTable& operator=(const ObjectTable&) = delete;
+
+    // `object` joins the table (it leaves by itself when it is freed, or by Leave).
+    ObjectId Add(Object& object);
+    Object* Get(ObjectId id) const {
+        if (id.index >= _slots.size()) return nullptr;
+        const Slot& slot = _slots[id.index];
+        return slot.generation == id.generation ? slot.object : nullptr;
+    }
+
+    // The table of the current world, where handles are looked up; null without a world.
+    static const ObjectTable* Current() { return s_current; }
+    static Object* Find(ObjectId id) { return s_current ? s_current->Get(id) : nullptr; }
+
+  private:
+    friend class Object;
+    friend class World;
+    void Remove(ObjectId id);
+
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 0;  // 0 while free
+    };
+    std::vector<Slot> _slots;
+    std::vector<uint32_t> _free;
+    static inline const ObjectTable* s_current = nullptr;
+};
 
 class Object {
   public:
@@ -17,16 +67,20 @@ class Object {
     uint64_t InstanceId() const { return _instanceId; }
     // True from the moment Destroy is asked for; the object still lives until the frame ends.
     bool IsDestroyPending() const { return _destroyPending; }
-    const std::shared_ptr<const int>& LifeToken() const { return _life; }
+    // Its handle in its world's table; none before the world takes it and after it leaves.
+    ObjectId Id() const { return _id; }
 
   protected:
     friend class World;
     friend class DestructionSweep;
-    void MarkGone() { _life.reset(); }
+    friend class ObjectTable;
+    // Handles stop resolving to the object now, though it still lives (a killed tween).
+    void Leave();
     bool _destroyPending = false;
 
   private:
-    std::shared_ptr<const int> _life;
+    ObjectTable* _table = nullptr;
+    ObjectId _id;
     uint64_t _instanceId;
 };
 
@@ -37,30 +91,25 @@ class Ref {
   public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* p) : _ptr(p) {
-        if (p) _life = p->LifeToken();
-    }
+    Ref(T* p) : _id(p ? p->Id() : ObjectId{}) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) : _ptr(o.Get()) {
-        if (_ptr) _life = o.Token();
-    }
+    Ref(const Ref<U>& o) : _id(o.Id()) {}
 
-    T* Get() const { return _life.expired() ? nullptr : _ptr; }
+    // The id resolves only to the object it was taken from, which is a T.
+    T* Get() const { return static_cast<T*>(ObjectTable::Find(_id)); }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
-    explicit operator bool() const { return Get() != nullptr; }
-    bool operator==(const Ref& o) const { return Get() == o.Get(); }
+    explicit operator bool() const { return ObjectTable::Find(_id) != nullptr; }
+    bool operator==(const Ref& o) const {
+        return ObjectTable::Find(_id) == ObjectTable::Find(o._id);
+    }
     bool operator==(const T* p) const { return Get() == p; }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
-    const std::weak_ptr<const int>& Token() const { return _life; }
-    void Reset() {
-        _ptr = nullptr;
-        _life.reset();
-    }
+    ObjectId Id() const { return _id; }
+    void Reset() { _id = {}; }
 
   private:
-    T* _ptr = nullptr;
-    std::weak_ptr<const int> _life;
+    ObjectId _id;
 };
 
 }  // namespace engine

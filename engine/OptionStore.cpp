@@ -1,7 +1,6 @@
 #include "engine/OptionStore.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -86,23 +85,8 @@ void OptionStore::Reload() {
 }
 
 bool OptionStore::MoveDamagedFileAside(const char* why) {
-    std::string target = _filePath + ".damaged";
-    bool moved = RenameWithoutReplacing(_filePath, target);
-    if (!moved) {
-        // An older damaged file is kept too: this one gets the time it was found.
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-        for (int n = 1; !moved && n <= 100; ++n) {
-            target = _filePath + ".damaged-" + stamp;
-            if (n > 1) target.append("-").append(std::to_string(n));
-            moved = RenameWithoutReplacing(_filePath, target);
-        }
-    }
-    if (moved) {
-        Log::Warning("[OptionStore] " + _filePath + " " + why + "; it was moved to " + target +
+    if (const auto target = MoveAside(_filePath)) {
+        Log::Warning("[OptionStore] " + _filePath + " " + why + "; it was moved to " + *target +
                      " and options start from defaults");
         return true;
     }

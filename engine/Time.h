@@ -1,7 +1,9 @@
 #pragma once
 // The three clocks: game time (scaled), real time since start (float seconds) and the smoothed
-// frame time; all read from the current world.
+// frame time; all read from the current world. And the device's calendar, for what the player
+// may read the date of (a save's first start, the name of a damaged file kept aside).
 #include <cstdint>
+#include <functional>
 
 namespace engine {
 
@@ -20,6 +22,13 @@ struct TimeState {
     bool clockHeld = false;
 };
 
+// A date and a time of day in the device's own time zone.
+struct CalendarTime {
+    int year = 1, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+    bool operator==(const CalendarTime&) const = default;
+};
+
 namespace Time {
 float DeltaTime();  // the fixed step inside FixedUpdate, as the game expects
 float UnscaledDeltaTime();
@@ -30,6 +39,10 @@ float TimeScale();
 void SetTimeScale(float scale);
 float FixedDeltaTime();
 int64_t FrameCount();
+
+// The calendar now, from the system clock unless a test has set a source. Any thread.
+CalendarTime LocalNow();
+void SetLocalNowSource(std::function<CalendarTime()> source);  // empty: the system clock
 }  // namespace Time
 
 }  // namespace engine

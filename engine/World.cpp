@@ -10,6 +10,11 @@ namespace {
 World* g_current = nullptr;
 }
 
+void World::MakeCurrent(World* world) {
+    g_current = world;
+    ObjectTable::s_current = world ? &world->_objects : nullptr;
+}
+
 World::World(Clock* clock) : _previousCurrent(g_current) {
     if (!clock) {
         _manualClock = std::make_unique<ManualClock>();
@@ -21,7 +26,7 @@ World::World(Clock* clock) : _previousCurrent(g_current) {
     _dontDestroyScene->_name = "DontDestroyOnLoad";
     _dontDestroyScene->_handle = -1;
     _dontDestroyScene->_loaded = true;
-    g_current = this;
+    MakeCurrent(this);
 }
 
 World::~World() {
@@ -42,7 +47,7 @@ World::~World() {
     _scenes.clear();
     _dontDestroyScene.reset();
     _systems.clear();
-    g_current = _previousCurrent;
+    MakeCurrent(_previousCurrent);
 }
 
 World& World::Current() {
@@ -53,7 +58,7 @@ World* World::CurrentOrNull() {
 }
 
 void World::Tick() {
-    g_current = this;
+    MakeCurrent(this);
     double now = _clock->Now();
     double dt = std::max(0.0, now - _lastTime);
     _lastTime = now;
@@ -92,7 +97,7 @@ void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idl
     std::vector<Listed>& steppers = _steppers[kind];
     bool leaving = false;
     for (size_t i = 0; i < steppers.size(); ++i) {
-        Component* c = _table.Get(steppers[i].id);
+        Component* c = ComponentAt(steppers[i].id);
         if (!c || (c->_idleSteps & idle)) {
             leaving = true;
             continue;
@@ -104,7 +109,7 @@ void World::StepComponents(StepKind kind, void (Component::*step)(), uint8_t idl
     }
     if (leaving)
         std::erase_if(steppers, [this, idle](const Listed& l) {
-            Component* c = _table.Get(l.id);
+            Component* c = ComponentAt(l.id);
             return !c || (c->_idleSteps & idle) != 0;
         });
 }
@@ -120,7 +125,7 @@ void World::AddStepper(Component* c) {
         if (!steppers.empty() && steppers.back().order > c->_order)
             at = std::upper_bound(steppers.begin(), steppers.end(), c->_order,
                                   [](uint64_t order, const Listed& l) { return order < l.order; });
-        steppers.insert(at, {c->_id, c->_order});
+        steppers.insert(at, {c->Id(), c->_order});
     }
 }
 
@@ -265,6 +270,7 @@ Scene* World::GetSceneByName(const std::string& name) const {
 GameObject* World::CreateObject(std::string name, Transform* parent, Scene* scene) {
     auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), *this));
     GameObject* raw = owned.get();
+    _objects.Add(*raw);
     if (parent) {
         raw->_transform._parent = parent;
         raw->_scene = parent->GetGameObject().GetScene();
@@ -312,7 +318,7 @@ void World::DontDestroyOnLoad(GameObject* object) {
 void World::Register(Component* c) {
     c->_order = _nextOrder++;
     if (c->GetGameObject()._destroyPending) c->_destroyPending = true;  // goes with its object
-    c->_id = _table.Add(c);
+    _objects.Add(*c);
     _components.push_back(c);
 }
 
@@ -333,7 +339,7 @@ void World::ActivateComponent(Component* c) {
     }
     if (c->_enabled && !c->_started && !c->_startQueued) {
         c->_startQueued = true;
-        _startQueue.push_back({c->_id, c->_order});
+        _startQueue.push_back({c->Id(), c->_order});
     }
 }
 
@@ -359,7 +365,7 @@ void World::RunStarts() {
         std::sort(queue.begin(), queue.end(),
                   [](const Listed& a, const Listed& b) { return a.order < b.order; });
         for (const Listed& listed : queue) {
-            Component* c = _table.Get(listed.id);
+            Component* c = ComponentAt(listed.id);
             if (!c) continue;  // freed while it waited
             c->_startQueued = false;
             if (c->_started || c->_destroyPending) continue;

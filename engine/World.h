@@ -15,7 +15,6 @@
 
 #include "engine/Clock.h"
 #include "engine/Component.h"
-#include "engine/ComponentTable.h"
 #include "engine/DestructionSweep.h"
 #include "engine/ErrorBoundary.h"
 #include "engine/GameObject.h"
@@ -101,6 +100,8 @@ class World {
     void Destroy(GameObject* object);
     void Destroy(Component* component);
     void DontDestroyOnLoad(GameObject* object);
+    // Something else the world holds (a tween) joins its table, so that handles reach it.
+    void Track(Object& object) { _objects.Add(object); }
     template <class T>
     T* FindObjectOfType() const {
         for (Component* c : _components)
@@ -157,11 +158,11 @@ class World {
     friend class Transform;
     friend class Component;
     friend class DestructionSweep;
+    static void MakeCurrent(World* world);
     static bool Findable(const Component* c) {
         return !c->IsDestroyPending() && c->GetGameObject().ActiveInHierarchy();
     }
     void Register(Component* c);
-    void ForgetComponent(ComponentId id) { _table.Remove(id); }
     void ActivateComponent(Component* c);  // Awake if due, OnEnable, queue Start
     void DeactivateComponent(Component* c);
     void OnHierarchyActivated(GameObject& object);
@@ -196,14 +197,16 @@ class World {
     std::vector<SceneLoadedHandler> _sceneLoaded;
     std::vector<SceneLoadFailedHandler> _sceneLoadFailed;
 
-    // The frame's lists name components by checked id: a component freed while listed is
-    // skipped, and leaves the list, when the list next meets it.
-    ComponentTable _table;
+    // Everything the world owns, by checked id (Object.h). The frame's lists name components by
+    // id: a component freed while listed is skipped, and leaves the list, when the list next
+    // meets it.
+    ObjectTable _objects;
+    Component* ComponentAt(ObjectId id) const { return static_cast<Component*>(_objects.Get(id)); }
     // Every living component, in creation order: searched, not stepped, and let go of in the
     // sweep that frees them (everything it frees was marked destroyed first).
     std::vector<Component*> _components;
     struct Listed {
-        ComponentId id;
+        ObjectId id;
         uint64_t order;  // the component's creation order
     };
     // Started components that may have the step, in creation order: the frame walks these, not
@@ -222,7 +225,7 @@ class World {
     std::vector<System*> _stageSystems[static_cast<size_t>(Stage::Count)];  // in creation order
     std::map<std::type_index, System*> _systemIndex;
     World* _previousCurrent;
-    DestructionSweep _sweep{*this};  // after the table: the objects it holds free into it
+    DestructionSweep _sweep{*this};  // after the table: the objects it holds leave it
 };
 
 // Free helpers for game code.

@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 class Image;

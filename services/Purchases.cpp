@@ -54,7 +54,8 @@ void Purchases::ReadReceipt() {
             break;
         case sdk::PurchaseFile::Read::Status::Damaged:
             // Never written over: one that cannot be moved aside stays for whoever looks.
-            _receiptStale = _receiptWritable = sdk::PurchaseFile::MoveAside(path, "purchases");
+            _receiptStale = _receiptWritable =
+                sdk::PurchaseFile::MoveDamagedAside(path, "purchases");
             break;
         case sdk::PurchaseFile::Read::Status::Missing:
             _receiptStale = true;

@@ -8,8 +8,6 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/animation/AnimationEventReceiver.h"
-#include "engine/animation/AnimationSystem.h"
 
 namespace engine {
 
@@ -19,6 +17,24 @@ float Length(const AnimationClip* clip) {
     return clip ? std::max(0.0f, clip->length) : 0;
 }
 }  // namespace
+
+// Steps the enabled animators on active objects in the animation stage, in the order they
+// were enabled.
+class AnimationSystem : public System {
+  public:
+    void Add(Animator* animator);
+    void Remove(Animator* animator);
+    unsigned Stages() const override { return StageBit(Stage::Animation); }
+    void OnStage(Stage stage, World& world) override;
+    void OnWorldShutdown(World& /*world*/) override {
+        _animators.clear();
+        _snapshot.clear();
+    }
+
+  private:
+    std::vector<Ref<Animator>> _animators;
+    std::vector<Ref<Animator>> _snapshot;  // this frame's, while stepping
+};
 
 void Animator::SetTrigger(const std::string& name) {
     if (!IsTriggerSet(name)) _triggers.push_back(name);

@@ -2,9 +2,18 @@
 
 #include "engine/World.h"
 #include "engine/audio/Audio.h"
-#include "engine/audio/AudioSystem.h"
 
 namespace engine {
+
+namespace {
+// Steps the audio backend once per frame, after everything the frame started (delayed starts,
+// finished one-shots); the first source of a world brings it in.
+class AudioSystem final : public System {
+  public:
+    unsigned Stages() const override { return StageBit(Stage::EndOfFrame); }
+    void OnStage(Stage, World&) override { Audio::Backend().Update(); }
+};
+}  // namespace
 
 AudioSource::~AudioSource() {
     if (_voice && _generation == Audio::BackendGeneration()) Audio::Backend().DestroyVoice(_voice);
@@ -24,7 +33,6 @@ VoiceId AudioSource::Voice() {
 }
 
 void AudioSource::Awake() {
-    // The system steps the backend once per frame (delayed starts, finished one-shots).
     if (World* world = World::CurrentOrNull()) world->GetSystem<AudioSystem>();
 }
 

@@ -7,10 +7,14 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
-#include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
 
 namespace engine {
+
+// The built-in shapes a mesh renderer can show, each centred on its node's origin and one unit
+// across (the capsule two units tall, as the usual primitive; the quad faces -z, toward a
+// camera that looks along +z).
+enum class PrimitiveMesh { Box, Sphere, Capsule, Cylinder, Quad };
 
 class MeshRenderer : public Component {
   public:

@@ -1,7 +1,7 @@
 #pragma once
 // A picture that a camera draws into and that a mesh can show. The engine only describes it;
 // the renderer keeps the pixels, keyed by the texture's identity (InstanceId), and drops them
-// once the last owner lets go (the Ref-style life token tells it).
+// once the last owner lets go (it holds the texture weakly).
 #include <memory>
 #include <string>
 

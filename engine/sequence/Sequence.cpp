@@ -59,7 +59,6 @@ SequenceId SequenceSystem::Start(Component& owner, Sequence sequence) {
     entry->id = _nextId++;
     entry->handle = sequence.Release();
     entry->owner = &owner;
-    entry->ownerLife = owner.LifeToken();
     Entry* raw = entry.get();
     _entries.push_back(std::move(entry));
     Resume(*raw);  // runs up to its first wait now
@@ -82,7 +81,7 @@ void SequenceSystem::Stop(SequenceId id) {
 
 void SequenceSystem::StopAll(const Component& owner) {
     for (auto& e : _entries)
-        if (e->owner == &owner) e->stopped = true;
+        if (e->owner.Get() == &owner) e->stopped = true;
     if (!_stepping) Sweep();
 }
 
@@ -111,7 +110,7 @@ bool SequenceSystem::Due(const Entry& e, const TimeState& time) const {
 
 void SequenceSystem::Resume(Entry& e) {
     if (e.stopped || e.running || e.handle.done()) return;
-    if (e.ownerLife.expired() || e.owner->IsDestroyPending()) {
+    if (!e.owner || e.owner->IsDestroyPending()) {
         e.stopped = true;
         return;
     }
@@ -126,7 +125,7 @@ void SequenceSystem::Resume(Entry& e) {
             std::rethrow_exception(error);
         } catch (...) {
             // A coroutine that threw is over; every failure is its own line.
-            ErrorBoundary::ReportFor(e.ownerLife.expired() ? nullptr : e.owner,
+            ErrorBoundary::ReportFor(e.owner.Get(),
                                      Callback::SequenceResume);
         }
     }
@@ -150,7 +149,7 @@ void SequenceSystem::OnStage(Stage stage, World& world) {
     for (size_t i = 0; i < n; ++i) {
         Entry* e = _entries[i].get();
         if (e->stopped || e->handle.done()) continue;
-        if (e->ownerLife.expired() || e->owner->IsDestroyPending()) {
+        if (!e->owner || e->owner->IsDestroyPending()) {
             e->stopped = true;
             continue;
         }

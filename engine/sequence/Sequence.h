@@ -17,7 +17,23 @@
 #include <cstdint>
 #include <exception>
 
-#include "engine/Coroutine.h"
+// The coroutine machinery under one name, engine::co, whichever header the library ships:
+// libc++ before 14 has it only as <experimental/coroutine>.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace engine::co {
+using std::coroutine_handle;
+using std::suspend_always;
+using std::suspend_never;
+}  // namespace engine::co
+#else
+#include <experimental/coroutine>
+namespace engine::co {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace engine::co
+#endif
 
 namespace engine {
 

@@ -25,8 +25,7 @@ class SequenceSystem : public System {
     struct Entry {
         SequenceId id;
         Sequence::Handle handle;
-        const Component* owner;
-        std::weak_ptr<const int> ownerLife;
+        Ref<const Component> owner;
         bool stopped = false;
         bool running = false;  // inside its own resume
     };

@@ -7,6 +7,28 @@
 
 namespace engine {
 
+float Evaluate(Ease ease, float t, float s) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    switch (ease) {
+        case Ease::Linear:
+            return t;
+        case Ease::OutQuad:
+            return -t * (t - 2);
+        case Ease::InQuad:
+            return t * t;
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case Ease::InBack:
+            return t * t * ((s + 1) * t - s);
+        case Ease::OutBack: {
+            float u = t - 1;
+            return u * u * ((s + 1) * u + s) + 1;
+        }
+    }
+    return t;
+}
+
 namespace {
 // Frame times are floats: six frames of 1/60 s may add up to a hair under 0.1 s.
 constexpr double Slack = 1e-6;
@@ -36,8 +58,7 @@ Tween* Tween::SetRealtime(bool realtime) {
 }
 
 Tween* Tween::SetTarget(const Object& target) {
-    _target = target.LifeToken();
-    _targetObject = &target;
+    _target = &target;
     _hasTarget = true;
     return this;
 }
@@ -58,7 +79,7 @@ float Tween::Progress() const {
 }
 
 void Tween::ApplyAt(float linear) {
-    if (_hasTarget && _target.expired()) return;
+    if (_hasTarget && !_target) return;
     if (_apply) _apply(Evaluate(_ease, linear, _overshoot));
 }
 
@@ -78,12 +99,12 @@ void Tween::Kill(bool complete) {
         return;
     }
     _killed = true;
-    MarkGone();
+    Leave();
 }
 
 void Tween::Finish() {
     _killed = true;
-    MarkGone();
+    Leave();
     _elapsed = _duration;
     ApplyAt(1);
     if (_onUpdate) _onUpdate();
@@ -96,9 +117,9 @@ bool Tween::Over() const {
 }
 
 void Tween::Step(float dt) {
-    if (_hasTarget && _target.expired()) {
+    if (_hasTarget && !_target) {
         _killed = true;  // the target is gone: end without a word
-        MarkGone();
+        Leave();
         return;
     }
     if (_duration <= 0) {

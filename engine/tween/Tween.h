@@ -10,9 +10,15 @@
 #include <memory>
 
 #include "engine/Object.h"
-#include "engine/tween/Ease.h"
 
 namespace engine {
+
+// Easing curves: map the linear progress of a tween (0..1) to the fraction of the change shown.
+enum class Ease { Linear, OutQuad, InQuad, InOutQuad, InBack, OutBack };
+// The back eases swing past their ends by this much unless told otherwise.
+inline constexpr float DefaultOvershoot = 1.70158f;
+// Exactly 0 at t <= 0 and exactly 1 at t >= 1, whatever the curve does in between.
+float Evaluate(Ease ease, float t, float overshoot = DefaultOvershoot);
 
 class Tween : public Object {
   public:
@@ -59,8 +65,7 @@ class Tween : public Object {
 
     Apply _apply;
     std::function<void()> _onUpdate, _onComplete;
-    std::weak_ptr<const int> _target;
-    const Object* _targetObject = nullptr;  // valid while _target lives; names a failure
+    Ref<const Object> _target;
     bool _hasTarget = false;
     float _duration;
     double _elapsed = 0;  // double, so that many small frames add up to the whole

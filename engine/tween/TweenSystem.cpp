@@ -8,19 +8,18 @@ namespace engine {
 
 Tween* TweenSystem::Add(std::unique_ptr<Tween> tween) {
     Tween* raw = tween.get();
+    World::Current().Track(*raw);
     _tweens.push_back(std::move(tween));
     return raw;
 }
 
 int TweenSystem::KillTweensOf(const Object& target, bool complete) {
     int killed = 0;
-    const auto& token = target.LifeToken();
+    if (!target.Id()) return 0;  // no tween can be tied to what the world does not hold
     size_t n = _tweens.size();
     for (size_t i = 0; i < n; ++i) {
         Tween* t = _tweens[i].get();
-        if (t->_killed || !t->_hasTarget || t->_target.owner_before(token) ||
-            token.owner_before(t->_target))
-            continue;
+        if (t->_killed || !t->_hasTarget || t->_target.Id() != target.Id()) continue;
         t->Kill(complete);
         ++killed;
     }
@@ -49,7 +48,7 @@ void TweenSystem::OnStage(Stage stage, World& world) {
             // A tween whose callback failed ends there, so it cannot fail again every frame.
             t->Kill(false);
             ErrorBoundary::ReportFor(
-                t->_hasTarget && !t->_target.expired() ? t->_targetObject : nullptr,
+                t->_hasTarget ? t->_target.Get() : nullptr,
                 t->_apply ? Callback::Tween : Callback::DelayedCall);
         }
     }

@@ -9,7 +9,6 @@
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "engine/ui/UiSystem.h"
-#include "sdk/ads/AdEventsReceiver.h"
 #include "sdk/common/JsonLines.h"
 
 namespace sdk {
@@ -45,12 +44,7 @@ ScreenRect BannerRect(BannerSize size, BannerPosition position) {
 AdSimulator::AdSimulator(AdSimulatorSettings settings)
     : _settings(std::move(settings)), _random(_settings.seed) {}
 
-AdSimulator::~AdSimulator() {
-    if (AdEventsReceiver* receiver = _receiver.Get()) {
-        receiver->Detach();
-        if (engine::World::CurrentOrNull()) engine::Destroy(&receiver->GetGameObject());
-    }
-}
+AdSimulator::~AdSimulator() = default;
 
 std::string AdSimulator::GetAdvertiserId() {
     return DeviceAdvertisingId(_settings.dataDir.empty() ? engine::Application::PersistentDataPath()
@@ -307,28 +301,6 @@ void AdSimulator::AdvanceOverlay(float seconds) {
             _overlay.elapsed >= _overlay.duration + _settings.rewardedEndCardTime)
             CloseOverlay();
     }
-}
-
-void AdSimulator::Post(std::function<void()> event) {
-    std::lock_guard lock(_queueMutex);
-    _queue.push_back(std::move(event));
-}
-
-void AdSimulator::DispatchPending() {
-    std::deque<std::function<void()>> due;
-    {
-        std::lock_guard lock(_queueMutex);
-        due.swap(_queue);
-    }
-    // What the listeners cause now is delivered at the next update.
-    for (auto& event : due) event();
-}
-
-void AdSimulator::EnsureReceiver() {
-    if (_receiver || !engine::World::CurrentOrNull()) return;
-    engine::GameObject* go = engine::GameObject::Create("AdMediationEvents");
-    engine::DontDestroyOnLoad(go);
-    _receiver = go->AddComponent<AdEventsReceiver>(this);
 }
 
 namespace {

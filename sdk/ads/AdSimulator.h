@@ -8,15 +8,14 @@
 // game (GamePause's Advertisement) from the frame it is shown to the frame its close has been
 // reported, and takes every press and key meanwhile; a shown banner takes the presses that
 // land on it and keeps its strip out of the UI's safe area.
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <random>
 
+#include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
-#include "engine/Object.h"
 #include "sdk/ads/AdMediation.h"
+#include "sdk/common/EventPump.h"
 
 namespace engine {
 class World;
@@ -24,7 +23,23 @@ class World;
 
 namespace sdk {
 
-class AdEventsReceiver;
+class AdSimulator;
+
+// The engine-side end of the ad simulator: every frame it moves the SDK's time on, hands the
+// game the events that happened and tells the world what the SDK covers; it hands the SDK the
+// presses and keys first, so that what lands on the advertisement or the banner is theirs.
+class AdEventsReceiver : public engine::Component {
+  public:
+    explicit AdEventsReceiver(AdSimulator* simulator) : _simulator(simulator) {}
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+    void Detach() { _simulator = nullptr; }
+
+  private:
+    AdSimulator* _simulator;
+    engine::World* _world = nullptr;
+};
 
 struct AdSimulatorSettings {
     double fillRate = 1.0;  // chance that a load finds an advertisement, 0..1
@@ -114,7 +129,7 @@ class AdSimulator final : public AdMediation {
     // Moves the SDK's own time on (real seconds); the receiver calls it every frame.
     void Advance(float seconds);
     // Delivers the events that happened so far; the receiver calls it on the main thread.
-    void DispatchPending();
+    void DispatchPending() { _pump.DispatchPending(); }
 
     AdSimulatorSettings& Settings() { return _settings; }
     bool Initialized() const { return _initialized; }
@@ -130,8 +145,8 @@ class AdSimulator final : public AdMediation {
 
   private:
     enum class LoadState { Idle, Loading, Ready };
-    void Post(std::function<void()> event);
-    void EnsureReceiver();
+    void Post(std::function<void()> event) { _pump.Post(std::move(event)); }
+    void EnsureReceiver() { _pump.EnsureReceiver(this); }
     bool Fill();
     void AdvanceLoads(float seconds);
     void AdvanceOverlay(float seconds);
@@ -158,9 +173,7 @@ class AdSimulator final : public AdMediation {
     BannerView _banner;
     Counters _stats;
 
-    mutable std::mutex _queueMutex;
-    std::deque<std::function<void()>> _queue;
-    engine::Ref<AdEventsReceiver> _receiver;
+    EventPump<AdEventsReceiver> _pump{"AdMediationEvents"};  // last: detached first
 };
 
 // Error codes the simulator reports, after the mediation SDK's own.

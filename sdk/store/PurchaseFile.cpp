@@ -88,18 +88,13 @@ bool Save(const std::string& path, const std::vector<StorePurchase>& purchases,
     return kept;
 }
 
-bool MoveAside(const std::string& path, const std::string& what) {
-    std::string target = path + ".damaged";
-    bool moved = engine::RenameWithoutReplacing(path, target);
-    for (int n = 2; !moved && n <= 100; ++n) {
-        target = path + ".damaged-" + std::to_string(n);
-        moved = engine::RenameWithoutReplacing(path, target);
-    }
-    if (moved)
-        engine::Log::Warning(what + ": " + path + " could not be read; it was moved to " + target);
+bool MoveDamagedAside(const std::string& path, const std::string& what) {
+    const std::optional<std::string> target = engine::MoveAside(path);
+    if (target)
+        engine::Log::Warning(what + ": " + path + " could not be read; it was moved to " + *target);
     else
         engine::Log::Error(what + ": " + path + " could not be read, nor moved aside");
-    return moved;
+    return target.has_value();
 }
 
 bool Holds(const std::vector<StorePurchase>& purchases, const std::string& product) {

@@ -35,9 +35,9 @@ Read Load(const std::string& path);
 // folder when missing. False, with one error line naming `what`, when it could not.
 bool Save(const std::string& path, const std::vector<StorePurchase>& purchases,
           const std::string& what);
-// Moves a damaged file aside to `path.damaged` (or `.damaged-N` when that is taken), with one
-// warning line naming `what`. False when it could not be moved.
-bool MoveAside(const std::string& path, const std::string& what);
+// Moves a damaged file aside as every damaged file of the game goes (engine::MoveAside), with
+// one log line naming `what`. False when it could not be moved.
+bool MoveDamagedAside(const std::string& path, const std::string& what);
 
 bool Holds(const std::vector<StorePurchase>& purchases, const std::string& product);
 

@@ -19,12 +19,7 @@ StoreSimulator::StoreSimulator(StoreSimulatorSettings settings)
     _titles["no_ads"] = "No ads";
 }
 
-StoreSimulator::~StoreSimulator() {
-    if (StoreEventsReceiver* receiver = _receiver.Get()) {
-        receiver->Detach();
-        if (engine::World::CurrentOrNull()) engine::Destroy(&receiver->GetGameObject());
-    }
-}
+StoreSimulator::~StoreSimulator() = default;
 
 std::string StoreSimulator::PriceOf(const std::string& product) {
     auto it = _prices.find(product);
@@ -80,7 +75,7 @@ void StoreSimulator::Purchase(const std::string& product) {
                        PurchaseFile::Holds(record.purchases, product);
     _pending = product;
     _mode = owned ? SheetMode::Owned : SheetMode::Confirm;
-    if (StoreEventsReceiver* receiver = _receiver.Get()) receiver->ShowSheet();
+    ShowSheet();
 }
 
 bool StoreSimulator::Confirm() {
@@ -95,7 +90,7 @@ bool StoreSimulator::Confirm() {
         });
     else
         Pay(product);
-    if (StoreEventsReceiver* receiver = _receiver.Get()) receiver->ShowSheet();
+    ShowSheet();
     return true;
 }
 
@@ -106,7 +101,7 @@ bool StoreSimulator::Cancel() {
     _pending.reset();
     _mode = SheetMode::None;
     Post([this, product] { _events.purchaseCancelled.Invoke(product); });
-    if (StoreEventsReceiver* receiver = _receiver.Get()) receiver->ShowSheet();
+    ShowSheet();
     return true;
 }
 
@@ -136,7 +131,7 @@ void StoreSimulator::Pay(const std::string& product) {
     PurchaseFile::Read record = PurchaseFile::Load(path);
     if (record.status == PurchaseFile::Read::Status::Unreadable ||
         (record.status == PurchaseFile::Read::Status::Damaged &&
-         !PurchaseFile::MoveAside(path, "store"))) {
+         !PurchaseFile::MoveDamagedAside(path, "store"))) {
         // Never written over: a record the store cannot read stays for whoever looks into it,
         // and nothing is charged that the store could not keep.
         Post([this, product] {
@@ -167,7 +162,7 @@ void StoreSimulator::RestorePurchases() {
     const std::string path = RecordPath();
     PurchaseFile::Read record = PurchaseFile::Load(path);
     if (record.status == PurchaseFile::Read::Status::Damaged)
-        PurchaseFile::MoveAside(path, "store");
+        PurchaseFile::MoveDamagedAside(path, "store");
     if (record.status == PurchaseFile::Read::Status::Unreadable)
         engine::Log::Error("store: cannot read " + path + " (" + record.error +
                            "); it is kept as it is and restores nothing now");
@@ -175,25 +170,8 @@ void StoreSimulator::RestorePurchases() {
     Post([this, restored] { _events.purchasesRestored.Invoke(restored); });
 }
 
-void StoreSimulator::Post(std::function<void()> event) {
-    std::lock_guard lock(_queueMutex);
-    _queue.push_back(std::move(event));
-}
-
-void StoreSimulator::DispatchPending() {
-    std::deque<std::function<void()>> due;
-    {
-        std::lock_guard lock(_queueMutex);
-        due.swap(_queue);
-    }
-    for (auto& event : due) event();
-}
-
-void StoreSimulator::EnsureReceiver() {
-    if (_receiver || !engine::World::CurrentOrNull()) return;
-    engine::GameObject* go = engine::GameObject::Create("StoreEvents");
-    engine::DontDestroyOnLoad(go);
-    _receiver = go->AddComponent<StoreEventsReceiver>(this);
+void StoreSimulator::ShowSheet() {
+    if (StoreEventsReceiver* receiver = _pump.GetReceiver()) receiver->ShowSheet();
 }
 
 }  // namespace sdk

@@ -11,20 +11,19 @@
 // anything the game keeps (as a phone's store keeps them in the player's account):
 // `store/purchases.json` in the data folder, written atomically before the purchase is
 // reported, so a purchase reported is a purchase paid, and a restore reads it back. A record
-// that cannot be read is moved aside (`purchases.json.damaged`, or `...damaged-N`) with one log
-// line and restores nothing; one the disk fails to read is left alone. The events reach the
-// game on the main thread through a receiver component, at its next update, like the ad
-// simulator's.
-#include <deque>
+// that cannot be read is moved aside (engine::MoveAside: `purchases.json.damaged`, then the time
+// it was found) with one log line and restores nothing; one the disk fails to read is left
+// alone. The events reach the game on the main thread through the stand-ins' event pump
+// (sdk/common/EventPump.h), whose receiver here also draws the sheet, at its next update.
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/Object.h"
+#include "sdk/common/EventPump.h"
 #include "sdk/store/Store.h"
 
 namespace engine {
@@ -106,16 +105,18 @@ class StoreSimulator final : public Store {
     // The purchases the store's record holds now; nothing when it is missing or cannot be read.
     std::optional<std::vector<StorePurchase>> ReadRecord();
 
-    void DispatchPending();
+    void DispatchPending() { _pump.DispatchPending(); }
     StoreSimulatorSettings& Settings() { return _settings; }
 
   private:
-    void Post(std::function<void()> event);
-    void EnsureReceiver();
+    void Post(std::function<void()> event) { _pump.Post(std::move(event)); }
+    void EnsureReceiver() { _pump.EnsureReceiver(this); }
     // At the first use: the record's leftover temporary files go, and a record not there yet
     // starts from the receipt of earlier versions.
     void OpenRecord();
     void Pay(const std::string& product);
+    // The sheet shows what the store has on it now, once there is a receiver to draw it.
+    void ShowSheet();
 
     StoreSimulatorSettings _settings;
     StoreEvents _events;
@@ -126,9 +127,7 @@ class StoreSimulator final : public Store {
     bool _opened = false;
     int _orders = 0;
 
-    std::mutex _queueMutex;
-    std::deque<std::function<void()>> _queue;
-    engine::Ref<StoreEventsReceiver> _receiver;
+    EventPump<StoreEventsReceiver> _pump{"StoreEvents"};  // last: detached first
 };
 
 }  // namespace sdk

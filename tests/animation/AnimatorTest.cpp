@@ -6,7 +6,6 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/Animator.h"
 #include "tests/support/TestWorld.h"
 

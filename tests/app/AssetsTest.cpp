@@ -71,9 +71,9 @@ void PrintTo(const Broken& c, std::ostream* out) {
 }
 
 const Broken BrokenAssets[] = {
-    {"MissingSound", "Sounds/melee_hit3.wav", nullptr, "Sounds/melee_hit3.wav is missing"},
-    {"GarbageSound", "Sounds/dead02.wav", "not a wave", "dead02.wav is not a sound"},
-    {"FolderForASound", "Sounds/slash01.wav/", "", "slash01.wav is not a readable file"},
+    {"MissingSound", "Sounds/melee_hit3.wav", nullptr, "Sounds/melee_hit3.wav (no such file)"},
+    {"GarbageSound", "Sounds/dead02.wav", "not a wave", "dead02.wav: is not a sound"},
+    {"FolderForASound", "Sounds/slash01.wav/", "", "slash01.wav (not a readable file)"},
     {"MissingWeapons", "weapons.json", nullptr, "weapons.json (no such file)"},
     {"WeaponWithoutAttacks", "weapons.json", R"({"weapons":[{"name":"Club"}]})",
      "weapon 1 'Club': 'animationSets' is empty"},

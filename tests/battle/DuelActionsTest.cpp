@@ -8,7 +8,6 @@
 #include "battle/ThrowObject.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
-#include "engine/animation/AnimationEventReceiver.h"
 #include "engine/animation/Animator.h"
 #include "engine/ui/Button.h"
 #include "tests/battle/DuelFixture.h"

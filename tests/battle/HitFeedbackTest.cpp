@@ -14,6 +14,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/rig/CameraBrain.h"
 #include "engine/rig/VirtualCamera.h"
+#include "engine/ui/Button.h"
 #include "tests/battle/DuelFixture.h"
 
 namespace Kelvarro::Testing {

@@ -150,7 +150,7 @@ TEST(SkinCatalogueFile, ACatalogueThatCannotWorkIsRefusedWithItsReason) {
     const std::string starters =
         R"({"name":"Humanoid","price":0},{"name":"Boy","price":0},{"name":"Girl","price":0})";
     const std::pair<std::string, std::string> table[] = {
-        {"not json", "is not valid JSON"},
+        {"not json", "is not JSON"},
         {R"({"skins":{}})", "list 'skins'"},
         {R"({"skins":[)" + starters + "]}", ""},
         {R"({"skins":[{"name":"Boy","price":0}]})", "starting skin 'Humanoid'"},

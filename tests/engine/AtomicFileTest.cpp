@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/AtomicFile.h"
+#include "engine/Time.h"
 #include "tests/support/PlantedFiles.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestWorld.h"
@@ -227,6 +228,30 @@ class FailingRename : public engine::FileWriter {
 
 // The browser copies its data folder to lasting storage when told of a replacement: it must
 // hear of every replacement that landed, and of none that did not.
+// Every damaged file goes aside under one scheme, on the one calendar, over nothing: the first
+// to .damaged, the next ones to the time they were found, and names an older game gave (the
+// store's ".damaged-2") stay where they are.
+TEST(AtomicFile, DamagedFilesGoAsideUnderOneSchemeAndNeverOverAnother) {
+    TempDataDir dir;
+    const fs::path file = dir.Path() / "store_receipt.json";
+    Write(dir.Path() / "store_receipt.json.damaged-2", "older game's");
+    engine::Time::SetLocalNowSource([] { return engine::CalendarTime{2026, 3, 7, 9, 5, 1}; });
+    const std::string expected[] = {".damaged", ".damaged-20260307-090501",
+                                    ".damaged-20260307-090501-2", ".damaged-20260307-090501-3"};
+    for (const std::string& suffix : expected) {
+        Write(file, "damaged as" + suffix);
+        EXPECT_EQ(engine::MoveAside(file.string()), file.string() + suffix);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    for (const std::string& suffix : expected)
+        EXPECT_EQ(Bytes(file.string() + suffix), "damaged as" + suffix);
+    EXPECT_EQ(Bytes(dir.Path() / "store_receipt.json.damaged-2"), "older game's");
+    fs::create_directory(file);  // a folder in the file's place goes aside as it is
+    EXPECT_EQ(engine::MoveAside(file.string()), file.string() + ".damaged-20260307-090501-4");
+    EXPECT_EQ(engine::MoveAside(file.string()), std::nullopt) << "nothing left to move";
+    engine::Time::SetLocalNowSource({});
+}
+
 TEST(AtomicFile, ReplaceListenerHearsOnlyReplacementsThatLanded) {
     TempDataDir dir;
     std::vector<std::string> heard;

@@ -510,3 +510,31 @@ TEST_F(Lifecycle, TheFrameListsSkipADestroyedComponentAndDoNotMistakeItsSlotsNex
                                                  "c.Update", "d.Update", "a.LateUpdate",
                                                  "c.LateUpdate", "d.LateUpdate"}));
 }
+
+// A handle names one object: not the newer object its slot goes to once it is freed, nor the
+// object another world keeps in a slot of the same number.
+TEST_F(Lifecycle, AHandleResolvesOnlyToItsOwnObjectInItsOwnWorld) {
+    GameObject* first = GameObject::Create("first");
+    Ref<GameObject> firstRef = first;
+    Ref<Probe> probeRef = first->AddComponent<Probe>("p");
+    Destroy(first);
+    t.Frame();
+    GameObject* next = GameObject::Create("next");  // takes a freed slot
+    next->AddComponent<Probe>("q");
+    ASSERT_TRUE(next->Id().index == firstRef.Id().index ||
+                next->Id().index == probeRef.Id().index);
+    EXPECT_FALSE(firstRef);
+    EXPECT_FALSE(probeRef);
+    EXPECT_EQ(probeRef.Get(), nullptr);
+
+    Ref<GameObject> nextRef = next;
+    {
+        World other;  // current while it lives; its first slots have the same numbers
+        GameObject* stranger = GameObject::Create("stranger");
+        stranger->AddComponent<Probe>("s");
+        EXPECT_EQ(stranger->Id().index, 0u);
+        EXPECT_FALSE(nextRef) << "a handle is looked up in the current world";
+        for (Ref<GameObject> ref : {firstRef, nextRef}) EXPECT_NE(ref.Get(), stranger);
+    }
+    EXPECT_EQ(nextRef.Get(), next);
+}

@@ -16,6 +16,7 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "sdk/store/PurchaseFile.h"
@@ -166,14 +167,17 @@ TEST_F(StoreSimulatorTest, ARecordThatCannotBeReadIsMovedAsideAndRestoresNothing
     }
     EXPECT_EQ(log.Count("could not be read"), 3);
 
-    // The next purchase starts a new record and leaves the damaged one where it is.
+    // The next purchase starts a new record and leaves the damaged one where it is, under the
+    // name of the time it was found, since an older one holds ".damaged".
+    engine::Time::SetLocalNowSource([] { return engine::CalendarTime{2026, 3, 7, 9, 5, 1}; });
     Write(path, "garbage");
     store.Purchase("no_ads");
     store.Confirm();
     store.DispatchPending();
     EXPECT_EQ(heard.back(), "bought:no_ads");
     EXPECT_EQ(Kept(), 1u);
-    EXPECT_EQ(Read(path + ".damaged-2"), "garbage");
+    EXPECT_EQ(Read(path + ".damaged-20260307-090501"), "garbage");
+    engine::Time::SetLocalNowSource({});
 }
 
 // At its first use the store clears the temporary files a kill left beside its record, and a

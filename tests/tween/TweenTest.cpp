@@ -3,7 +3,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
-#include "engine/tween/Ease.h"
+#include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Image.h"
