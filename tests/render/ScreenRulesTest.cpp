@@ -235,9 +235,10 @@ class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::
         const UiRect back = Ui().ScreenRect(World(), card->GetGameObject());
         EXPECT_TRUE(card->GetGameObject().GetComponent<engine::Image>()->Enabled())
             << "the card shows with the result";
-        if (won && !Warriors().empty())
+        if (won && !Warriors().empty()) {
             EXPECT_FALSE(Overlap(back, Warriors().front()))
                 << "the card " << Describe(back) << " over the winner " << Describe(Warriors()[0]);
+        }
         for (engine::Button* b : card->GetGameObject().GetComponentsInChildren<engine::Button>()) {
             const UiRect r = RectOf(*b);
             EXPECT_TRUE(Inside(r, back)) << b->GetGameObject().Name() << " off its card";
