@@ -117,7 +117,8 @@ TEST(Delivery, TwentyLevelsReachTheTableExactlyAsTheLocalLogHoldsThem) {
     std::multiset<std::string> names;
     for (auto& [id, name] : local) names.insert(name);
     EXPECT_EQ(names.count("level_end"), 2 * 20u);  // the event and its design event
-    EXPECT_EQ(names.count("session_start"), 1u);
+    // The design service's start of the session, and the session's own event with its twin.
+    EXPECT_EQ(names.count("session_start"), 3u);
 }
 
 TEST(Delivery, GamesKilledAtRandomMomentsLoseNothingAndCountNothingTwice) {
