@@ -123,6 +123,7 @@ class CurlHttpClient final : public HttpClient {
         }
         if (code != CURLE_OK) {
             response.error = curl_easy_strerror(code);
+            response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
             return response;
         }
         response.status = static_cast<int>(status);

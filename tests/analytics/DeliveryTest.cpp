@@ -189,7 +189,7 @@ TEST(Delivery, AnOutboxKeptWhileTheServerIsDownIsDeliveredWhenItIsBack) {
     const auto down = delivery->GetStats();
     EXPECT_LE(largest, 200u);
     EXPECT_GE(down.waiting, 180u);  // dropped down to nine tenths of the bound at most
-    EXPECT_EQ(down.dropped, 500u - down.waiting);
+    EXPECT_EQ(down.counts.dropped, 500u - down.waiting);
     EXPECT_EQ(down.delivered, 0u);
     EXPECT_GT(down.failures, 0u);
     // What waits is in the file, and survives a restart of the game.
@@ -204,12 +204,12 @@ TEST(Delivery, AnOutboxKeptWhileTheServerIsDownIsDeliveredWhenItIsBack) {
     EXPECT_EQ(table.final.size(), down.waiting);
     // The newest events are the ones kept, and the rows say how many went before them.
     auto kept = server.Select(
-        "SELECT min(toUInt32(visitParamExtractString(params, 'level'))) AS first, "
+        "SELECT min(level) AS first, "
         "max(outbox_dropped) AS dropped FROM kelvarro.events FINAL WHERE user_id = '" +
         device + "'");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(Number(kept[0]["first"]), 500u - down.waiting);
-    EXPECT_EQ(Number(kept[0]["dropped"]), down.dropped);
+    EXPECT_EQ(Number(kept[0]["dropped"]), down.counts.dropped);
 }
 
 }  // namespace
