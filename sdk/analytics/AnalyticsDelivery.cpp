@@ -211,14 +211,16 @@ void AnalyticsDelivery::SendBatch(std::optional<double> limit, std::function<voi
         std::lock_guard lock(_mutex);
         if (!_stopping) request.cancel = _cancel;
     }
-    auto settle = [this, alive = std::weak_ptr<bool>(_alive), batch,
+    auto settle = [this, alive = std::weak_ptr<bool>(_alive), batch, sent = Clock::now(),
                    after = std::move(after)](HttpResponse response) {
         if (alive.expired()) return;  // the browser answered after the game went
+        const double elapsed =
+            std::max(response.seconds, std::chrono::duration<double>(Clock::now() - sent).count());
         const Answer answer = response.Ok()         ? Answer::Taken
                               : response.timedOut   ? Answer::TimedOut
                               : RefusedAsInput(response) ? Answer::Refused
                                                          : Answer::Failed;
-        Settle(answer, batch, response);
+        Settle(answer, batch, response, elapsed);
         _wake.notify_all();
         after(answer == Answer::Taken);
     };
@@ -232,7 +234,7 @@ void AnalyticsDelivery::SendBatch(std::optional<double> limit, std::function<voi
 }
 
 void AnalyticsDelivery::Settle(Answer answer, const Outbox::Batch& batch,
-                               const HttpResponse& response) {
+                               const HttpResponse& response, double elapsed) {
     const size_t count = batch.lines.size();
     if (answer == Answer::Taken) {
         size_t suspects = 0;
@@ -264,8 +266,11 @@ void AnalyticsDelivery::Settle(Answer answer, const Outbox::Batch& batch,
             if (_probeRange > 0) {
                 _probeRange = count >= _probeRange ? 0 : _probeRange - count;
             } else {
+                // Back towards a whole batch and the base time limit, a step each delivery: a
+                // link that was slow a moment ago is likely to be slow still.
                 _batchRows = std::min(std::max<size_t>(1, _settings.batchEvents), _batchRows * 2);
-                _patience = 1;
+                // A server that answered late keeps its patience until it answers quickly.
+                if (elapsed < _settings.timeoutSeconds) _patience = std::max(1.0, _patience / 2);
             }
             Reschedule(true);
             return;
@@ -307,7 +312,8 @@ void AnalyticsDelivery::Settle(Answer answer, const Outbox::Batch& batch,
             ++_stats.failures;
             break;
     }
-    if (_failStreak++ == 0)
+    // A game going away cuts its last exchange short itself: that is no failure to report.
+    if (_failStreak++ == 0 && !_stopping)
         engine::Log::Warning("analytics: delivery to " + UrlForLog(_settings.url) + " failed (" +
                              Why(response) +
                              "); the events wait in the outbox and are sent again later");
@@ -318,7 +324,7 @@ AnalyticsDelivery::Clock::time_point AnalyticsDelivery::Due() const {
     const auto flush = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(_settings.flushSeconds));
     const bool now = _full || _probeRange > 0;
-    return std::max(_notBefore, now ? Clock::time_point() : _lastSend + flush);
+    return std::max(_notBefore, now ? Clock::time_point::min() : _lastSend + flush);
 }
 
 void AnalyticsDelivery::Reschedule(bool ok) {

@@ -105,7 +105,9 @@ class AnalyticsDelivery {
     // Sends the oldest rows that are due (a batch, or a part of a refused one); `after` gets
     // whether the server took them. `limit` caps the time the exchange may take.
     void SendBatch(std::optional<double> limit, std::function<void(bool)> after);
-    void Settle(Answer answer, const Outbox::Batch& batch, const HttpResponse& response);
+    // `elapsed`: seconds from the POST to its answer.
+    void Settle(Answer answer, const Outbox::Batch& batch, const HttpResponse& response,
+                double elapsed);
     Clock::time_point Due() const;  // under _mutex
     void Reschedule(bool ok);       // under _mutex
     bool Waiting() const;           // under _mutex: rows to send besides the suspects

@@ -29,6 +29,7 @@ struct HttpResponse {
     std::string etag;   // the ETag header, when there is one
     std::string body;
     bool timedOut = false;  // no answer within the request's time limit
+    double seconds = 0;     // how long the exchange took, where the client says
 
     bool Ok() const { return status >= 200 && status < 300; }
 };

@@ -20,28 +20,13 @@
 #include "sdk/analytics/AnalyticsDelivery.h"
 #include "sdk/common/JsonLines.h"
 #include "tests/analytics/ClickHouse.h"
+#include "tests/analytics/Rows.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string Program = KELVARRO_BINARY_DIR "/kelvarro";
-
-// Every event id the device's local lines hold, with its name.
-std::map<std::string, std::string> LocalEvents(const fs::path& data) {
-    std::map<std::string, std::string> ids;
-    for (const char* file : {"analytics/events.jsonl", "analytics/design.jsonl"})
-        for (auto& line : sdk::ReadJsonLines((data / file).string())) {
-            if (!line.contains("id")) continue;
-            std::string name = line.contains("event")     ? line["event"].get<std::string>()
-                               : line.contains("eventId") ? line["eventId"].get<std::string>()
-                                                          : line["kind"].get<std::string>();
-            ids[line["id"].get<std::string>()] = name;
-        }
-    return ids;
-}
 
 // Lines in the device's two local logs, a line being written counted once it has its newline.
 size_t LocalLines(const fs::path& data) {
@@ -52,53 +37,6 @@ size_t LocalLines(const fs::path& data) {
             std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
     }
     return lines;
-}
-
-std::string DeviceId(const fs::path& data) {
-    std::ifstream in(data / "analytics/advertising_id");
-    std::string id;
-    std::getline(in, id);
-    return id;
-}
-
-// ClickHouse writes 64-bit numbers as JSON strings and smaller ones as numbers.
-uint64_t Number(const nlohmann::json& v) {
-    return v.is_string() ? std::stoull(v.get<std::string>()) : v.get<uint64_t>();
-}
-
-struct TableRows {
-    std::map<std::string, std::string> final;  // event id -> name, each id once
-    int64_t raw = 0;                           // rows before merging copies
-};
-
-TableRows RowsOf(const std::string& device) {
-    ClickHouse& server = ClickHouse::Shared();
-    TableRows rows;
-    const std::string where = " FROM kelvarro.events WHERE user_id = '" + device + "'";
-    for (auto& r : server.Select(
-             "SELECT event_id, name FROM kelvarro.events FINAL WHERE user_id = '" + device + "'")) {
-        const bool fresh = rows.final.emplace(r["event_id"], r["name"]).second;
-        EXPECT_TRUE(fresh) << "counted twice with FINAL: " << r["event_id"];
-    }
-    auto count = server.Select("SELECT count() AS n" + where);
-    if (!count.empty()) rows.raw = static_cast<int64_t>(Number(count[0]["n"]));
-    return rows;
-}
-
-std::vector<std::string> PlayArgs(const fs::path& data, int levels, uint64_t seed) {
-    return {Program,
-            "--headless",
-            "--autoplay",
-            "--levels",
-            std::to_string(levels),
-            "--data-dir",
-            data.string(),
-            "--seed",
-            std::to_string(seed),
-            "--ad-fill",
-            "0.8",
-            "--analytics-url",
-            ClickHouse::Shared().InsertUrl()};
 }
 
 TEST(Delivery, TwentyLevelsReachTheTableExactlyAsTheLocalLogHoldsThem) {
