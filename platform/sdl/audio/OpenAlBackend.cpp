@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "engine/Log.h"
@@ -36,19 +37,40 @@ namespace {
 extern "C" void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
 extern "C" void SilentJack(const char*) {}
 
+// Whether OpenAL Soft will try `backend`: ALSOFT_DRIVERS names the ones it may use (all when
+// unset, or when the list ends in a comma), a leading '-' ruling one out.
+bool Probes(std::string_view backend) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (!drivers || !*drivers) return true;
+    std::string_view list(drivers);
+    bool named = false, excluded = false;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t end = std::min(list.find(',', at), list.size());
+        std::string_view entry = list.substr(at, end - at);
+        if (entry == backend) named = true;
+        if (entry.size() > 1 && entry[0] == '-' && entry.substr(1) == backend) excluded = true;
+        at = end + 1;
+    }
+    return !excluded && (named || list.back() == ',');
+}
+
 void QuietSoundLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (std::getenv("ALSOFT_LOGLEVEL")) return;
         ::setenv("ALSOFT_LOGLEVEL", "0", 0);  // read when OpenAL Soft starts, at the first call
         // The back ends OpenAL Soft loads while it probes: loaded here first, their own error
-        // printers replaced. The handles are kept, so the libraries stay as set.
+        // printers replaced. The handles are kept for good, so the libraries stay as set.
         using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-        if (void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL))
+        static void* const alsa =
+            Probes("alsa") ? ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL) : nullptr;
+        if (alsa)
             if (auto set = reinterpret_cast<int (*)(AlsaHandler)>(
                     ::dlsym(alsa, "snd_lib_error_set_handler")))
                 set(&SilentAlsa);
-        if (void* jack = ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_LOCAL))
+        static void* const jack =
+            Probes("jack") ? ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_LOCAL) : nullptr;
+        if (jack)
             for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
                 if (auto set =
                         reinterpret_cast<void (*)(void (*)(const char*))>(::dlsym(jack, name)))
