@@ -49,7 +49,7 @@ class Server:
             with urllib.request.urlopen(req, timeout=120) as answer:
                 return json.load(answer)["data"]
         except urllib.error.HTTPError as e:
-            sys.exit(f"analytics-report: the server refused a query: "
+            sys.exit(f"analytics-report: the server refused a query:\n{sql.strip()}\n"
                      f"{e.read().decode(errors='replace').strip()[:400]}")
         except OSError as e:
             sys.exit(f"analytics-report: no answer from the server: {e}")
@@ -101,8 +101,8 @@ def figures(server, table, since, until):
     f["dau"] = by_day(active, "n")
     week_from = day_text(since - datetime.timedelta(days=6))
     wau = server.rows(f"""
-        SELECT toString(arrayJoin(arrayMap(i -> day + i, range(7)))) AS d, uniqExact(user_id) AS n
-        FROM (SELECT DISTINCT user_id, toDate(event_time) AS day FROM {table} FINAL
+        SELECT toString(active + arrayJoin([0, 1, 2, 3, 4, 5, 6])) AS d, uniqExact(user_id) AS n
+        FROM (SELECT DISTINCT user_id, toDate(event_time) AS active FROM {table} FINAL
               WHERE {dated} AND toDate(event_time) BETWEEN '{week_from}' AND '{u}')
         GROUP BY d""")
     f["wau"] = by_day([{"day": r["d"], "n": r["n"]} for r in wau], "n")
@@ -132,12 +132,13 @@ def figures(server, table, since, until):
             "d7": num(r["d7"]) / players if known(7) else None})
 
     sessions = server.rows(f"""
-        SELECT toString(day) AS day, count() AS sessions, countIf(ended) AS ended,
-               avgIf(ms, ended) AS mean_ms, quantileExactIf(0.5)(ms, ended) AS median_ms
-        FROM (SELECT session_id, min(toDate(event_time)) AS day,
-                     max(name = 'session_end') AS ended, max(session_ms) AS ms
+        SELECT toString(started) AS day, count() AS sessions, countIf(finished) AS ended,
+               avgIf(played, finished) AS mean_ms,
+               quantileExactIf(0.5)(played, finished) AS median_ms
+        FROM (SELECT session_id, min(toDate(event_time)) AS started,
+                     max(name = 'session_end') AS finished, max(session_ms) AS played
               {ev} GROUP BY session_id)
-        GROUP BY day""")
+        GROUP BY started""")
     f["sessions"] = by_day(sessions, "sessions")
     f["sessions_without_end"] = [a - b for a, b in zip(f["sessions"], by_day(sessions, "ended"))]
     f["sessions_per_player"] = [a / b if b else 0.0 for a, b in zip(f["sessions"], f["dau"])]
@@ -147,8 +148,8 @@ def figures(server, table, since, until):
     reach = server.rows(f"SELECT level, uniqExact(user_id) AS players {ev} AND name = 'level_start' "
                         f"AND level > 0 GROUP BY level ORDER BY level")
     stops = server.rows(f"""
-        SELECT top AS level, count() AS players
-        FROM (SELECT user_id, max(level) AS top {ev} AND name = 'level_start' AND level > 0
+        SELECT highest AS level, count() AS players
+        FROM (SELECT user_id, max(level) AS highest {ev} AND name = 'level_start' AND level > 0
               GROUP BY user_id)
         GROUP BY level ORDER BY level""")
     stopped = {int(num(r["level"])): num(r["players"]) for r in stops}
@@ -189,12 +190,12 @@ def figures(server, table, since, until):
 
     # One row per order: a store that hands back a purchase already made sends its order again.
     bought = server.rows(f"""
-        SELECT toString(day) AS day, currency, count() AS purchases, sum(price) AS micros,
-               uniqExact(user) AS payers
-        FROM (SELECT order_id, any(toDate(event_time)) AS day, any(price_micros) AS price,
-                     any(currency) AS currency, any(user_id) AS user
+        SELECT toString(bought) AS day, money AS currency, count() AS purchases,
+               sum(price) AS micros, uniqExact(buyer) AS payers
+        FROM (SELECT order_id, any(toDate(event_time)) AS bought, any(price_micros) AS price,
+                     any(currency) AS money, any(user_id) AS buyer
               {ev} AND name = 'iap_succeeded' AND order_id != '' GROUP BY order_id)
-        GROUP BY day, currency""")
+        GROUP BY bought, money""")
     currencies = sorted({r["currency"] for r in bought})
     f["revenue"] = {c: by_day([r for r in bought if r["currency"] == c], "micros",
                               lambda v: num(v) / 1e6) for c in currencies}
@@ -216,21 +217,21 @@ def figures(server, table, since, until):
     f["revenue_total"] = {c: sum(v) for c, v in f["revenue"].items()}
 
     coins = server.rows(f"""
-        SELECT name, if(name = 'coins_earned', source, sink) AS way, sum(amount) AS coins
-        FROM (SELECT event_id, any(name) AS name, any(source) AS source, any(sink) AS sink,
+        SELECT what, if(what = 'coins_earned', src, snk) AS way, sum(amount) AS total
+        FROM (SELECT event_id, any(name) AS what, any(source) AS src, any(sink) AS snk,
                      any(coins) AS amount
               {ev} AND name IN ('coins_earned', 'coins_spent') GROUP BY event_id)
-        GROUP BY name, way ORDER BY name, way""")
-    f["coins_earned"] = {r["way"]: num(r["coins"]) for r in coins if r["name"] == "coins_earned"}
-    f["coins_spent"] = {r["way"]: num(r["coins"]) for r in coins if r["name"] == "coins_spent"}
+        GROUP BY what, way ORDER BY what, way""")
+    f["coins_earned"] = {r["way"]: num(r["total"]) for r in coins if r["what"] == "coins_earned"}
+    f["coins_spent"] = {r["way"]: num(r["total"]) for r in coins if r["what"] == "coins_spent"}
 
     errors = server.rows(f"SELECT toString(toDate(event_time)) AS day, uniqExact(event_id) AS n "
                          f"{ev} AND name = 'error' GROUP BY day")
     f["errors"] = by_day(errors, "n")
     f["errors_per_1000_sessions"] = [1000 * a / b if b else 0.0
                                      for a, b in zip(f["errors"], f["sessions"])]
-    f["error_places"] = [{"where": r["where"], "n": num(r["n"])} for r in server.rows(
-        f"SELECT error_where AS where, uniqExact(event_id) AS n {ev} AND name = 'error' "
+    f["error_places"] = [{"where": r["place"], "n": num(r["n"])} for r in server.rows(
+        f"SELECT error_where AS place, uniqExact(event_id) AS n {ev} AND name = 'error' "
         f"GROUP BY error_where ORDER BY n DESC LIMIT 10")]
 
     health = server.rows(f"""

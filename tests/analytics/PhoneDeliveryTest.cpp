@@ -130,6 +130,7 @@ TEST(StudioRows, PurchasesArriveWithTheirPriceCurrencyAndOrder) {
 // session's events.
 TEST(StudioRows, ClocksBefore1970AndPast2105AreHeldAtTheBoundsAndTheRightOneFollows) {
     ASSERT_TRUE(fs::exists(Program)) << "build the program first: " << Program;
+    ASSERT_TRUE(fs::exists(FakeTimeLibrary)) << "no " << FakeTimeLibrary << ": run make deps";
     ClickHouse::Shared();
     TempDataDir dir;
     const fs::path data = dir.Path() / "game";
@@ -137,10 +138,10 @@ TEST(StudioRows, ClocksBefore1970AndPast2105AreHeldAtTheBoundsAndTheRightOneFoll
     std::vector<size_t> sessionEvents;
     for (const char* clock : {"1969-07-20 20:17:00", "2200-01-01 12:00:00", ""}) {
         std::vector<std::string> args = PlayArgs(data, 2, 3);
-        if (*clock)
-            // The wall clock is wrong, as a player sets it; the clock since start-up is not.
-            args.insert(args.begin(), {"faketime", clock, "env", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                                       "ASAN_OPTIONS=verify_asan_link_order=0"});
+        if (*clock) {
+            const auto faked = WithClock(clock);
+            args.insert(args.begin(), faked.begin(), faked.end());
+        }
         const size_t before = LocalEvents(data).size();
         ASSERT_EQ(RunProgram(args, log), 0) << FileText(log);
         sessionEvents.push_back(LocalEvents(data).size() - before);

@@ -43,6 +43,21 @@ inline uint64_t Number(const nlohmann::json& v) {
 
 inline const std::string Program = KELVARRO_BINARY_DIR "/kelvarro";
 
+// Debian's libfaketime (scripts/deps.sh installs faketime).
+inline const std::string FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The words before a program that runs it with its wall clock starting at `when` (UTC, "YYYY-MM-DD
+// hh:mm:ss"), as a player sets a phone's clock; its clock since start-up stays the machine's.
+// The library itself, not the faketime command: a signal for the program must reach it.
+inline std::vector<std::string> WithClock(const std::string& when) {
+    return {"env",
+            "TZ=UTC",
+            "LD_PRELOAD=" + FakeTimeLibrary,
+            "FAKETIME=@" + when,
+            "FAKETIME_DONT_FAKE_MONOTONIC=1",
+            "ASAN_OPTIONS=verify_asan_link_order=0"};
+}
+
 struct TableRows {
     std::map<std::string, std::string> final;  // event id -> name, each id once
     int64_t raw = 0;                           // rows before merging copies
