@@ -24,7 +24,13 @@ std::atomic<void (*)()> g_outOfMemory{nullptr};
 std::atomic<void (*)(const ErrorBoundary::Caught&)> g_listener{nullptr};
 
 void Tell(const std::string& where, const std::string& what) noexcept {
-    if (auto* listener = g_listener.load()) listener({where, what});
+    auto* listener = g_listener.load();
+    if (!listener) return;
+    try {
+        listener({where, what});
+    } catch (...) {
+        // Out of memory while passing it on: the log line above is all that is left.
+    }
 }
 
 // Hands an exhausted memory to the program, when it asked for it.

@@ -96,7 +96,12 @@ void LevelReward::Update() {
         const float step = std::max(1.0f, static_cast<float>(_levelCoins)) / CountUpSeconds;
         _shown = std::min(target, _shown + step * engine::Time::UnscaledDeltaTime());
     }
-    if (engine::Text* text = amountText.Get()) text->text = "+" + std::to_string(Shown());
+    if (engine::Text* text = amountText.Get()) {
+        // Appended rather than "+" + text, which GCC 12's -Wrestrict takes for an overlap.
+        std::string shown = "+";
+        shown += std::to_string(Shown());
+        text->text = std::move(shown);
+    }
 }
 
 }  // namespace Kelvarro
