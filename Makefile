@@ -68,9 +68,10 @@ analytics-up: deps
 analytics-down:
 	@bash scripts/analytics.sh down build/analytics
 
-# One HTML page of charts from what the server holds: build/analytics/report.html.
+# One HTML page of charts from what the server holds: build/analytics/report.html. REPORT_ARGS
+# passes --table, --since, --until (scripts/analytics-report.py --help).
 analytics-report:
-	@python3 scripts/analytics-report.py --url "$$(bash scripts/analytics.sh url build/analytics)" --out build/analytics/report.html
+	@python3 scripts/analytics-report.py --url "$$(bash scripts/analytics.sh url build/analytics)" --out build/analytics/report.html $(REPORT_ARGS)
 
 clean:
 	rm -rf build

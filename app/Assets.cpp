@@ -13,6 +13,7 @@
 #include "data/SkinCatalogue.h"
 #include "engine/AssetCache.h"
 #include "engine/audio/AudioClip.h"
+#include "services/StorePrices.h"
 
 namespace Kelvarro::Assets {
 
@@ -84,6 +85,8 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
                                             Content::WeaponNames(folder + "/weapons.json")))
         return *refused + "; " + WhatToDo(fromEnvironment);
     if (auto refused = SkinCatalogue::Check(folder + "/skins.json"))
+        return *refused + "; " + WhatToDo(fromEnvironment);
+    if (auto refused = StorePrices::Check(folder + "/store.json"))
         return *refused + "; " + WhatToDo(fromEnvironment);
     for (const std::string& key : Content::SoundKeys()) {
         const auto refused = engine::LoadAsset(

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   libcurl4-openssl-dev clickhouse-server clickhouse-client curl python3
   graphviz  # dot, for the picture of the build's layers (make layers)
+  faketime strace  # the analytics tests: a week of players' clocks; descriptors moved
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

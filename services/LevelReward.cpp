@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "services/Ads.h"
+#include "services/Analytics.h"
 
 namespace Kelvarro {
 
@@ -34,6 +35,7 @@ void LevelReward::OnLevelEnd(bool won) {
     _paid = std::make_shared<Payment>();
     // What the profile took: less than the level's coins near the largest count it holds.
     _paid->coins = Wallet::AddCoins(*profile, _levelCoins);
+    ReportEarned("win", _paid->coins);
     _shown = 0;
     if (engine::GameObject* go = panel.Get()) go->SetActive(true);
     ShowButton();
@@ -58,10 +60,22 @@ void LevelReward::OnVideo(const std::shared_ptr<Payment>& payment, int32_t level
     if (outcome == RewardedVideoState::Closed) Ads::ShowMessage(ClosedEarlyMessage);
     if (outcome != RewardedVideoState::Watched || payment->doubled) return;
     payment->doubled = true;
-    if (Profile* profile = Profile::Instance())
-        payment->coins += Wallet::AddCoins(*profile, levelCoins);
+    if (Profile* profile = Profile::Instance()) {
+        const int32_t taken = Wallet::AddCoins(*profile, levelCoins);
+        payment->coins += taken;
+        ReportEarned("double_video", taken);
+    }
     engine::Log::Info("coins: the rewarded video doubled the level's " +
                       std::to_string(levelCoins) + " coins");
+}
+
+void LevelReward::ReportEarned(const char* source, int32_t coins) {
+    Profile* profile = Profile::Instance();
+    Analytics* analytics = Analytics::Instance();
+    if (!profile || !analytics || coins <= 0) return;
+    analytics->LogEvent("coins_earned", {{"source", source},
+                                         {"coins", std::to_string(coins)},
+                                         {"balance", std::to_string(profile->CoinAmount())}});
 }
 
 void LevelReward::ShowButton() {
@@ -82,7 +96,12 @@ void LevelReward::Update() {
         const float step = std::max(1.0f, static_cast<float>(_levelCoins)) / CountUpSeconds;
         _shown = std::min(target, _shown + step * engine::Time::UnscaledDeltaTime());
     }
-    if (engine::Text* text = amountText.Get()) text->text = "+" + std::to_string(Shown());
+    if (engine::Text* text = amountText.Get()) {
+        // Appended rather than "+" + text, which GCC 12's -Wrestrict takes for an overlap.
+        std::string shown = "+";
+        shown += std::to_string(Shown());
+        text->text = std::move(shown);
+    }
 }
 
 }  // namespace Kelvarro

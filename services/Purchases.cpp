@@ -8,6 +8,7 @@
 #include "sdk/Services.h"
 #include "sdk/store/PurchaseFile.h"
 #include "services/Ads.h"
+#include "services/PurchaseReport.h"
 
 namespace Kelvarro {
 
@@ -80,6 +81,7 @@ void Purchases::Buy(const std::string& product) {
     Profile* profile = Profile::Instance();
     if (product == NoAdsProduct && profile && profile->Vip()) return;
     _underWay = product;
+    PurchaseReport::Started(product);
     store->Purchase(product);
 }
 
@@ -114,6 +116,7 @@ void Purchases::Keep(const std::vector<sdk::StorePurchase>& purchases) {
 void Purchases::OnSucceeded(const sdk::StorePurchase& purchase) {
     engine::Log::Info("store: bought " + purchase.product + " (order " + purchase.orderId + ")");
     Keep({purchase});
+    PurchaseReport::Succeeded(purchase);
     if (EventManager* bus = EventManager::Instance())
         bus->Annouce(EventType::IapPurchased, purchase.product);
     EndPurchase("bought");
@@ -121,10 +124,12 @@ void Purchases::OnSucceeded(const sdk::StorePurchase& purchase) {
 
 void Purchases::OnCancelled(const std::string& product) {
     engine::Log::Info("store: the purchase of " + product + " was cancelled");
+    PurchaseReport::Cancelled(product);
     EndPurchase("cancelled");
 }
 
 void Purchases::OnFailed(const std::string& product, const sdk::StoreError& error) {
+    PurchaseReport::Failed(product, error);
     if (error.code == sdk::StoreErrors::AlreadyOwned) {
         // The store says the player owns it: the game grants it and asks for the purchase.
         engine::Log::Info("store: " + product + " is owned already; nothing was charged");

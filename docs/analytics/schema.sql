@@ -1,25 +1,82 @@
 -- The table the game's analytics land in. The game POSTs rows to
 --   /?query=INSERT INTO kelvarro.events FORMAT JSONEachRow
--- one JSON object a line, with exactly these columns (event_time is computed here).
--- Delivery is at least once: a batch whose answer was lost is sent again. The table is keyed by
--- the event's id, so the copies merge into one row; count with FINAL (or GROUP BY event_id) to
--- count each event once before the background merge has run.
+-- one JSON object a line. A row names the common columns and those of its event that have a
+-- value; a column a row leaves out holds its type's zero (0, '' or the Enum's '').
+--
+-- Delivery is at least once: a batch whose answer was lost is sent again. Copies of an event
+-- share their whole sorting key (the event id is its last part), so they merge into one row;
+-- count with FINAL (or uniqExact(event_id)) to count each event once before the background
+-- merge has run. Copies that arrive in two calendar months sit in two partitions and never
+-- merge: counts of events use uniqExact(event_id), sums go over one row per event id.
+--
+-- Dashboards ask by day, event and player: the sorting key puts one day's rows of one event
+-- together, so a day's DAU reads that day's granules and not the month.
+--
+-- Partitions are months of the server's receive time, which no device clock can move. Old months
+-- go with ALTER TABLE kelvarro.events DROP PARTITION 202401 (18.16 has no TTL); one player's rows
+-- with ALTER TABLE kelvarro.events DELETE WHERE user_id = '...'. docs/analytics.md has both.
+--
+-- scripts/migrate-events-table.sh brings a table of the first form (ORDER BY event_id, times as
+-- event_ms only, parameters in one JSON string) to this one.
 CREATE DATABASE IF NOT EXISTS kelvarro;
 
 CREATE TABLE IF NOT EXISTS kelvarro.events
 (
-    event_id       String,   -- a random UUID made on the device for this event
-    event_ms       UInt64,   -- when it happened, milliseconds since 1970 (UTC)
-    event_time     DateTime MATERIALIZED toDateTime(intDiv(event_ms, 1000)),
-    kind           String,   -- 'event' (event analytics), 'design' (design events), 'session_start'
-    name           String,   -- the event's name, as the game logs it
-    params         String,   -- its parameters as a JSON object of strings, '{}' for none
-    user_id        String,   -- the user id the game set, else the device's advertising id
-    session_id     String,   -- a random UUID for each run of the game
-    game_version   String,
-    platform       String,   -- 'linux', 'web'
-    outbox_dropped UInt64    -- events this device's outbox had dropped (full) when this one was queued
+    -- Every row.
+    event_id        String,              -- a random UUID made on the device for this event
+    event_time      DateTime('UTC'),     -- when it happened by the device's clock, kept to 1970..2105
+    event_ms        UInt64,              -- the same to the millisecond (orders a second's events)
+    kind            String,              -- 'event' (event analytics), 'design' (its name only), 'session_start'
+    name            String,              -- the event's name, as the game logs it
+    user_id         String,              -- the user id the game set, else the device's advertising id
+    session_id      String,              -- a random UUID for each run of the game
+    game_version    String,
+    platform        String,              -- 'linux', 'web'
+    params          String,              -- parameters without a column of their own, a JSON object of strings ('' for none)
+
+    -- The device's delivery, as counted when the row was queued (totals since the install).
+    outbox_dropped  UInt64,              -- events a full outbox dropped
+    outbox_rejected UInt64,              -- rows the server refused as bad input (kept on the device)
+    events_lost     UInt64,              -- events that never reached the disk (a full disk until the game ended)
+    clock_clamped   UInt8,               -- 1: the device's clock was outside 1970..2105, event_time is the bound
+
+    -- Levels: level_start, level_fight, level_end, level_next.
+    level           UInt32,              -- the player's level the level was played at
+    result          Enum8('' = 0, 'win' = 1, 'lose' = 2),  -- level_end
+    duel_ms         UInt32,              -- level_end: game time from the fight to the result
+
+    -- Sessions: session_end (a session that crashed or was killed has none).
+    session_ms      UInt32,              -- game time played in the session
+    levels_played   UInt32,              -- levels that came to a result in the session
+
+    -- Advertisements: ad_load_requested, ad_load_filled, ad_load_failed, ad_shown, ad_clicked,
+    -- ad_closed, ad_rewarded.
+    ad_format       Enum8('' = 0, 'interstitial' = 1, 'rewarded' = 2, 'banner' = 3),
+    placement       String,              -- where in the game: FS45, double_coins, bottom, ...
+
+    -- Purchases: iap_started, iap_succeeded, iap_failed.
+    product         String,
+    price_micros    UInt64,              -- the price in millionths of the currency's unit
+    currency        String,              -- ISO 4217: USD
+    order_id        String,              -- the store's order id (iap_succeeded)
+    reason          String,              -- iap_failed: cancelled, declined, ...; ad_load_failed: the SDK's error
+
+    -- Coins: coins_earned (source: win, double_video), coins_spent (sink: skin).
+    coins           UInt32,
+    balance         UInt32,              -- the coins the player has after it
+    source          String,
+    sink            String,
+    item            String,              -- what the coins bought: the skin's name
+
+    -- Failures the game's error boundary caught: error.
+    error_where     String,              -- the callback and the component type that failed
+    error_what      String,              -- the exception's message, without paths
+
+    -- The server's own: when it took the row, which no device clock can move (the partition).
+    -- MATERIALIZED rather than DEFAULT: 18.16 gives a column a JSONEachRow row leaves out its
+    -- type's zero, not its DEFAULT.
+    received_at     DateTime('UTC') MATERIALIZED now()
 )
 ENGINE = ReplacingMergeTree()
-PARTITION BY toYYYYMM(event_time)
-ORDER BY event_id;
+PARTITION BY toYYYYMM(received_at)
+ORDER BY (toDate(event_time), name, user_id, event_id);

@@ -15,15 +15,22 @@ namespace sdk {
 
 StoreSimulator::StoreSimulator(StoreSimulatorSettings settings)
     : _settings(std::move(settings)), _random(_settings.seed) {
-    _prices["no_ads"] = "$1.99";
-    _titles["no_ads"] = "No ads";
+    if (_settings.products.empty())
+        _settings.products.push_back({"no_ads", "$1.99", 1990000, "USD", "No ads"});
+    for (const StoreProduct& p : _settings.products) _products[p.product] = p;
 }
 
 StoreSimulator::~StoreSimulator() = default;
 
 std::string StoreSimulator::PriceOf(const std::string& product) {
-    auto it = _prices.find(product);
-    return it == _prices.end() ? std::string() : it->second;
+    auto it = _products.find(product);
+    return it == _products.end() ? std::string() : it->second.price;
+}
+
+std::optional<StoreProduct> StoreSimulator::Product(const std::string& product) {
+    auto it = _products.find(product);
+    if (it == _products.end()) return std::nullopt;
+    return it->second;
 }
 
 std::string StoreSimulator::RecordPath() const {
@@ -63,7 +70,7 @@ void StoreSimulator::Purchase(const std::string& product) {
         });
         return;
     }
-    if (!_prices.count(product)) {
+    if (!_products.count(product)) {
         Post([this, product] {
             _events.purchaseFailed.Invoke(
                 product, {StoreErrors::UnknownProduct, "the store sells no " + product});
@@ -110,10 +117,10 @@ PurchaseSheetView StoreSimulator::Sheet() const {
     if (!_pending) return view;
     view.mode = _mode;
     view.product = *_pending;
-    auto title = _titles.find(*_pending);
-    view.title = title != _titles.end() ? title->second : *_pending;
-    auto price = _prices.find(*_pending);
-    if (price != _prices.end()) view.price = price->second;
+    auto sold = _products.find(*_pending);
+    view.title = sold != _products.end() && !sold->second.title.empty() ? sold->second.title
+                                                                         : *_pending;
+    if (sold != _products.end()) view.price = sold->second.price;
     return view;
 }
 

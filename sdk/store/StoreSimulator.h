@@ -39,6 +39,8 @@ struct StoreSimulatorSettings {
     double declineRate = 0;  // chance that a purchase's payment is declined, 0..1
     uint64_t seed = 1;
     std::string dataDir;  // where the store's record is kept; empty: the persistent data folder
+    // What it sells (the game's price list, assets/store.json); none given: "no_ads" at $1.99.
+    std::vector<StoreProduct> products;
 };
 
 class StoreSimulator;
@@ -90,6 +92,7 @@ class StoreSimulator final : public Store {
 
     StoreEvents& Events() override { return _events; }
     std::string PriceOf(const std::string& product) override;
+    std::optional<StoreProduct> Product(const std::string& product) override;
     void Purchase(const std::string& product) override;
     void RestorePurchases() override;
 
@@ -121,7 +124,7 @@ class StoreSimulator final : public Store {
     StoreSimulatorSettings _settings;
     StoreEvents _events;
     std::mt19937_64 _random;
-    std::map<std::string, std::string> _prices, _titles;
+    std::map<std::string, StoreProduct> _products;
     std::optional<std::string> _pending;
     SheetMode _mode = SheetMode::None;
     bool _opened = false;
