@@ -25,9 +25,10 @@ namespace LevelAnnouncer {
 
 namespace {
 struct Entry {
-    const engine::Object* owner;
-    std::weak_ptr<const int> life;
+    engine::Ref<const engine::Object> owner;
     std::shared_ptr<const Listener> listener;
+    // Handles are looked up in the current world: without one nothing can be said to be gone.
+    bool Gone() const { return engine::ObjectTable::Current() && !owner; }
 };
 
 std::vector<Entry>& Entries() {
@@ -37,9 +38,9 @@ std::vector<Entry>& Entries() {
 
 void DropGone() {
     auto& entries = Entries();
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const Entry& e) { return e.life.expired(); }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.Gone(); }),
+        entries.end());
 }
 }  // namespace
 
@@ -48,19 +49,18 @@ void Listen(const engine::Object& owner, Listener listener) {
     // The battles of a long session come and go: what they left is swept here, so the list
     // holds the living only.
     DropGone();
-    Entries().push_back(
-        {&owner, owner.LifeToken(), std::make_shared<const Listener>(std::move(listener))});
+    Entries().push_back({&owner, std::make_shared<const Listener>(std::move(listener))});
 }
 
 void Announce(const LevelNews& news) {
     DropGone();
     const std::vector<Entry> listeners = Entries();
     for (const Entry& e : listeners) {
-        if (e.life.expired()) continue;  // destroyed by an earlier listener of this one
+        if (e.Gone()) continue;  // destroyed by an earlier listener of this one
         try {
             (*e.listener)(news);
         } catch (...) {
-            engine::ErrorBoundary::ReportFor(e.owner, engine::Callback::Announcement);
+            engine::ErrorBoundary::ReportFor(e.owner.Get(), engine::Callback::Announcement);
         }
     }
 }
