@@ -157,6 +157,7 @@ void AnalyticsDelivery::SendBatch(double timeoutSeconds, std::function<void(bool
     // Plain text: a request the browser sends without asking the server first (no CORS
     // preflight, which ClickHouse does not answer); the server reads the rows all the same.
     request.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+    if (!_settings.key.empty()) request.headers.push_back({"X-Kelvarro-Key", _settings.key});
     for (const std::string& line : batch.lines) {
         request.body += line;
         request.body += '\n';
