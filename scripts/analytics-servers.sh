@@ -17,8 +17,20 @@ kept_port() {
   cat "$1"
 }
 
+# PID is alive: a zombie (killed, and not yet reaped by whoever inherited it) is not.
+alive() {
+  local state
+  state=$(sed 's/^.*) \(.\).*$/\1/' "/proc/$1/stat" 2>/dev/null) && [ "$state" != Z ]
+}
+
+# The process whose id is in FILE runs, and names FILE's folder on its command line (an id used
+# again by another program is not ours).
 pid_running() {
-  [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null
+  local pid
+  [ -f "$1" ] || return 1
+  pid=$(cat "$1")
+  [ -n "$pid" ] && alive "$pid" || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$(dirname "$1")/"
 }
 
 # Stops the process whose id is in FILE: politely, then for good after 30 s.
@@ -27,7 +39,7 @@ stop_pid() {
   if pid_running "$file"; then
     pid=$(cat "$file")
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 120); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
+    for _ in $(seq 1 120); do alive "$pid" || break; sleep 0.25; done
     kill -9 "$pid" 2>/dev/null || true
   fi
   rm -f "$file"
@@ -156,10 +168,11 @@ zookeeper_ask() {
 # --- the front (nginx) ---------------------------------------------------------------------
 
 # Writes DIR/nginx.conf: the devices' one address, POST /v1/events, passed to the HTTP ports
-# given (ClickHouse servers that all take the same insert) with the insert statement added.
+# given (ClickHouse servers that all take the same insert) with the insert statement added and
+# SETTINGS (ClickHouse's, as "&name=value...") after it.
 front_config() {
-  local dir=$1 keys=$2 port upstreams="" p pattern
-  shift 2
+  local dir=$1 keys=$2 settings=$3 port upstreams="" p pattern
+  shift 3
   port=$(kept_port "$dir/port")
   mkdir -p "$dir/log" "$dir/tmp"
   for p in "$@"; do upstreams+="    server 127.0.0.1:$p max_fails=1 fail_timeout=5s;"$'\n'; done
@@ -228,7 +241,7 @@ $upstreams        keepalive 32;
             proxy_set_header Host \$proxy_host;
             proxy_set_header Connection "";
             proxy_http_version 1.1;
-            proxy_pass http://clickhouse/?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow;
+            proxy_pass http://clickhouse/?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow$settings;
             # A server that is down is skipped at once (and left alone for 5 s); a batch whose
             # server failed before answering goes to the next one: rows sent twice merge in
             # the table, as every retry does.

@@ -98,7 +98,9 @@ bool ClickHouse::Start() {
     _port = Trimmed(ReadAll(_dir / "http_port"));
     _base = "http://127.0.0.1:" + _port + "/";
     // ClickHouse's own insert address: these tests deliver to the server directly.
-    _insertUrl = _base + "?add_http_cors_header=1&query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow";
+    _insertUrl =
+        _base +
+        "?add_http_cors_header=1&query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow";
     return true;
 }
 

@@ -1,0 +1,187 @@
+// The replicated cluster (ZooKeeper, two shards of two ClickHouse replicas, a Distributed table,
+// the front before them all) as make analytics-cluster-up starts it, with games of the built
+// program posting to it while replicas are killed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/analytics/AnalyticsServers.h"
+#include "tests/analytics/ClickHouse.h"
+#include "tests/support/TestWorld.h"
+
+namespace Kelvarro::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::vector<std::string> Replicas{"s1r1", "s1r2", "s2r1", "s2r2"};
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// A replica's own HTTP interface.
+std::string Base(const ScriptedServers& cluster, const std::string& replica) {
+    return "http://127.0.0.1:" + Trim(ReadText(cluster.Dir() / replica / "http_port")) + "/";
+}
+
+// The replica whose HTTP port is `port`.
+std::string ReplicaAt(const ScriptedServers& cluster, const std::string& port) {
+    for (const std::string& r : Replicas)
+        if (Trim(ReadText(cluster.Dir() / r / "http_port")) == port) return r;
+    return "";
+}
+
+void Kill9(const ScriptedServers& cluster, const std::string& replica) {
+    const pid_t pid = std::stoi(ReadText(cluster.Dir() / replica / "server.pid"));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0) << replica;
+}
+
+// The devices' batches the front has answered, and the upstream that took the latest.
+struct Posts {
+    size_t count = 0;
+    std::string lastUpstream;  // the port
+};
+Posts PostsSoFar(const ScriptedServers& cluster) {
+    Posts posts;
+    for (const std::string& line : cluster.FrontLog()) {
+        if (line.find(" POST /v1/events ") == std::string::npos) continue;
+        ++posts.count;
+        // ... <seconds> <upstream>[, <upstream>...] <status>[, <status>...]: the last one tried.
+        const auto colon = line.rfind("127.0.0.1:");
+        if (colon != std::string::npos)
+            posts.lastUpstream = line.substr(colon + 10, line.find(' ', colon) - colon - 10);
+    }
+    return posts;
+}
+
+// Waits (a real wait, for real servers) until the front has answered `more` batches after `from`.
+bool WaitForPosts(const ScriptedServers& cluster, size_t from, size_t more) {
+    const auto limit = Clock::now() + std::chrono::minutes(2);
+    while (PostsSoFar(cluster).count < from + more) {
+        if (Clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The one number a SELECT answers.
+uint64_t Count(const ScriptedServers& cluster, const std::string& sql,
+               const std::string& base = "") {
+    auto rows = cluster.Select(sql, base);
+    return rows.empty() || rows[0].empty() ? 0 : NumberOf(rows[0].begin().value());
+}
+
+TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownForAWhile) {
+    ASSERT_TRUE(fs::exists(GameProgram)) << "build the program first: " << GameProgram;
+    ScriptedServers cluster(ClusterScript);
+    ASSERT_TRUE(cluster.Up());
+    TempDataDir dir;
+
+    // Three devices play on and on, each delivering a batch every couple of seconds.
+    const int devices = 3;
+    std::vector<pid_t> games;
+    auto data = [&](int device) { return dir.Path() / ("device" + std::to_string(device)); };
+    auto play = [&](int device, int levels) {
+        return std::vector<std::string>{GameProgram,
+                                        "--headless",
+                                        "--autoplay",
+                                        "--levels",
+                                        std::to_string(levels),
+                                        "--seed",
+                                        std::to_string(device),
+                                        "--data-dir",
+                                        data(device).string(),
+                                        "--analytics-url",
+                                        cluster.Devices()};
+    };
+    for (int d = 0; d < devices; ++d) {
+        games.push_back(StartProgram(play(d, 1000000), (dir.Path() / "games.log").string()));
+        ASSERT_GT(games.back(), 0);
+    }
+
+    // The replica the front sent the latest batch to dies, with batches in flight.
+    ASSERT_TRUE(WaitForPosts(cluster, 0, 3));
+    const Posts before = PostsSoFar(cluster);
+    const std::string victim = ReplicaAt(cluster, before.lastUpstream);
+    ASSERT_FALSE(victim.empty()) << before.lastUpstream;
+    Kill9(cluster, victim);
+    ASSERT_TRUE(WaitForPosts(cluster, before.count, 6)) << "no delivery with " << victim << " down";
+    ASSERT_TRUE(cluster.Up());  // brings it back
+
+    // Then the other shard, both its replicas, for a while.
+    const std::string shard = victim[1] == '1' ? "s2" : "s1";
+    Kill9(cluster, shard + "r1");
+    Kill9(cluster, shard + "r2");
+    const size_t shardDown = PostsSoFar(cluster).count;
+    ASSERT_TRUE(WaitForPosts(cluster, shardDown, 4)) << "no delivery with " << shard << " down";
+    ASSERT_TRUE(cluster.Up());
+    ASSERT_TRUE(WaitForPosts(cluster, PostsSoFar(cluster).count, 2));
+
+    // The devices stop as a phone does, at once; each plays once more, which sends what its
+    // outbox kept.
+    for (pid_t pid : games) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    std::set<std::string> logged;
+    for (int d = 0; d < devices; ++d) {
+        ASSERT_EQ(RunProgram(play(d, 1), (dir.Path() / "last.log").string()), 0);
+        for (const std::string& id : LocalEventIds(data(d))) logged.insert(id);
+    }
+    ASSERT_GT(logged.size(), 100u);
+
+    // Every replica catches up: the shards' pairs agree, and the Distributed table holds every
+    // event the devices logged.
+    auto settled = [&] {
+        for (const std::string s : {"s1", "s2"}) {
+            const std::string sql = "SELECT count() FROM kelvarro.events_local FINAL";
+            const uint64_t one = Count(cluster, sql, Base(cluster, s + "r1"));
+            if (one == 0 || one != Count(cluster, sql, Base(cluster, s + "r2"))) return false;
+        }
+        std::string list;
+        for (const std::string& id : logged) list += (list.empty() ? "'" : ",'") + id + "'";
+        return Count(cluster,
+                     "SELECT uniqExact(event_id) FROM kelvarro.events WHERE event_id IN (" + list +
+                         ")") == logged.size();
+    };
+    const auto limit = Clock::now() + std::chrono::minutes(3);
+    while (!settled() && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(settled()) << "the cluster did not catch up in 3 minutes";
+
+    // Each id once with FINAL across the cluster: copies of a batch sent again meet on one shard.
+    const uint64_t rows = Count(cluster, "SELECT count() FROM kelvarro.events FINAL");
+    EXPECT_EQ(rows, Count(cluster, "SELECT uniqExact(event_id) FROM kelvarro.events FINAL"));
+    // What the devices logged, and at most one event a killed game queued without its local line.
+    EXPECT_GE(rows, logged.size());
+    EXPECT_LE(rows, logged.size() + devices);
+    // Both shards hold their part.
+    for (const std::string s : {"s1", "s2"})
+        EXPECT_GT(
+            Count(cluster, "SELECT count() FROM kelvarro.events_local", Base(cluster, s + "r1")),
+            0u)
+            << s;
+
+    // No device saw a failure: every batch was answered 200, the dead replicas skipped.
+    size_t skipped = 0;
+    for (const std::string& line : cluster.FrontLog()) {
+        if (line.find(" POST /v1/events ") == std::string::npos) continue;
+        EXPECT_NE(line.find(" POST /v1/events 200 "), std::string::npos) << line;
+        if (line.find(", ") != std::string::npos) ++skipped;
+    }
+    EXPECT_GT(skipped, 0u);
+}
+
+}  // namespace
+}  // namespace Kelvarro::Testing
