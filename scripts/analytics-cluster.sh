@@ -87,11 +87,7 @@ case "$verb" in
       clickhouse_schema "$(cat "$dir/$r/http_port")" "$analytics_root/docs/analytics/cluster.sql"
       http_ports+=("$(cat "$dir/$r/http_port")")
     done
-    # The replica that takes a batch queues all of it on its disk, its own shard's rows too, and
-    # answers; its sender passes each shard's rows to a replica of that shard. So a replica whose
-    # table is read-only for a while (just restarted, or cut off from ZooKeeper) still takes
-    # batches, and a shard that is down gets its rows when it is back.
-    front_config "$front" "$key" "&insert_distributed_sync=0&prefer_localhost_replica=0" "${http_ports[@]}"
+    front_config "$front" "$key" "${http_ports[@]}"
     front_start "$front"
     echo "devices: $(devices)"
     echo "queries: $(queries)"

@@ -168,11 +168,10 @@ zookeeper_ask() {
 # --- the front (nginx) ---------------------------------------------------------------------
 
 # Writes DIR/nginx.conf: the devices' one address, POST /v1/events, passed to the HTTP ports
-# given (ClickHouse servers that all take the same insert) with the insert statement added and
-# SETTINGS (ClickHouse's, as "&name=value...") after it.
+# given (ClickHouse servers that all take the same insert) with the insert statement added.
 front_config() {
-  local dir=$1 keys=$2 settings=$3 port upstreams="" p pattern
-  shift 3
+  local dir=$1 keys=$2 port upstreams="" p pattern
+  shift 2
   port=$(kept_port "$dir/port")
   mkdir -p "$dir/log" "$dir/tmp"
   for p in "$@"; do upstreams+="    server 127.0.0.1:$p max_fails=1 fail_timeout=5s;"$'\n'; done
@@ -241,7 +240,7 @@ $upstreams        keepalive 32;
             proxy_set_header Host \$proxy_host;
             proxy_set_header Connection "";
             proxy_http_version 1.1;
-            proxy_pass http://clickhouse/?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow$settings;
+            proxy_pass http://clickhouse/?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow;
             # A server that is down is skipped at once (and left alone for 5 s); a batch whose
             # server failed before answering goes to the next one: rows sent twice merge in
             # the table, as every retry does.

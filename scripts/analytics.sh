@@ -33,7 +33,7 @@ case "$verb" in
     pid_running "$dir/server.pid" || clickhouse_config "$dir"
     clickhouse_start "$dir"
     clickhouse_schema "$(cat "$dir/http_port")" "$analytics_root/docs/analytics/schema.sql"
-    front_config "$front" "$key" "" "$(cat "$dir/http_port")"
+    front_config "$front" "$key" "$(cat "$dir/http_port")"
     front_start "$front"
     echo "devices: $(devices)"
     echo "queries: $(queries)"

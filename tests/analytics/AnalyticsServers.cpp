@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "BuildSettings.h"
 #include "sdk/common/JsonLines.h"
@@ -89,11 +91,15 @@ std::vector<nlohmann::json> ScriptedServers::Select(const std::string& sql,
     return doc["data"].get<std::vector<nlohmann::json>>();
 }
 
-std::vector<std::string> ScriptedServers::FrontLog() const {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadText(_dir / "front/log/access.log"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+std::vector<std::string> ScriptedServers::FrontLog(size_t atLeast) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadText(_dir / "front/log/access.log"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (lines.size() >= atLeast || std::chrono::steady_clock::now() > limit) return lines;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::vector<fs::path> ScriptedServers::Logs() const {

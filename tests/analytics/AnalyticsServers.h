@@ -39,7 +39,9 @@ class ScriptedServers {
     std::vector<nlohmann::json> Select(const std::string& sql, const std::string& base = "") const;
     // The front's access log, one line a request: time, method, path (with "?" when it had a
     // query), status, request bytes, seconds, the upstreams tried and their statuses.
-    std::vector<std::string> FrontLog() const;
+    // The front writes a request's line once it has finished with it, which may be just after
+    // its answer: `atLeast` waits (up to 30 s) for that many lines.
+    std::vector<std::string> FrontLog(size_t atLeast = 0) const;
     // Every file under the folder whose name ends in .log.
     std::vector<std::filesystem::path> Logs() const;
 

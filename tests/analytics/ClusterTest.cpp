@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,9 +43,19 @@ std::string ReplicaAt(const ScriptedServers& cluster, const std::string& port) {
     return "";
 }
 
+// Kills a replica at once, and waits until it is dead: a process being killed keeps its
+// files locked, and answers nothing, for a moment.
 void Kill9(const ScriptedServers& cluster, const std::string& replica) {
     const pid_t pid = std::stoi(ReadText(cluster.Dir() / replica / "server.pid"));
     ASSERT_EQ(::kill(pid, SIGKILL), 0) << replica;
+    const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
+    const auto limit = Clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        const std::string s = ReadText(stat);
+        if (s.empty() || s.find(") Z ") != std::string::npos) return;  // gone, or a zombie
+        ASSERT_LT(Clock::now(), limit) << replica << " does not die";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // The devices' batches the front has answered, and the upstream that took the latest.
@@ -80,6 +91,26 @@ uint64_t Count(const ScriptedServers& cluster, const std::string& sql,
                const std::string& base = "") {
     auto rows = cluster.Select(sql, base);
     return rows.empty() || rows[0].empty() ? 0 : NumberOf(rows[0].begin().value());
+}
+
+// What each replica holds and waits for, for a failure's message.
+std::string State(const ScriptedServers& cluster) {
+    std::string state;
+    for (const std::string& r : Replicas) {
+        state += r + ":";
+        for (const char* sql :
+             {"SELECT count() FROM kelvarro.events_local FINAL",
+              "SELECT is_readonly FROM system.replicas", "SELECT queue_size FROM system.replicas",
+              "SELECT active_replicas FROM system.replicas"})
+            state += " " + std::to_string(Count(cluster, sql, Base(cluster, r)));
+        std::error_code ec;
+        size_t queued = 0;
+        for (const auto& f :
+             fs::recursive_directory_iterator(cluster.Dir() / r / "data/data/kelvarro/events", ec))
+            queued += f.path().extension() == ".bin";
+        state += " queued " + std::to_string(queued) + "\n";
+    }
+    return state;
 }
 
 TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownForAWhile) {
@@ -158,7 +189,7 @@ TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownF
     const auto limit = Clock::now() + std::chrono::minutes(3);
     while (!settled() && Clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    ASSERT_TRUE(settled()) << "the cluster did not catch up in 3 minutes";
+    ASSERT_TRUE(settled()) << "the cluster did not catch up in 3 minutes:\n" << State(cluster);
 
     // Each id once with FINAL across the cluster: copies of a batch sent again meet on one shard.
     const uint64_t rows = Count(cluster, "SELECT count() FROM kelvarro.events FINAL");
@@ -181,6 +212,49 @@ TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownF
         if (line.find(", ") != std::string::npos) ++skipped;
     }
     EXPECT_GT(skipped, 0u);
+}
+
+// The cluster's tables are the single server's (schema.sql beside cluster.sql, in a database of
+// its own on one replica): the same columns in the same order, the same keys.
+TEST(Cluster, HasTheSingleServersTable) {
+    ScriptedServers cluster(ClusterScript);
+    ASSERT_TRUE(cluster.Up());
+    std::string schema = ReadText(KELVARRO_SOURCE_DIR "/docs/analytics/schema.sql");
+    std::string statements;
+    std::istringstream lines(schema);
+    for (std::string line; std::getline(lines, line);)
+        statements += line.substr(0, line.find("--")) + " ";
+    for (size_t at; (at = statements.find("kelvarro.")) != std::string::npos;)
+        statements.replace(at, 9, "single.");
+    statements.replace(statements.find("EXISTS kelvarro;"), 16, "EXISTS single;");
+    std::istringstream each(statements);
+    for (std::string statement; std::getline(each, statement, ';');) {
+        if (statement.find_first_not_of(' ') == std::string::npos) continue;
+        ASSERT_EQ(Exchange("POST", cluster.Queries(), {}, statement).status, 200) << statement;
+    }
+
+    auto columns = [&](const std::string& database, const std::string& table) {
+        return cluster.Select(
+            "SELECT name, type, default_kind, default_expression FROM system.columns WHERE "
+            "database = '" +
+            database + "' AND table = '" + table + "'");
+    };
+    const auto single = columns("single", "events");
+    ASSERT_GT(single.size(), 10u);
+    EXPECT_EQ(columns("kelvarro", "events_local"), single);
+    // The Distributed table leaves the receive time to the shards: there it is an ALIAS.
+    auto distributed = columns("kelvarro", "events");
+    for (auto& c : distributed) {
+        if (c["name"] == "received_at") c["default_kind"] = "MATERIALIZED";
+    }
+    EXPECT_EQ(distributed, single);
+    auto keys = [&](const std::string& database, const std::string& table) {
+        return cluster.Select(
+            "SELECT partition_key, sorting_key FROM system.tables WHERE "
+            "database = '" +
+            database + "' AND name = '" + table + "'");
+    };
+    EXPECT_EQ(keys("kelvarro", "events_local"), keys("single", "events"));
 }
 
 }  // namespace

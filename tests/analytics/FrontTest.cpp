@@ -146,7 +146,7 @@ TEST(Front, RefusesEverythingButAKeyedBatchAndPassesNoneOfItOn) {
     }
     // None reached ClickHouse: the front named no upstream for any, and no row is in the table,
     // which is still there.
-    const auto requests = servers.FrontLog();
+    const auto requests = servers.FrontLog(cases.size() + 1);
     ASSERT_EQ(requests.size(), cases.size() + 1);  // and the script's check that it answers
     for (const std::string& line : requests) EXPECT_TRUE(line.ends_with(" - -")) << line;
     auto rows = servers.Select("SELECT count() AS n FROM kelvarro.events");
