@@ -13,6 +13,7 @@
 #include "data/SkinCatalogue.h"
 #include "engine/AtomicFile.h"
 #include "engine/audio/AudioClip.h"
+#include "services/StorePrices.h"
 
 namespace Kelvarro::Assets {
 
@@ -86,6 +87,8 @@ std::optional<std::string> Check(const std::string& folder, bool fromEnvironment
                                             Content::WeaponNames(folder + "/weapons.json")))
         return *refused + "; " + WhatToDo(fromEnvironment);
     if (auto refused = SkinCatalogue::Check(folder + "/skins.json"))
+        return *refused + "; " + WhatToDo(fromEnvironment);
+    if (auto refused = StorePrices::Check(folder + "/store.json"))
         return *refused + "; " + WhatToDo(fromEnvironment);
     for (const std::string& key : Content::SoundKeys()) {
         const std::string path = folder + "/Sounds/" + key + ".wav";

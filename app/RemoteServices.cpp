@@ -1,6 +1,7 @@
 #include "app/RemoteServices.h"
 
 #include <memory>
+#include <system_error>
 
 #include "BuildSettings.h"
 #include "engine/Application.h"
@@ -70,8 +71,18 @@ void InstallRemoteServices(const Options& options) {
             settings.dataDir = dataDir;
             settings.gameVersion = BuildSettings::Version;
             settings.platform = Platform();
-            auto delivery =
-                std::make_shared<sdk::AnalyticsDelivery>(std::move(settings), MakeClient());
+            std::shared_ptr<sdk::AnalyticsDelivery> delivery;
+            try {
+                delivery =
+                    std::make_shared<sdk::AnalyticsDelivery>(std::move(settings), MakeClient());
+            } catch (const std::system_error& e) {
+                // The game plays on with the local services; the outbox keeps what an earlier
+                // run left for the next.
+                engine::Log::Warning("analytics: no thread for the delivery to " +
+                                     sdk::UrlForLog(analyticsUrl) + " (" + e.what() +
+                                     "); this session's events stay in the local files");
+                return;
+            }
 #ifdef __EMSCRIPTEN__
             // No sender thread in the browser: the page polls, and sends the outbox on its way
             // when it is hidden.

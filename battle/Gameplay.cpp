@@ -35,6 +35,18 @@ void Gameplay::Start() {
     }
     m_Played = true;
     StartWithDraw();
+    Announce(LevelMoment::Start);
+}
+
+void Gameplay::OnLevelEnd(std::function<void(bool won)> listener) {
+    LevelAnnouncer::Listen(
+        *this, [battle = InstanceId(), listener = std::move(listener)](const LevelNews& news) {
+            if (news.moment == LevelMoment::End && news.battle == battle) listener(news.won);
+        });
+}
+
+void Gameplay::Announce(LevelMoment moment, bool won) {
+    LevelAnnouncer::Announce({moment, InstanceId(), won});
 }
 
 void Gameplay::StartWithDraw() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/Need.h"
+#include "core/LevelAnnouncer.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/sequence/Sequence.h"
@@ -50,9 +51,9 @@ class Gameplay : public Scene {
     engine::Ref<engine::GameObject> midpoint;  // kept between the two warriors
     engine::Ref<engine::Button> nextButton;
     engine::Ref<engine::Button> replayButton;
-    // Told once, when the level ends, with true for a win. The battle keeps to itself; what a
-    // result changes elsewhere (the player's progress) is wired here by the scene.
-    std::vector<std::function<void(bool won)>> onLevelEnd;
+    // What a result changes elsewhere (the coins, the player's level) is wired by the scene:
+    // `listener` hears this battle's end announcement, with true for a win.
+    void OnLevelEnd(std::function<void(bool won)> listener);
 
     // Run-time state.
     engine::Ref<engine::LineRenderer> m_LineRenderer;  // the newest stroke
@@ -117,7 +118,9 @@ class Gameplay : public Scene {
     }
 
     void StartWithDraw();
-    void TellLevelEnd(bool won);
+    // The level's start, fight and end, each told once (core/LevelAnnouncer.h): the battle
+    // keeps to itself, and what a level changes elsewhere listens there.
+    void Announce(LevelMoment moment, bool won = false);
     void CreateLine();
     void UpdateLine(engine::Vector2 point);
     engine::Vector2 PointerWorldPoint() const;

@@ -72,6 +72,7 @@ engine::Sequence Gameplay::IE_ChangeToWar() {
             self->SetIsStartWar(true);
             self->IsActiveThrowButton(true);
             self->IsActiveAttackButton(true);
+            self->Announce(LevelMoment::Fight);
         });
     })->SetTarget(*this);
 }
@@ -95,7 +96,7 @@ void Gameplay::Win() {
     if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Complete!";
     if (CameraController* cameras = Need(cameraController, "cameraController"))
         cameras->ActiveZoomCamera();
-    TellLevelEnd(true);
+    Announce(LevelMoment::End, true);
 }
 
 void Gameplay::Lose() {
@@ -107,14 +108,7 @@ void Gameplay::Lose() {
     if (engine::Button* replay = Need(replayButton, "replayButton"))
         replay->GetGameObject().SetActive(true);
     if (engine::Text* text = Need(resultText, "resultText")) text->text = "Level Failed!";
-    TellLevelEnd(false);
-}
-
-void Gameplay::TellLevelEnd(bool won) {
-    // A listener may add or drop listeners; this result goes to those there when it came.
-    auto listeners = onLevelEnd;
-    for (const auto& listener : listeners)
-        if (listener) listener(won);
+    Announce(LevelMoment::End, false);
 }
 
 void Gameplay::DisableButton() {

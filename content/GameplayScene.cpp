@@ -286,7 +286,7 @@ void BuildReward(GameObject& canvas, Gameplay& gameplay) {
     reward->doubleButton = twice;
     reward->coinsForLevel = [](int32_t level) { return Content::LevelCoins(level); };
     engine::Ref<LevelReward> ref(reward);
-    gameplay.onLevelEnd.push_back([ref](bool won) {
+    gameplay.OnLevelEnd([ref](bool won) {
         if (LevelReward* r = ref.Get()) r->OnLevelEnd(won);
     });
 }

@@ -266,7 +266,7 @@ void AuthorDuel(const GameplayNodes& nodes) {
     gameplay.enemy = enemy;
     TuneEnemy(*enemy, weapons);
     // A won level takes the player's progress one level on; a lost one leaves it.
-    gameplay.onLevelEnd.push_back([](bool won) {
+    gameplay.OnLevelEnd([](bool won) {
         if (!won) return;
         if (Profile* profile = Profile::Instance()) profile->AdvanceLevel();
     });
@@ -275,7 +275,7 @@ void AuthorDuel(const GameplayNodes& nodes) {
     player->onHit.push_back([](bool) {
         if (Utils* device = Utils::Instance()) device->VibrateLight();
     });
-    gameplay.onLevelEnd.push_back([](bool won) {
+    gameplay.OnLevelEnd([](bool won) {
         Utils* device = Utils::Instance();
         if (!device) return;
         if (won)

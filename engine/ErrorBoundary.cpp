@@ -21,6 +21,11 @@ namespace {
 
 std::atomic<uint64_t> g_count{0};
 std::atomic<void (*)()> g_outOfMemory{nullptr};
+std::atomic<void (*)(const ErrorBoundary::Caught&)> g_listener{nullptr};
+
+void Tell(const std::string& where, const std::string& what) noexcept {
+    if (auto* listener = g_listener.load()) listener({where, what});
+}
 
 // Hands an exhausted memory to the program, when it asked for it.
 void CheckOutOfMemory() noexcept {
@@ -46,6 +51,12 @@ std::string Describe(const Component& component) {
     std::string text = " of " + TypeName(typeid(component));
     if (component.Attached()) text += " on '" + component.GetGameObject().Name() + "'";
     return text;
+}
+
+// The component's type alone, " of <type>": its object's name is the scene's, which says
+// nothing more about the fault.
+std::string TypeOf(const Component& component) {
+    return " of " + TypeName(typeid(component));
 }
 
 // What the exception being handled says about itself.
@@ -99,6 +110,8 @@ const char* CallbackName(Callback callback) {
             return "scene build";
         case Callback::SceneLoaded:
             return "scene-loaded handler";
+        case Callback::Announcement:
+            return "level announcement";
         case Callback::Count:
             break;
     }
@@ -113,12 +126,13 @@ void Report(const Component* component, Callback callback, std::string_view deta
     try {
         std::string what = CallbackName(callback);
         if (!detail.empty()) what += std::string(" '") + std::string(detail) + "'";
-        std::string line;
+        std::string line, where = what;
         if (component) {
             // Once per component and callback: a step that fails every frame says so once.
             World* world = World::CurrentOrNull();
             if (world && !world->NoteFailure(component->CreationOrder(), callback)) return;
             line = what + Describe(*component);
+            where += TypeOf(*component);
         } else {
             // A scene that cannot be built is asked for again (the battle scene reopens
             // whenever it is closed): one line for it, not one a frame.
@@ -126,8 +140,10 @@ void Report(const Component* component, Callback callback, std::string_view deta
             if (world && !world->NoteFailure(what)) return;
             line = what;
         }
-        line += " failed: " + CurrentMessage() + " (skipped; repeats are not logged)";
+        const std::string message = CurrentMessage();
+        line += " failed: " + message + " (skipped; repeats are not logged)";
         Log::Error(line);
+        Tell(where, message);
     } catch (...) {
         // Out of memory while describing it: the count above is all that is left.
     }
@@ -137,13 +153,16 @@ void ReportFor(const Object* target, Callback callback) noexcept {
     CheckOutOfMemory();
     ++g_count;
     try {
-        std::string line = CallbackName(callback);
+        std::string line = CallbackName(callback), where = line;
         if (auto* component = dynamic_cast<const Component*>(target)) {
             line += Describe(*component);
+            where += TypeOf(*component);
         } else if (auto* object = dynamic_cast<const GameObject*>(target)) {
             line += " on '" + object->Name() + "'";
         }
-        Log::Error(line + " failed: " + CurrentMessage() + " (stopped)");
+        const std::string message = CurrentMessage();
+        Log::Error(line + " failed: " + message + " (stopped)");
+        Tell(where, message);
     } catch (...) {
     }
 }
@@ -155,9 +174,15 @@ void ReportSystem(const System& system, std::string_view stage) noexcept {
         World* world = World::CurrentOrNull();
         std::string key = TypeName(typeid(system)) + " " + std::string(stage);
         if (world && !world->NoteFailure(key)) return;
-        Log::Error(key + " failed: " + CurrentMessage() + " (skipped; repeats are not logged)");
+        const std::string message = CurrentMessage();
+        Log::Error(key + " failed: " + message + " (skipped; repeats are not logged)");
+        Tell(key, message);
     } catch (...) {
     }
+}
+
+void SetListener(void (*listener)(const Caught&)) noexcept {
+    g_listener = listener;
 }
 
 void SetOutOfMemoryHandler(void (*handler)()) noexcept {

@@ -33,6 +33,7 @@ enum class Callback : uint8_t {
     SequenceResume,
     SceneBuild,
     SceneLoaded,
+    Announcement,  // a listener of the battle's level announcements
     Count
 };
 
@@ -52,6 +53,18 @@ void ReportSystem(const System& system, std::string_view stage) noexcept;
 
 // Exceptions stopped so far in this process, logged or not; tests and random play read it.
 uint64_t Count() noexcept;
+
+// A failure as the boundary logged it, for whoever reports failures further (the game's
+// analytics): where (the callback, and the component's type or the system's stage) and what the
+// exception said. No object names and nothing the player typed: only the code's own words.
+struct Caught {
+    std::string_view where;
+    std::string_view what;
+};
+// Called for each failure the boundary logs (a repeat it keeps out of the log is not passed on
+// either), on the thread that caught it, inside the catch: it must be quick and must not throw.
+// One listener; null removes it.
+void SetListener(void (*listener)(const Caught&)) noexcept;
 
 // Running out of memory is no fault of one callback, and the rest of the frame would fail the
 // same way: when set, the boundary hands a std::bad_alloc to `handler` instead of skipping the

@@ -33,6 +33,29 @@ void LogEvent(const std::string& name, const std::string& paramName,
         analytics->LogEvent(name, paramName, paramValue);
 }
 
+// Every format's life for the studio's fill and impression figures: load requested, filled or
+// failed, shown, clicked, closed and (a rewarded video) rewarded, each with its placement.
+constexpr const char* Interstitial = "interstitial";
+constexpr const char* Rewarded = "rewarded";
+constexpr const char* Banner = "banner";
+constexpr const char* BannerPlacement = "bottom";
+void AdEvent(const char* name, const char* format, const std::string& placement,
+             const std::string& reason = {}) {
+    Analytics* analytics = Analytics::Instance();
+    if (!analytics) return;
+    std::vector<sdk::EventAnalytics::Parameter> parameters{{"ad_format", format},
+                                                           {"placement", placement}};
+    if (!reason.empty()) parameters.push_back({"reason", reason});
+    analytics->LogEvent(name, std::move(parameters));
+}
+std::string Reason(const sdk::AdError& error) {
+    return error.description.empty() ? "error " + std::to_string(error.code) : error.description;
+}
+std::string CurrentInterstitialPlacement() {
+    Config* config = Config::Instance();
+    return Ads::InterstitialPlacement(config ? config->InterstitialCappingTime() : 45.0f);
+}
+
 bool PlayerIsVip() {
     Profile* profile = Profile::Instance();
     return profile && profile->Vip();
@@ -137,6 +160,7 @@ void Ads::LoadInterstitial(bool showImediately) {
 void Ads::RequestInterstitialLoad() {
     sdk::AdMediation* sdk = Sdk();
     if (!sdk) return;
+    AdEvent("ad_load_requested", Interstitial, CurrentInterstitialPlacement());
     // Retried like any failed load, so at most MAXInterstitialAttempts calls in a row.
     if (!sdk::Guarded("AdMediation: LoadInterstitial", [&] { sdk->LoadInterstitial(); }))
         OnInterstitialAdLoadFailed(sdk::AdError{0, "the request threw"});
@@ -205,9 +229,7 @@ void Ads::ShowReadyInterstitial(std::function<void()> onFinished) {
     }
     _onIntersitialRequestProcessed = onFinished;
     _showingInterstitial = false;
-    Config* config = Config::Instance();
-    const std::string placement =
-        InterstitialPlacement(config ? config->InterstitialCappingTime() : 45.0f);
+    const std::string placement = CurrentInterstitialPlacement();
     sdk::AdMediation* sdk = Sdk();
     // A show that throws ends the request: the caller hears of it at once, and only then.
     if (sdk &&
@@ -222,12 +244,14 @@ void Ads::FinishInterstitialRequest() {
 }
 
 void Ads::OnInterstitialAdReady() {
+    AdEvent("ad_load_filled", Interstitial, CurrentInterstitialPlacement());
     _interstitialState = InterstitialState::Available;
     _requestingInterstitial = false;
     if (_showingInterstitial) ShowReadyInterstitial(_onIntersitialRequestProcessed);
 }
 
-void Ads::OnInterstitialAdLoadFailed(const sdk::AdError&) {
+void Ads::OnInterstitialAdLoadFailed(const sdk::AdError& error) {
+    AdEvent("ad_load_failed", Interstitial, CurrentInterstitialPlacement(), Reason(error));
     _interstitialState = InterstitialState::LoadFailed;
     RetryInterstitial();
 }
@@ -235,6 +259,7 @@ void Ads::OnInterstitialAdLoadFailed(const sdk::AdError&) {
 void Ads::OnInterstitialAdShowSucceeded() {
     _nPlaysUntilLastAd = PlayCount();
     LogEvent("ad_fs_shown");
+    AdEvent("ad_shown", Interstitial, CurrentInterstitialPlacement());
     AttributionTracker::TrackEvent(AttributionTracker::FsShown);
     _lastInterstitialShowTime = Now();
     _interstitialShown = true;
@@ -247,7 +272,12 @@ void Ads::OnInterstitialAdShowFailed(const sdk::AdError&) {
     FinishInterstitialRequest();
 }
 
+void Ads::OnInterstitialAdClicked() {
+    AdEvent("ad_clicked", Interstitial, CurrentInterstitialPlacement());
+}
+
 void Ads::OnInterstitialAdClosed() {
+    AdEvent("ad_closed", Interstitial, CurrentInterstitialPlacement());
     LoadInterstitial(false);
 }
 
@@ -266,12 +296,17 @@ void Ads::ShowRewardedVideo(const std::string& place,
         if (callback) callback(RewardedVideoState::Closed);
         return;
     }
+    // Rewarded videos load inside the SDK: for the fill rate, the player's ask is the request
+    // and a video there to show is its fill.
+    AdEvent("ad_load_requested", Rewarded, place);
     if (!RewardedVideoReady()) {
+        AdEvent("ad_load_failed", Rewarded, place, "not_available");
         LogEvent("ad_rw_not_available");
         if (callback) callback(RewardedVideoState::NotReady);
         ShowRewardedVideoFailMessage();
         return;
     }
+    AdEvent("ad_load_filled", Rewarded, place);
     LogEvent("ad_rw_clicked", "place", place);
     AttributionTracker::TrackEvent(AttributionTracker::RwClicked);
     _rewardedVideoState = RewardedVideoState::Closed;
@@ -290,6 +325,7 @@ void Ads::ShowRewardedVideo(const std::string& place,
 
 void Ads::OnRewardedVideoAdOpened() {
     LogEvent("ad_rw_shown", "place", _rewardedVideoTriggerPlace);
+    AdEvent("ad_shown", Rewarded, _rewardedVideoTriggerPlace);
     AttributionTracker::TrackEvent(AttributionTracker::RwShown);
     if (SceneManager* scenes = SceneManager::Instance()) scenes->HideLoading();
 }
@@ -302,12 +338,20 @@ void Ads::OnRewardedVideoAdRewarded(const sdk::AdPlacement&) {
     _rewardedVideoState = RewardedVideoState::Watched;
 }
 
+void Ads::OnRewardedVideoAdClicked(const sdk::AdPlacement&) {
+    AdEvent("ad_clicked", Rewarded, _rewardedVideoTriggerPlace);
+}
+
 void Ads::OnRewardedVideoAdClosed() {
     if (_rewardedVideoState == RewardedVideoState::Watched) {
         _lastRewardedVideoShowTime = Now();
         LogEvent("ad_rw_watched", "place", _rewardedVideoTriggerPlace);
         AttributionTracker::TrackEvent(AttributionTracker::RwWatched);
     }
+    AdEvent("ad_closed", Rewarded, _rewardedVideoTriggerPlace);
+    // Rewarded as the game grants it: watched to its end or rewarded by the SDK, once.
+    if (_rewardedVideoState == RewardedVideoState::Watched)
+        AdEvent("ad_rewarded", Rewarded, _rewardedVideoTriggerPlace);
     EndRewardedVideo(_rewardedVideoState);
 }
 
@@ -375,9 +419,11 @@ bool Ads::CanShowBanner() const {
 void Ads::LoadBanner() {
     Config* config = Config::Instance();
     if (!config || !config->BannerEnabled() || _isBannerReady) return;
-    if (sdk::AdMediation* sdk = Sdk())
+    if (sdk::AdMediation* sdk = Sdk()) {
+        AdEvent("ad_load_requested", Banner, BannerPlacement);
         sdk::Guarded("AdMediation: LoadBanner",
                      [&] { sdk->LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom); });
+    }
 }
 
 void Ads::ShowBanner() {
@@ -395,29 +441,35 @@ void Ads::ShowBanner() {
             _bannerShown = true;
         });
     LogEvent("ad_bn_shown");
+    AdEvent("ad_shown", Banner, BannerPlacement);
 }
 
 void Ads::HideBanner() {
+    const bool shown = _bannerShown;
     if (sdk::AdMediation* sdk = Sdk())
         sdk::Guarded("AdMediation: HideBanner", [&] {
             sdk->HideBanner();
             _bannerShown = false;
         });
+    if (shown && !_bannerShown) AdEvent("ad_closed", Banner, BannerPlacement);
 }
 
 void Ads::BannerAdLoadedEvent() {
     LogEvent("ad_bn_loaded");
+    AdEvent("ad_load_filled", Banner, BannerPlacement);
     _isBannerReady = true;
     ShowBanner();
 }
 
-void Ads::BannerAdLoadFailedEvent(const sdk::AdError&) {
+void Ads::BannerAdLoadFailedEvent(const sdk::AdError& error) {
     LogEvent("ad_bn_load_failed");
+    AdEvent("ad_load_failed", Banner, BannerPlacement, Reason(error));
     _isBannerReady = false;
 }
 
 void Ads::BannerAdClickedEvent() {
     LogEvent("ad_bn_clicked");
+    AdEvent("ad_clicked", Banner, BannerPlacement);
 }
 
 // --- Names for the trace --------------------------------------------------------------------

@@ -92,7 +92,7 @@ class Ads : public Singleton<Ads> {
     void OnInterstitialAdClosed();
     void OnInterstitialAdShowSucceeded();
     void OnInterstitialAdShowFailed(const sdk::AdError& error);
-    void OnInterstitialAdClicked() {}
+    void OnInterstitialAdClicked();
 
     void OnRewardedVideoAdShowFailed(const sdk::AdError& error);
     void OnRewardedVideoAdOpened();
@@ -100,7 +100,7 @@ class Ads : public Singleton<Ads> {
     void OnRewardedVideoAdStarted() {}
     void OnRewardedVideoAdEnded();
     void OnRewardedVideoAdRewarded(const sdk::AdPlacement& placement);
-    void OnRewardedVideoAdClicked(const sdk::AdPlacement&) {}
+    void OnRewardedVideoAdClicked(const sdk::AdPlacement& placement);
     void OnRewardedVideoAvailabilityChanged(bool) {}
     void OnRewardedVideoFailed();
     // Closed or failed: the overlay goes and the caller hears `outcome`.

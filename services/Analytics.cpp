@@ -31,6 +31,11 @@ void Analytics::LogEvent(const std::string& eventName, const std::string& param1
                                                                {param2Name, param2Value}});
 }
 
+void Analytics::LogEvent(const std::string& eventName,
+                         std::vector<sdk::EventAnalytics::Parameter> parameters) {
+    Log(eventName, std::move(parameters));
+}
+
 void Analytics::Log(const std::string& eventName,
                     std::optional<std::vector<sdk::EventAnalytics::Parameter>> parameters) {
     AnalyticsEvent event{eventName, std::move(parameters)};

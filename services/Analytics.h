@@ -29,6 +29,10 @@ class Analytics : public Singleton<Analytics> {
     void LogEvent(const std::string& eventName, const std::string& param1Name,
                   const std::string& param1Value, const std::string& param2Name,
                   const std::string& param2Value);
+    // Any number of parameters, in this order: the studio's own events (a purchase, a level's
+    // end) carry more than two.
+    void LogEvent(const std::string& eventName,
+                  std::vector<sdk::EventAnalytics::Parameter> parameters);
 
     // Hands `userId` to the event-analytics back end, from any thread (the attribution SDK
     // answers from its own); a back end that throws costs one error line, never the caller.
@@ -39,6 +43,10 @@ class Analytics : public Singleton<Analytics> {
 
     void Awake() override;
     void Update() override;
+
+  protected:
+    // What is still queued goes to a ready back end before the game ends.
+    void OnManagerQuit() override { Update(); }
 
   private:
     void Log(const std::string& eventName,

@@ -1,15 +1,19 @@
 #pragma once
 // The game's side of monetisation and telemetry. At launch it restores the player's purchases
 // from the store, then starts the remote configuration (which starts advertising) and the
-// attribution tracker; once advertising runs it lets banners
-// show. It watches the battle from outside, never called by it: a level whose result came up
-// counts as a played game, and the next level's start is the break that asks for an
-// interstitial. A debug key (R), or `--ads-demo` in a headless run, asks for a rewarded video
-// with the place "debug".
+// attribution tracker; once advertising runs it lets banners show. It listens to the battle's
+// level announcements, never called by it: a level that ended counts as a played game, the next
+// level's start is the break that asks for an interstitial, and each start, fight and end is
+// reported to the studio. It reports the session too (its first open on this install, its start
+// and end) and every failure the error boundary catches. A debug key (R), or `--ads-demo` in a
+// headless run, asks for a rewarded video with the place "debug".
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
+#include "core/LevelAnnouncer.h"
 #include "engine/Component.h"
 #include "services/Ads.h"
 
@@ -20,16 +24,13 @@ struct GameServicesOptions {
     float adsDemoDelay = 5.0f;  // real seconds after advertising starts
 };
 
-// What the watcher sees of the battle in one frame.
-struct LevelView {
-    uint64_t level = 0;  // the live battle scene's identity, 0 between levels
-
-    bool running = false;  // the level is being played (no result yet)
-};
-
 class GameServices : public engine::Component {
   public:
     static constexpr const char* DebugPlace = "debug";
+    // The mark of an install's first open, under the data folder.
+    static constexpr const char* FirstOpenFile = "analytics/first_open";
+    // Caught failures reported in one session; more are logged but not sent.
+    static constexpr int MaxErrorEvents = 50;
 
     explicit GameServices(GameServicesOptions options = {}) : _options(options) {}
     // Before the game starts: the desktop ad SDK with this fill rate (0..1), closing its
@@ -41,11 +42,6 @@ class GameServices : public engine::Component {
     // Once the first scene is loaded: the component on its own object, kept across loads.
     static GameServices* Create(GameServicesOptions options = {});
 
-    // How the battle is read; the live Gameplay unless a test says otherwise.
-    using Probe = std::function<LevelView()>;
-    void SetProbe(Probe probe) { _probe = std::move(probe); }
-    static LevelView ReadGameplay();
-
     void RequestDebugVideo();
 
     int LevelsStarted() const { return _levelsStarted; }
@@ -56,31 +52,32 @@ class GameServices : public engine::Component {
 
     void Awake() override;
     void Update() override;
+    void OnApplicationQuit() override;
     void OnDestroy() override;
 
   private:
-    void WatchLevel();
-    // The player's progress for the studio: level_start (with level_next when it follows a
-    // win), level_fight once the drawing goes to war, level_end with its result.
-    void WatchProgress(const LevelView& view, bool newLevel);
-    void OnLevelEnd(uint64_t level, bool won);
+    void OnLevel(const LevelNews& news);
     void OnVipChanged();
+    void OnSkinBought(const std::any& skin);
+    void ReportSessionStart();
+    void ReportCaughtErrors();
+    double GameTime() const;
 
     GameServicesOptions _options;
-    Probe _probe;
     bool _bannersStarted = false;
     std::optional<float> _demoAt;
     bool _demoDone = false;
 
-    uint64_t _level = 0;
-    bool _levelSeenRunning = false;
-    bool _levelFinished = false;
+    uint64_t _level = 0;         // the battle of the level under way, 0 before the first
+    bool _levelFinished = true;  // the level under way has ended
     bool _breakPending = false;  // a level finished; the next one's start asks for an ad
-    std::string _levelNumber;    // the player's level when the level began
-    bool _fightSeen = false;
     bool _lastWon = false;
+    std::string _levelNumber;        // the player's level when the level began
+    std::optional<double> _fightAt;  // game time the duel opened
     int _levelsStarted = 0, _levelsFinished = 0, _interstitialRequests = 0,
         _interstitialsHandedOver = 0;
+    int _errorEvents = 0;
+    bool _sessionEnded = false;
     std::optional<RewardedVideoState> _lastDebugOutcome;
     bool _subscribed = false;
 };

@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "services/Ads.h"
+#include "services/Analytics.h"
 
 namespace Kelvarro {
 
@@ -34,6 +35,7 @@ void LevelReward::OnLevelEnd(bool won) {
     _paid = std::make_shared<Payment>();
     _paid->coins = _levelCoins;
     Wallet::AddCoins(*profile, _levelCoins);
+    ReportEarned("win", _levelCoins);
     _shown = 0;
     if (engine::GameObject* go = panel.Get()) go->SetActive(true);
     ShowButton();
@@ -59,8 +61,18 @@ void LevelReward::OnVideo(const std::shared_ptr<Payment>& payment, int32_t level
     payment->doubled = true;
     payment->coins += levelCoins;
     if (Profile* profile = Profile::Instance()) Wallet::AddCoins(*profile, levelCoins);
+    ReportEarned("double_video", levelCoins);
     engine::Log::Info("coins: the rewarded video doubled the level's " +
                       std::to_string(levelCoins) + " coins");
+}
+
+void LevelReward::ReportEarned(const char* source, int32_t coins) {
+    Profile* profile = Profile::Instance();
+    Analytics* analytics = Analytics::Instance();
+    if (!profile || !analytics || coins <= 0) return;
+    analytics->LogEvent("coins_earned", {{"source", source},
+                                         {"coins", std::to_string(coins)},
+                                         {"balance", std::to_string(profile->CoinAmount())}});
 }
 
 void LevelReward::ShowButton() {

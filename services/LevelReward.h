@@ -58,6 +58,8 @@ class LevelReward : public engine::Component {
     static void OnVideo(const std::shared_ptr<Payment>& payment, int32_t levelCoins,
                         RewardedVideoState outcome);
     void ShowButton();
+    // The studio hears of every payment, by its source ("win", "double_video").
+    static void ReportEarned(const char* source, int32_t coins);
 
     int32_t _levelCoins = 0;
     std::shared_ptr<Payment> _paid;

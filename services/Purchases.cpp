@@ -6,6 +6,7 @@
 #include "sdk/Services.h"
 #include "sdk/store/Store.h"
 #include "services/Ads.h"
+#include "services/PurchaseReport.h"
 
 namespace Kelvarro {
 
@@ -47,6 +48,7 @@ void Purchases::Buy(const std::string& product) {
     Profile* profile = Profile::Instance();
     if (product == NoAdsProduct && profile && profile->Vip()) return;
     _underWay = product;
+    PurchaseReport::Started(product);
     store->Purchase(product);
 }
 
@@ -58,6 +60,7 @@ void Purchases::Grant(const std::string& product) {
 void Purchases::OnSucceeded(const sdk::StorePurchase& purchase) {
     engine::Log::Info("store: bought " + purchase.product + " (order " + purchase.orderId + ")");
     Grant(purchase.product);
+    PurchaseReport::Succeeded(purchase);
     if (EventManager* bus = EventManager::Instance())
         bus->Annouce(EventType::IapPurchased, purchase.product);
     EndPurchase("bought");
@@ -65,12 +68,14 @@ void Purchases::OnSucceeded(const sdk::StorePurchase& purchase) {
 
 void Purchases::OnCancelled(const std::string& product) {
     engine::Log::Info("store: the purchase of " + product + " was cancelled");
+    PurchaseReport::Cancelled(product);
     EndPurchase("cancelled");
 }
 
 void Purchases::OnFailed(const std::string& product, const sdk::StoreError& error) {
     engine::Log::Warning("store: the purchase of " + product + " failed (" +
                          std::to_string(error.code) + ": " + error.description + ")");
+    PurchaseReport::Failed(product, error);
     Ads::ShowMessage(FailedMessage);
     EndPurchase("failed");
 }

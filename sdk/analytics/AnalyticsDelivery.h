@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,11 +39,17 @@ struct AnalyticsDeliverySettings {
     OutboxLimits limits;
     size_t batchEvents = 500;
     size_t batchBytes = 512 * 1024;
-    double flushSeconds = 2;    // a smaller batch waits at most this long
-    double timeoutSeconds = 5;  // one POST
+    double flushSeconds = 2;  // a smaller batch waits at most this long
+    // One POST may take this long, and more for a larger body: a second for every
+    // `slowestUplinkBytesPerSecond` bytes, so that a slow phone link can carry a whole batch.
+    double timeoutSeconds = 5;
+    double slowestUplinkBytesPerSecond = 8 * 1024;
     double firstBackoffSeconds = 1;
     double maxBackoffSeconds = 120;
     double finalFlushSeconds = 2;  // what a game going away spends on delivering the rest
+    // Rows the server refused one by one while no other row of theirs got in: past this many the
+    // server is taken to refuse everything (a table that is not the game's), and they wait.
+    size_t maxSuspects = 16;
 };
 
 // The outbox's file under the data folder.
@@ -50,6 +57,8 @@ constexpr const char* OutboxFile = "analytics/outbox.jsonl";
 
 class AnalyticsDelivery {
   public:
+    // Starts the worker that writes the outbox and the thread that sends it; throws
+    // std::system_error when the system has no thread to give (the caller plays on without).
     AnalyticsDelivery(AnalyticsDeliverySettings settings, std::unique_ptr<HttpClient> client);
     // Writes what is queued, then tries (for a bounded time) to deliver what the outbox holds.
     ~AnalyticsDelivery();
@@ -74,9 +83,12 @@ class AnalyticsDelivery {
     struct Stats {
         uint64_t delivered = 0;  // events the server took
         uint64_t batches = 0;
-        uint64_t failures = 0;  // failed POSTs
+        uint64_t failures = 0;  // failed POSTs, refusals and timeouts among them
+        uint64_t timeouts = 0;  // POSTs that had no answer in their time
+        uint64_t refusals = 0;  // POSTs the server refused as bad input
         size_t waiting = 0;     // events in the outbox
-        uint64_t dropped = 0;
+        size_t batchLimit = 0;  // the rows the next batch may hold
+        DeliveryCounts counts;  // dropped, rejected, lost since the install
     };
     Stats GetStats() const;
     const std::string& SessionId() const { return _sessionId; }
@@ -87,11 +99,19 @@ class AnalyticsDelivery {
 
   private:
     using Clock = std::chrono::steady_clock;
+    enum class Answer { Taken, Refused, TimedOut, Failed };
     void Run();
-    // Sends the oldest batch; `after` gets whether the server took it.
-    void SendBatch(double timeoutSeconds, std::function<void(bool)> after);
+    // Every POST the delivery makes is built here: the address, its headers, the rows.
+    HttpRequest Request(const Outbox::Batch& batch, double timeoutSeconds) const;
+    // Sends the oldest rows that are due (a batch, or a part of a refused one); `after` gets
+    // whether the server took them. `limit` caps the time the exchange may take.
+    void SendBatch(std::optional<double> limit, std::function<void(bool)> after);
+    // `elapsed`: seconds from the POST to its answer.
+    void Settle(Answer answer, const Outbox::Batch& batch, const HttpResponse& response,
+                double elapsed);
     Clock::time_point Due() const;  // under _mutex
     void Reschedule(bool ok);       // under _mutex
+    bool Waiting() const;           // under _mutex: rows to send besides the suspects
 
     const AnalyticsDeliverySettings _settings;
     const std::unique_ptr<HttpClient> _client;
@@ -111,6 +131,13 @@ class AnalyticsDelivery {
     Clock::time_point _notBefore = Clock::now(), _lastSend = Clock::now();
     std::mt19937_64 _jitter{std::random_device{}()};
     bool _inFlight = false;  // the browser: a POST is under way
+    // What the last answers taught: a slow link shrinks the batch and lengthens the wait for
+    // an answer; a batch refused as bad input is halved until its refused rows stand alone.
+    size_t _batchRows;
+    double _patience = 1;
+    size_t _probeRange = 0;  // rows of a refused batch not yet known good
+    size_t _suspects = 0;    // rows at the head the server refused one by one
+    bool _refusalLogged = false;
     Stats _stats;
     const std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 

@@ -42,6 +42,11 @@ class EventAnalytics {
     virtual void SetUserId(const std::string& userId) = 0;
 };
 
+class SerialWorker;
+// Answers a dependency check from `worker`, as a phone's back end answers from its own thread;
+// when the system has no thread to give, at once on the caller's.
+void AnswerCheck(SerialWorker& worker, std::function<void(DependencyStatus)> done);
+
 // The desktop back end: events are appended as JSON lines to `analytics/events.jsonl` in the
 // application's persistent data folder.
 std::unique_ptr<EventAnalytics> MakeLocalEventAnalytics();

@@ -1,5 +1,7 @@
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "engine/Application.h"
 #include "sdk/analytics/EventAnalytics.h"
@@ -8,15 +10,25 @@
 
 namespace sdk {
 
+void AnswerCheck(SerialWorker& worker, std::function<void(DependencyStatus)> done) {
+    auto answer = std::make_shared<std::function<void(DependencyStatus)>>(std::move(done));
+    try {
+        worker.Post([answer] {
+            if (*answer) (*answer)(DependencyStatus::Available);
+        });
+    } catch (const std::system_error&) {
+        // No thread to answer from: everything the back end needs is here all the same.
+        if (*answer) (*answer)(DependencyStatus::Available);
+    }
+}
+
 namespace {
 // On the desktop every dependency is present; the answer still arrives from a worker thread,
 // as it does on a phone.
 class LocalEventAnalytics final : public EventAnalytics {
   public:
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override {
-        _worker.Post([done = std::move(done)] {
-            if (done) done(DependencyStatus::Available);
-        });
+        AnswerCheck(_worker, std::move(done));
     }
     void SetAnalyticsCollectionEnabled(bool enabled) override { _enabled = enabled; }
     bool CollectionEnabled() const override { return _enabled; }

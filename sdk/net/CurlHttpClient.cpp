@@ -114,6 +114,9 @@ class CurlHttpClient final : public HttpClient {
         const CURLcode code = curl_easy_perform(curl);
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        double seconds = 0;
+        curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &seconds);
+        response.seconds = seconds;
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
         if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -123,6 +126,7 @@ class CurlHttpClient final : public HttpClient {
         }
         if (code != CURLE_OK) {
             response.error = curl_easy_strerror(code);
+            response.timedOut = code == CURLE_OPERATION_TIMEDOUT;
             return response;
         }
         response.status = static_cast<int>(status);

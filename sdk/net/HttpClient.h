@@ -28,6 +28,8 @@ struct HttpResponse {
     std::string error;  // why there is no answer, for one log line
     std::string etag;   // the ETag header, when there is one
     std::string body;
+    bool timedOut = false;  // no answer within the request's time limit
+    double seconds = 0;     // how long the exchange took, where the client says
 
     bool Ok() const { return status >= 200 && status < 300; }
 };

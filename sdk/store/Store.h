@@ -2,6 +2,8 @@
 // The phone's store for in-app purchases: a purchase succeeds, is cancelled by the player or
 // fails; the store keeps what was bought and hands it back on a restore, which a game runs at
 // every start. Its events reach the game on the engine's main thread.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,15 @@ using StoreEvent = AdEvent<Args...>;
 struct StoreError {
     int code = 0;
     std::string description;
+};
+
+// A product as the store sells it: the price the player reads and the same as a number, in
+// millionths of the currency's unit (a phone store gives both).
+struct StoreProduct {
+    std::string product;
+    std::string price;  // "$1.99"
+    int64_t priceMicros = 0;
+    std::string currency;  // ISO 4217: "USD"
 };
 
 struct StorePurchase {
@@ -38,6 +49,12 @@ class Store {
     // The price as the store writes it for the player ("$1.99"); empty for a product it does
     // not sell.
     virtual std::string PriceOf(const std::string& product) = 0;
+    // The product's price as numbers; none for a product the store does not sell.
+    virtual std::optional<StoreProduct> Product(const std::string& product) {
+        const std::string price = PriceOf(product);
+        if (price.empty()) return std::nullopt;
+        return StoreProduct{product, price, 0, {}};
+    }
     virtual void Purchase(const std::string& product) = 0;
     // Answers with purchasesRestored: every purchase the store holds for this player.
     virtual void RestorePurchases() = 0;

@@ -80,7 +80,9 @@ void StoreEventsReceiver::Update() {
 
 StoreSimulator::StoreSimulator(StoreSimulatorSettings settings)
     : _settings(std::move(settings)), _random(_settings.seed) {
-    _prices["no_ads"] = "$1.99";
+    if (_settings.products.empty())
+        _settings.products.push_back({"no_ads", "$1.99", 1990000, "USD"});
+    for (const StoreProduct& p : _settings.products) _products[p.product] = p;
 }
 
 StoreSimulator::~StoreSimulator() {
@@ -91,8 +93,14 @@ StoreSimulator::~StoreSimulator() {
 }
 
 std::string StoreSimulator::PriceOf(const std::string& product) {
-    auto it = _prices.find(product);
-    return it == _prices.end() ? std::string() : it->second;
+    auto it = _products.find(product);
+    return it == _products.end() ? std::string() : it->second.price;
+}
+
+std::optional<StoreProduct> StoreSimulator::Product(const std::string& product) {
+    auto it = _products.find(product);
+    if (it == _products.end()) return std::nullopt;
+    return it->second;
 }
 
 std::string StoreSimulator::ReceiptPath() const {
@@ -116,7 +124,7 @@ void StoreSimulator::Purchase(const std::string& product) {
         });
         return;
     }
-    if (!_prices.count(product)) {
+    if (!_products.count(product)) {
         Post([this, product] {
             _events.purchaseFailed.Invoke(
                 product, {StoreErrors::UnknownProduct, "the store sells no " + product});
@@ -146,8 +154,8 @@ PurchaseSheetView StoreSimulator::Sheet() const {
     if (!_pending) return view;
     view.shown = true;
     view.product = *_pending;
-    auto price = _prices.find(*_pending);
-    if (price != _prices.end()) view.price = price->second;
+    auto price = _products.find(*_pending);
+    if (price != _products.end()) view.price = price->second.price;
     view.left = std::max(0.0f, _pendingLeft);
     return view;
 }

@@ -29,6 +29,8 @@ struct StoreSimulatorSettings {
     float confirmTime = 3.0f;  // real seconds on the store's sheet before it confirms itself
     uint64_t seed = 1;
     std::string dataDir;  // where the receipt is kept; empty: the persistent data folder
+    // What it sells (the game's price list, assets/store.json); none given: "no_ads" at $1.99.
+    std::vector<StoreProduct> products;
 };
 
 class StoreSimulator;
@@ -69,6 +71,7 @@ class StoreSimulator final : public Store {
 
     StoreEvents& Events() override { return _events; }
     std::string PriceOf(const std::string& product) override;
+    std::optional<StoreProduct> Product(const std::string& product) override;
     void Purchase(const std::string& product) override;
     void RestorePurchases() override;
 
@@ -100,7 +103,7 @@ class StoreSimulator final : public Store {
     StoreSimulatorSettings _settings;
     StoreEvents _events;
     std::mt19937_64 _random;
-    std::map<std::string, std::string> _prices;
+    std::map<std::string, StoreProduct> _products;
     std::optional<std::string> _pending;
     float _pendingLeft = 0;
     int _orders = 0;

@@ -108,6 +108,24 @@ void ClickHouse::Stop() {
     RunProgram({"bash", Script, "down", _dir.string()}, (_dir / "down.log").string());
 }
 
+bool ClickHouse::Run(const std::string& sql) const {
+    sdk::HttpRequest request;
+    request.method = "POST";
+    request.url = _base;
+    request.body = sql;
+    request.timeoutSeconds = 60;
+    sdk::HttpResponse response;
+    sdk::MakeCurlHttpClient()->Send(request, [&](sdk::HttpResponse r) { response = std::move(r); });
+    if (response.status == 200) return true;
+    ADD_FAILURE() << "ClickHouse refused " << sql << ": " << response.status << " "
+                  << response.error << response.body;
+    return false;
+}
+
+std::string ClickHouse::InsertUrlFor(const std::string& table) const {
+    return _base + "?query=INSERT%20INTO%20" + table + "%20FORMAT%20JSONEachRow";
+}
+
 std::vector<nlohmann::json> ClickHouse::Select(const std::string& sql) const {
     sdk::HttpRequest request;
     request.method = "POST";

@@ -22,6 +22,12 @@ class ClickHouse {
     const std::string& InsertUrl() const { return _insertUrl; }
     // The rows of a SELECT (FORMAT JSON added here); empty with a test failure on an error.
     std::vector<nlohmann::json> Select(const std::string& sql) const;
+    // Runs a statement that returns nothing (a CREATE, an ALTER); false with a test failure on an
+    // error.
+    bool Run(const std::string& sql) const;
+    // The address of an insert into `table` (the game's --analytics-url for another table).
+    std::string InsertUrlFor(const std::string& table) const;
+    const std::string& Port() const { return _port; }
     // Stops the server, or starts it again on the same port with the same data.
     void Stop();
     bool Start();

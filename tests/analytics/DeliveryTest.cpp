@@ -20,28 +20,13 @@
 #include "sdk/analytics/AnalyticsDelivery.h"
 #include "sdk/common/JsonLines.h"
 #include "tests/analytics/ClickHouse.h"
+#include "tests/analytics/Rows.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string Program = KELVARRO_BINARY_DIR "/kelvarro";
-
-// Every event id the device's local lines hold, with its name.
-std::map<std::string, std::string> LocalEvents(const fs::path& data) {
-    std::map<std::string, std::string> ids;
-    for (const char* file : {"analytics/events.jsonl", "analytics/design.jsonl"})
-        for (auto& line : sdk::ReadJsonLines((data / file).string())) {
-            if (!line.contains("id")) continue;
-            std::string name = line.contains("event")     ? line["event"].get<std::string>()
-                               : line.contains("eventId") ? line["eventId"].get<std::string>()
-                                                          : line["kind"].get<std::string>();
-            ids[line["id"].get<std::string>()] = name;
-        }
-    return ids;
-}
 
 // Lines in the device's two local logs, a line being written counted once it has its newline.
 size_t LocalLines(const fs::path& data) {
@@ -52,53 +37,6 @@ size_t LocalLines(const fs::path& data) {
             std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
     }
     return lines;
-}
-
-std::string DeviceId(const fs::path& data) {
-    std::ifstream in(data / "analytics/advertising_id");
-    std::string id;
-    std::getline(in, id);
-    return id;
-}
-
-// ClickHouse writes 64-bit numbers as JSON strings and smaller ones as numbers.
-uint64_t Number(const nlohmann::json& v) {
-    return v.is_string() ? std::stoull(v.get<std::string>()) : v.get<uint64_t>();
-}
-
-struct TableRows {
-    std::map<std::string, std::string> final;  // event id -> name, each id once
-    int64_t raw = 0;                           // rows before merging copies
-};
-
-TableRows RowsOf(const std::string& device) {
-    ClickHouse& server = ClickHouse::Shared();
-    TableRows rows;
-    const std::string where = " FROM kelvarro.events WHERE user_id = '" + device + "'";
-    for (auto& r : server.Select(
-             "SELECT event_id, name FROM kelvarro.events FINAL WHERE user_id = '" + device + "'")) {
-        const bool fresh = rows.final.emplace(r["event_id"], r["name"]).second;
-        EXPECT_TRUE(fresh) << "counted twice with FINAL: " << r["event_id"];
-    }
-    auto count = server.Select("SELECT count() AS n" + where);
-    if (!count.empty()) rows.raw = static_cast<int64_t>(Number(count[0]["n"]));
-    return rows;
-}
-
-std::vector<std::string> PlayArgs(const fs::path& data, int levels, uint64_t seed) {
-    return {Program,
-            "--headless",
-            "--autoplay",
-            "--levels",
-            std::to_string(levels),
-            "--data-dir",
-            data.string(),
-            "--seed",
-            std::to_string(seed),
-            "--ad-fill",
-            "0.8",
-            "--analytics-url",
-            ClickHouse::Shared().InsertUrl()};
 }
 
 TEST(Delivery, TwentyLevelsReachTheTableExactlyAsTheLocalLogHoldsThem) {
@@ -117,7 +55,8 @@ TEST(Delivery, TwentyLevelsReachTheTableExactlyAsTheLocalLogHoldsThem) {
     std::multiset<std::string> names;
     for (auto& [id, name] : local) names.insert(name);
     EXPECT_EQ(names.count("level_end"), 2 * 20u);  // the event and its design event
-    EXPECT_EQ(names.count("session_start"), 1u);
+    // The design service's start of the session, and the session's own event with its twin.
+    EXPECT_EQ(names.count("session_start"), 3u);
 }
 
 TEST(Delivery, GamesKilledAtRandomMomentsLoseNothingAndCountNothingTwice) {
@@ -188,7 +127,7 @@ TEST(Delivery, AnOutboxKeptWhileTheServerIsDownIsDeliveredWhenItIsBack) {
     const auto down = delivery->GetStats();
     EXPECT_LE(largest, 200u);
     EXPECT_GE(down.waiting, 180u);  // dropped down to nine tenths of the bound at most
-    EXPECT_EQ(down.dropped, 500u - down.waiting);
+    EXPECT_EQ(down.counts.dropped, 500u - down.waiting);
     EXPECT_EQ(down.delivered, 0u);
     EXPECT_GT(down.failures, 0u);
     // What waits is in the file, and survives a restart of the game.
@@ -203,12 +142,12 @@ TEST(Delivery, AnOutboxKeptWhileTheServerIsDownIsDeliveredWhenItIsBack) {
     EXPECT_EQ(table.final.size(), down.waiting);
     // The newest events are the ones kept, and the rows say how many went before them.
     auto kept = server.Select(
-        "SELECT min(toUInt32(visitParamExtractString(params, 'level'))) AS first, "
+        "SELECT min(level) AS first, "
         "max(outbox_dropped) AS dropped FROM kelvarro.events FINAL WHERE user_id = '" +
         device + "'");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(Number(kept[0]["first"]), 500u - down.waiting);
-    EXPECT_EQ(Number(kept[0]["dropped"]), down.dropped);
+    EXPECT_EQ(Number(kept[0]["dropped"]), down.counts.dropped);
 }
 
 }  // namespace

@@ -11,14 +11,11 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Drives the watcher with a battle made of two flags.
+// Drives the services with the battle's announcements, as a level's scene makes them.
 class GameServicesTest : public AdsTest {
   protected:
     GameServices* Boot(GameServicesOptions options = {}) {
         services = GameServices::Create(options);
-        services->SetProbe([this] {
-            return LevelView{level ? static_cast<uint64_t>(*level + 1) : 0, running};
-        });
         return services;
     }
     // Starts advertising through the configuration, as at launch.
@@ -26,19 +23,19 @@ class GameServicesTest : public AdsTest {
         remote->CompleteDefaults();
         world->Frame(1, 0.25);
     }
-    void PlayLevel(int index) {
-        level = index;
-        running = false;
-        world->Frame(1, 0.25);  // the scene is there, before it starts
-        running = true;
+    void Announce(LevelMoment moment, int index, bool won = true) {
+        LevelAnnouncer::Announce({moment, static_cast<uint64_t>(index + 1), won});
+    }
+    void PlayLevel(int index, bool won = true) {
+        Announce(LevelMoment::Start, index);
         world->Frame(1, 0.25);
-        running = false;  // the result is up
+        Announce(LevelMoment::Fight, index);
+        world->Frame(1, 0.25);
+        Announce(LevelMoment::End, index, won);  // the result is up
         world->Frame(1, 0.25);
     }
 
     GameServices* services = nullptr;
-    std::optional<int> level;
-    bool running = false;
 };
 
 TEST_F(GameServicesTest, LaunchStartsConfigAndAttributionThenBannersOnceAdsRun) {
@@ -70,8 +67,7 @@ TEST_F(GameServicesTest, FinishedLevelsCountAsGamesAndTheNextAsksForAnInterstiti
     PlayLevel(0);
     EXPECT_EQ(P().PlayCount(), before + 1);
     EXPECT_EQ(services->InterstitialRequests(), 0);  // the first level follows no break
-    running = true;  // a second death of the same level counts nothing more
-    running = false;
+    Announce(LevelMoment::End, 0, false);  // the other warrior falling too counts nothing more
     world->Frame(2, 0.25);
     EXPECT_EQ(P().PlayCount(), before + 1);
 
@@ -94,12 +90,10 @@ TEST_F(GameServicesTest, FinishedLevelsCountAsGamesAndTheNextAsksForAnInterstiti
 TEST_F(GameServicesTest, ALevelLeftWithoutAResultIsNoBreak) {
     Boot();
     LoadConfiguration();
-    level = 0;
-    running = true;
+    Announce(LevelMoment::Start, 0);
     world->Frame(1, 0.25);
-    level.reset();  // unloaded while still running
-    world->Frame(1, 0.25);
-    PlayLevel(1);
+    Announce(LevelMoment::End, 5);  // another battle's end is not this level's
+    PlayLevel(1);                   // the first level was unloaded while still running
     EXPECT_EQ(services->InterstitialRequests(), 0);
     EXPECT_EQ(services->LevelsFinished(), 1);
 }
@@ -166,7 +160,9 @@ TEST_F(GameServicesTest, TraceKeysReadTheManagersWithoutMakingThem) {
     EXPECT_EQ(values["rewarded"], (nlohmann::json{{"place", "debug"}, {"state", "Closed"}}));
     EXPECT_EQ(values["bannerShown"], false);
     EXPECT_EQ(values["configState"], "Initialized");
-    EXPECT_EQ(values["analyticsQueued"], 1);  // ad_rw_clicked: the back end is not ready
+    // The back end is not ready: first_open, session_start, the video's request and fill, and
+    // ad_rw_clicked wait.
+    EXPECT_EQ(values["analyticsQueued"], 5);
     EXPECT_EQ(values["playCount"], Profile::Instance()->PlayCount());
 }
 

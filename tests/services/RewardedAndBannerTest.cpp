@@ -61,7 +61,7 @@ TEST_F(RewardedTest, WatchedVideoRewardsTheCallerAndHoldsInterstitialsBack) {
     EXPECT_EQ(attribution->Tokens(), (Names{"tu5nwb", "f9xoqe", "b4vyds"}));
     MakeAnalyticsReady();
     world->Frame();
-    for (auto& e : eventAnalytics->events) {
+    for (auto& e : BackEndEvents()) {
         ASSERT_TRUE(e.withParameters) << e.name;
         EXPECT_EQ(e.parameters, (std::vector<sdk::EventAnalytics::Parameter>{{"place", "shop"}}))
             << e.name;
@@ -109,10 +109,11 @@ TEST_F(RewardedTest, SecondRequestWhileOneIsUnderWayIsAnsweredClosedAndTakesTheP
     EXPECT_EQ(outcomes, std::vector<RewardedVideoState>{RewardedVideoState::Watched});
     MakeAnalyticsReady();
     world->Frame();
-    ASSERT_EQ(eventAnalytics->events.size(), 3u);
-    EXPECT_EQ(eventAnalytics->events[0].parameters[0].value, "first");
-    EXPECT_EQ(eventAnalytics->events[1].parameters[0].value, "second");  // shown
-    EXPECT_EQ(eventAnalytics->events[2].parameters[0].value, "second");  // watched
+    const auto events = BackEndEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].parameters[0].value, "first");
+    EXPECT_EQ(events[1].parameters[0].value, "second");  // shown
+    EXPECT_EQ(events[2].parameters[0].value, "second");  // watched
 }
 
 TEST_F(RewardedTest, RequestWithoutACallbackStillHoldsOffASecondVideo) {

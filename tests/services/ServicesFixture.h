@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,9 +76,39 @@ class ServicesTest : public ::testing::Test {
     }
     float Now() const { return engine::Time::RealtimeSinceStartup(); }
 
-    // Design events arrive at once, whatever the back end's readiness: the events logged so far.
-    std::vector<std::string> Logged() const { return design->events; }
-    std::vector<std::string> TakeLogged() { return std::exchange(design->events, {}); }
+    // The studio's own reports (a session's start and end, every format's load and show, a
+    // level's progress, purchases, coins, caught failures) come beside the advertising events
+    // most tests follow; tests of those reports read them on their own.
+    static bool StudioReport(const std::string& name) {
+        static const std::set<std::string> names{
+            "first_open",     "session_start",  "session_end", "level_start",
+            "level_fight",    "level_end",      "level_next",  "ad_load_requested",
+            "ad_load_filled", "ad_load_failed", "ad_shown",    "ad_clicked",
+            "ad_closed",      "ad_rewarded",    "iap_started", "iap_succeeded",
+            "iap_failed",     "coins_earned",   "coins_spent", "error"};
+        return names.count(name) > 0;
+    }
+    // Design events arrive at once, whatever the back end's readiness: the events logged so far,
+    // the studio's reports left out.
+    std::vector<std::string> Logged() const { return Without(design->events, false); }
+    std::vector<std::string> TakeLogged() {
+        return Without(std::exchange(design->events, {}), false);
+    }
+    // What reached the event-analytics back end, the studio's reports left out.
+    std::vector<sdk::RecordingEventAnalytics::Logged> BackEndEvents() const {
+        std::vector<sdk::RecordingEventAnalytics::Logged> kept;
+        for (const auto& e : eventAnalytics->events)
+            if (!StudioReport(e.name)) kept.push_back(e);
+        return kept;
+    }
+    // The studio's reports alone.
+    std::vector<std::string> Reports() const { return Without(design->events, true); }
+    static std::vector<std::string> Without(const std::vector<std::string>& names, bool reports) {
+        std::vector<std::string> kept;
+        for (const std::string& n : names)
+            if (StudioReport(n) == reports) kept.push_back(n);
+        return kept;
+    }
 
     TempDataDir dir;
     sdk::java::RecordingJavaBridge* bridge = nullptr;

@@ -1,6 +1,6 @@
 #include "platform/sdl/audio/OpenAlBackend.h"
 
-#include <fcntl.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "engine/Log.h"
@@ -28,30 +30,53 @@ float Effective(float pitch) {
 
 namespace {
 // Probing for a device on a machine without one makes ALSA and OpenAL Soft print a screenful
-// to standard error; the game says it in one line instead. Setting ALSOFT_LOGLEVEL asks for
-// OpenAL Soft's own diagnostics, and then nothing is hidden.
-class QuietStderr {
-  public:
-    QuietStderr() {
-        if (std::getenv("ALSOFT_LOGLEVEL")) return;
-        std::fflush(stderr);
-        _saved = dup(STDERR_FILENO);
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (_saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-        if (null >= 0) close(null);
-    }
-    ~QuietStderr() {
-        if (_saved < 0) return;
-        std::fflush(stderr);
-        dup2(_saved, STDERR_FILENO);
-        close(_saved);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
+// to standard error; the game says it in one line instead. Each library is asked to keep quiet
+// through its own switch: standard error itself stays the game's, so that a warning another
+// thread writes meanwhile (a delivery that failed) is never lost. Setting ALSOFT_LOGLEVEL asks
+// for OpenAL Soft's own diagnostics, and then nothing is hidden.
+extern "C" void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
+extern "C" void SilentJack(const char*) {}
 
-  private:
-    int _saved = -1;
-};
+// Whether OpenAL Soft will try `backend`: ALSOFT_DRIVERS names the ones it may use (all when
+// unset, or when the list ends in a comma), a leading '-' ruling one out.
+bool Probes(std::string_view backend) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (!drivers || !*drivers) return true;
+    std::string_view list(drivers);
+    bool named = false, excluded = false;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t end = std::min(list.find(',', at), list.size());
+        std::string_view entry = list.substr(at, end - at);
+        if (entry == backend) named = true;
+        if (entry.size() > 1 && entry[0] == '-' && entry.substr(1) == backend) excluded = true;
+        at = end + 1;
+    }
+    return !excluded && (named || list.back() == ',');
+}
+
+void QuietSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (std::getenv("ALSOFT_LOGLEVEL")) return;
+        ::setenv("ALSOFT_LOGLEVEL", "0", 0);  // read when OpenAL Soft starts, at the first call
+        // The back ends OpenAL Soft loads while it probes: loaded here first, their own error
+        // printers replaced. The handles are kept for good, so the libraries stay as set.
+        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        static void* const alsa =
+            Probes("alsa") ? ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL) : nullptr;
+        if (alsa)
+            if (auto set = reinterpret_cast<int (*)(AlsaHandler)>(
+                    ::dlsym(alsa, "snd_lib_error_set_handler")))
+                set(&SilentAlsa);
+        static void* const jack =
+            Probes("jack") ? ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_LOCAL) : nullptr;
+        if (jack)
+            for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+                if (auto set =
+                        reinterpret_cast<void (*)(void (*)(const char*))>(::dlsym(jack, name)))
+                    set(&SilentJack);
+    });
+}
 }  // namespace
 
 namespace {
@@ -75,7 +100,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open() {
         engine::Log::Warning("Audio: too little memory left for the sound mixer");
         return nullptr;
     }
-    QuietStderr quiet;
+    QuietSoundLibraries();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
     ALCcontext* context = alcCreateContext(device, nullptr);
