@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "BuildSettings.h"
-#include "sdk/common/JsonLines.h"
 #include "tests/analytics/ClickHouse.h"
 
 namespace Kelvarro::Testing {
@@ -160,18 +159,6 @@ Answer Exchange(const std::string& method, const std::string& url,
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
     return answer;
-}
-
-std::set<std::string> LocalEventIds(const fs::path& data) {
-    std::set<std::string> ids;
-    for (const char* file : {"analytics/events.jsonl", "analytics/design.jsonl"})
-        for (auto& line : sdk::ReadJsonLines((data / file).string()))
-            if (line.contains("id")) ids.insert(line["id"].get<std::string>());
-    return ids;
-}
-
-uint64_t NumberOf(const nlohmann::json& v) {
-    return v.is_string() ? std::stoull(v.get<std::string>()) : v.get<uint64_t>();
 }
 
 }  // namespace Kelvarro::Testing

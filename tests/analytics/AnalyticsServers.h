@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@ namespace Kelvarro::Testing {
 
 inline const std::string SingleServerScript = KELVARRO_SOURCE_DIR "/scripts/analytics.sh";
 inline const std::string ClusterScript = KELVARRO_SOURCE_DIR "/scripts/analytics-cluster.sh";
-inline const std::string GameProgram = KELVARRO_BINARY_DIR "/kelvarro";
 
 class ScriptedServers {
   public:
@@ -60,10 +58,6 @@ struct Answer {
 Answer Exchange(const std::string& method, const std::string& url,
                 const std::vector<std::string>& headers = {}, const std::string& body = "");
 
-// The event ids in a device's two local logs (analytics/events.jsonl and design.jsonl).
-std::set<std::string> LocalEventIds(const std::filesystem::path& data);
-// ClickHouse writes 64-bit numbers as JSON strings and smaller ones as numbers.
-uint64_t NumberOf(const nlohmann::json& v);
 std::string ReadText(const std::filesystem::path& path);
 
 }  // namespace Kelvarro::Testing

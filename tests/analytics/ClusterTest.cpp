@@ -16,6 +16,7 @@
 
 #include "tests/analytics/AnalyticsServers.h"
 #include "tests/analytics/ClickHouse.h"
+#include "tests/analytics/Rows.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
@@ -90,7 +91,7 @@ bool WaitForPosts(const ScriptedServers& cluster, size_t from, size_t more) {
 uint64_t Count(const ScriptedServers& cluster, const std::string& sql,
                const std::string& base = "") {
     auto rows = cluster.Select(sql, base);
-    return rows.empty() || rows[0].empty() ? 0 : NumberOf(rows[0].begin().value());
+    return rows.empty() || rows[0].empty() ? 0 : Number(rows[0].begin().value());
 }
 
 // What each replica holds and waits for, for a failure's message.
@@ -114,7 +115,7 @@ std::string State(const ScriptedServers& cluster) {
 }
 
 TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownForAWhile) {
-    ASSERT_TRUE(fs::exists(GameProgram)) << "build the program first: " << GameProgram;
+    ASSERT_TRUE(fs::exists(Program)) << "build the program first: " << Program;
     ScriptedServers cluster(ClusterScript);
     ASSERT_TRUE(cluster.Up());
     TempDataDir dir;
@@ -124,7 +125,7 @@ TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownF
     std::vector<pid_t> games;
     auto data = [&](int device) { return dir.Path() / ("device" + std::to_string(device)); };
     auto play = [&](int device, int levels) {
-        return std::vector<std::string>{GameProgram,
+        return std::vector<std::string>{Program,
                                         "--headless",
                                         "--autoplay",
                                         "--levels",
@@ -168,7 +169,7 @@ TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownF
     std::set<std::string> logged;
     for (int d = 0; d < devices; ++d) {
         ASSERT_EQ(RunProgram(play(d, 1), (dir.Path() / "last.log").string()), 0);
-        for (const std::string& id : LocalEventIds(data(d))) logged.insert(id);
+        for (const auto& [id, name] : LocalEvents(data(d))) logged.insert(id);
     }
     ASSERT_GT(logged.size(), 100u);
 

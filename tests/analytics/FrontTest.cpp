@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "BuildSettings.h"
 #include "tests/analytics/AnalyticsServers.h"
 #include "tests/analytics/ClickHouse.h"
+#include "tests/analytics/Rows.h"
 #include "tests/support/TestWorld.h"
 
 namespace Kelvarro::Testing {
@@ -52,23 +54,24 @@ std::string Upper(std::string s) {
 }
 
 TEST(Front, ASessionPostedThroughTheFrontArrivesOnceEachAndTheKeyIsInNoLog) {
-    ASSERT_TRUE(fs::exists(GameProgram)) << "build the program first: " << GameProgram;
+    ASSERT_TRUE(fs::exists(Program)) << "build the program first: " << Program;
     ScriptedServers servers(SingleServerScript);
     ASSERT_TRUE(servers.Up());
     TempDataDir dir;
     const fs::path data = dir.Path() / "game";
     const fs::path log = dir.Path() / "run.log";
     // No key on the command line: the one the build carries is the one the front was given.
-    ASSERT_EQ(RunProgram({GameProgram, "--headless", "--autoplay", "--levels", "12", "--seed", "7",
+    ASSERT_EQ(RunProgram({Program, "--headless", "--autoplay", "--levels", "12", "--seed", "7",
                           "--data-dir", data.string(), "--analytics-url", servers.Devices()},
                          log.string()),
               0);
-    const auto local = LocalEventIds(data);
+    std::set<std::string> local;
+    for (const auto& [id, name] : LocalEvents(data)) local.insert(id);
     ASSERT_GT(local.size(), 12u * 4);
     std::set<std::string> table;
     for (auto& r : servers.Select(
              "SELECT event_id, count() AS copies FROM kelvarro.events GROUP BY event_id")) {
-        EXPECT_EQ(NumberOf(r["copies"]), 1u) << "sent twice: " << r["event_id"];
+        EXPECT_EQ(Number(r["copies"]), 1u) << "sent twice: " << r["event_id"];
         table.insert(r["event_id"].get<std::string>());
     }
     EXPECT_EQ(table, local);
@@ -151,7 +154,7 @@ TEST(Front, RefusesEverythingButAKeyedBatchAndPassesNoneOfItOn) {
     for (const std::string& line : requests) EXPECT_TRUE(line.ends_with(" - -")) << line;
     auto rows = servers.Select("SELECT count() AS n FROM kelvarro.events");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(NumberOf(rows[0]["n"]), 0u);
+    EXPECT_EQ(Number(rows[0]["n"]), 0u);
 }
 
 TEST(Front, TakesAKeyedBatchUpToTheCapAndAnswersThePage) {
@@ -186,8 +189,8 @@ TEST(Front, TakesAKeyedBatchUpToTheCapAndAnswersThePage) {
         "SELECT countIf(event_id LIKE 'full-%') AS full, countIf(event_id = 'with-headers') AS "
         "plain FROM kelvarro.events");
     ASSERT_EQ(count.size(), 1u);
-    EXPECT_EQ(NumberOf(count[0]["full"]), rows);
-    EXPECT_EQ(NumberOf(count[0]["plain"]), 1u);
+    EXPECT_EQ(Number(count[0]["full"]), rows);
+    EXPECT_EQ(Number(count[0]["plain"]), 1u);
 }
 
 // The key is the front's setting: several while older builds are played, never one that could
