@@ -78,11 +78,12 @@ analytics-cluster-down:
 	@bash scripts/analytics-cluster.sh down build/analytics-cluster
 
 # One HTML page of charts from what the server holds: build/analytics/report.html. It reads the
-# cluster when one runs, else the single server.
+# cluster when one runs, else the single server. REPORT_ARGS passes --table, --since, --until
+# (scripts/analytics-report.py --help).
 analytics-report:
 	@url=$$(bash scripts/analytics-cluster.sh queries build/analytics-cluster 2>/dev/null || \
 	  bash scripts/analytics.sh queries build/analytics) && mkdir -p build/analytics && \
-	  python3 scripts/analytics-report.py --url "$$url" --out build/analytics/report.html
+	  python3 scripts/analytics-report.py --url "$$url" --out build/analytics/report.html $(REPORT_ARGS)
 
 clean:
 	rm -rf build

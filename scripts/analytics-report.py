@@ -14,45 +14,16 @@ Copies of an event merge in the table; counts go by event id and sums over one r
 partition, is counted once. --json writes the same figures as JSON.
 """
 import argparse
-import base64
 import datetime
 import html
 import json
 import math
 import re
 import sys
-import urllib.error
-import urllib.parse
-import urllib.request
+
+from clickhouse_http import Server
 
 FORMATS = ("interstitial", "rewarded", "banner")
-
-
-class Server:
-    def __init__(self, url):
-        parts = urllib.parse.urlsplit(url)
-        if parts.scheme not in ("http", "https") or not parts.hostname:
-            sys.exit("analytics-report: --url must be an http(s) address")
-        host = parts.hostname if ":" not in parts.hostname else f"[{parts.hostname}]"
-        # readonly: the report can change nothing, whatever the user may do.
-        self.base = f"{parts.scheme}://{host}{':' + str(parts.port) if parts.port else ''}/?readonly=1"
-        self.auth = None
-        if parts.username:
-            pair = f"{urllib.parse.unquote(parts.username)}:{urllib.parse.unquote(parts.password or '')}"
-            self.auth = "Basic " + base64.b64encode(pair.encode()).decode()
-
-    def rows(self, sql):
-        req = urllib.request.Request(self.base, data=(sql + " FORMAT JSON").encode(), method="POST")
-        if self.auth:
-            req.add_header("Authorization", self.auth)
-        try:
-            with urllib.request.urlopen(req, timeout=120) as answer:
-                return json.load(answer)["data"]
-        except urllib.error.HTTPError as e:
-            sys.exit(f"analytics-report: the server refused a query:\n{sql.strip()}\n"
-                     f"{e.read().decode(errors='replace').strip()[:400]}")
-        except OSError as e:
-            sys.exit(f"analytics-report: no answer from the server: {e}")
 
 
 def num(v):
@@ -411,7 +382,7 @@ def main():
     args = parser.parse_args()
     if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)?", args.table):
         sys.exit("analytics-report: --table must be a table's name, database.table")
-    f = figures(Server(args.url), args.table, parse_day(args.since, "--since"),
+    f = figures(Server(args.url, "analytics-report", readonly=True), args.table, parse_day(args.since, "--since"),
                 parse_day(args.until, "--until"))
     with open(args.out, "w", encoding="utf-8") as out:
         out.write(page(f, args.table))

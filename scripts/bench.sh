@@ -62,6 +62,8 @@ ROWS = [
     ("process start to first drawing frame, first start", "bench_startup", r"^ProcessStartToDrawingPhase/0", "time"),
     ("process start to first drawing frame, returning player", "bench_startup", r"^ProcessStartToDrawingPhase/1", "time"),
     ("analytics: queueing one event (frame cost); delivery to a local ClickHouse", "bench_analytics", r"^AnalyticsEventQueued", "time"),
+    ("analytics over a 20 KB/s uplink: rows a second delivered", "bench_analytics", r"^AnalyticsThroughASlowLink", "counter:delivered_rows_per_s"),
+    ("analytics: rows a second play makes (10 levels headless)", "bench_analytics", r"^AnalyticsThroughASlowLink", "counter:produced_rows_per_s"),
     ("remote configuration: largest headless frame while a fetch hangs 5 s", "bench_analytics", r"^FramesWhileAConfigurationFetchHangs", "counter:max_frame_us"),
     # The studio's servers: a request's time with eight senders at once; the notes give the
     # requests and rows a second.

@@ -12,6 +12,7 @@ PACKAGES=(
   # scripts in folders of their own, never as the system's services.
   nginx-light zookeeper libslf4j-java
   graphviz  # dot, for the picture of the build's layers (make layers)
+  faketime strace  # the analytics tests: a week of players' clocks; descriptors moved
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -21,14 +21,11 @@ way is taken up again by running the script once more (partitions attached twice
 their rows share their whole key). --drop-old drops DB.events_v1 once its rows are all in.
 """
 import argparse
-import base64
-import json
 import os
 import re
 import sys
-import urllib.error
-import urllib.parse
-import urllib.request
+
+import clickhouse_http
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHEMA = os.path.join(HERE, "..", "docs", "analytics", "schema.sql")
@@ -36,34 +33,7 @@ SCHEMA = os.path.join(HERE, "..", "docs", "analytics", "schema.sql")
 LAST_SECOND = 4291747199
 
 
-class Server:
-    def __init__(self, url):
-        parts = urllib.parse.urlsplit(url)
-        if parts.scheme not in ("http", "https") or not parts.hostname:
-            sys.exit("migrate-events-table: --url must be an http(s) address")
-        host = parts.hostname if ":" not in parts.hostname else f"[{parts.hostname}]"
-        self.base = f"{parts.scheme}://{host}{':' + str(parts.port) if parts.port else ''}/"
-        self.auth = None
-        if parts.username:
-            pair = f"{urllib.parse.unquote(parts.username)}:{urllib.parse.unquote(parts.password or '')}"
-            self.auth = "Basic " + base64.b64encode(pair.encode()).decode()
-
-    def run(self, sql):
-        req = urllib.request.Request(self.base, data=sql.encode(), method="POST")
-        if self.auth:
-            req.add_header("Authorization", self.auth)
-        try:
-            with urllib.request.urlopen(req, timeout=600) as answer:
-                return answer.read().decode()
-        except urllib.error.HTTPError as e:
-            sys.exit(f"migrate-events-table: the server refused\n  {sql.strip()[:300]}\n"
-                     f"  {e.read().decode(errors='replace').strip()[:500]}")
-        except OSError as e:
-            sys.exit(f"migrate-events-table: no answer from {self.base}: {e}")
-
-    def rows(self, sql):
-        return json.loads(self.run(sql + " FORMAT JSON"))["data"]
-
+class Server(clickhouse_http.Server):
     def exists(self, db, table):
         return bool(self.rows(f"SELECT 1 FROM system.tables WHERE database = '{db}' AND name = '{table}'"))
 
@@ -114,7 +84,7 @@ def main():
     db = args.database
     if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", db):
         sys.exit("migrate-events-table: --database must be a plain name")
-    server = Server(args.url)
+    server = Server(args.url, "migrate-events-table")
 
     current = server.exists(db, "events") and "received_at" in server.columns(db, "events")
     staging = server.exists(db, "events_migrating")

@@ -32,7 +32,7 @@ CREATE TABLE IF NOT EXISTS kelvarro.events
     session_id      String,              -- a random UUID for each run of the game
     game_version    String,
     platform        String,              -- 'linux', 'web'
-    params          String,              -- parameters that have no column of their own, a JSON object of strings
+    params          String,              -- parameters without a column of their own, a JSON object of strings ('' for none)
 
     -- The device's delivery, as counted when the row was queued (totals since the install).
     outbox_dropped  UInt64,              -- events a full outbox dropped

@@ -203,11 +203,13 @@ std::string MakeRow(const RowSource& source) {
             else
                 params[p.name] = p.value;
         }
-    row["params"] = Compact(params);
-    row["outbox_dropped"] = source.counts.dropped;
-    row["outbox_rejected"] = source.counts.rejected;
-    row["events_lost"] = source.counts.lost;
-    row["clock_clamped"] = source.time.clamped ? 1 : 0;
+    // A column a row leaves out holds its type's zero: zeros are not sent, which keeps a row
+    // about a quarter shorter on a phone's uplink.
+    if (!params.empty()) row["params"] = Compact(params);
+    if (source.counts.dropped) row["outbox_dropped"] = source.counts.dropped;
+    if (source.counts.rejected) row["outbox_rejected"] = source.counts.rejected;
+    if (source.counts.lost) row["events_lost"] = source.counts.lost;
+    if (source.time.clamped) row["clock_clamped"] = 1;
     return Compact(row);
 }
 

@@ -1,8 +1,6 @@
 // The studio's configuration server as the tests and the benchmark need it badly behaved.
 #pragma once
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/analytics/PythonHelper.h"
 
 namespace Kelvarro::Testing {
 
@@ -32,39 +32,20 @@ class ConfigServer {
         return s.str();
     }
     ~ConfigServer() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
         std::error_code ec;
         std::filesystem::remove(_log, ec);
     }
 
   private:
-    ConfigServer() {
-        _log = (std::filesystem::temp_directory_path() /
+    ConfigServer()
+        : _log((std::filesystem::temp_directory_path() /
                 ("kelvarro-config-" + std::to_string(::getpid())))
-                   .string();
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(pipeFds[1], 1);
-            ::close(pipeFds[0]);
-            const std::string script = KELVARRO_SOURCE_DIR "/tests/analytics/config_server.py";
-            ::execlp("python3", "python3", script.c_str(), _log.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        std::string line;  // the port, up to its newline (or the end: the server failed)
-        char c = 0;
-        while (line.size() < 16 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(pipeFds[0]);
-        _port = std::atoi(line.c_str());
-    }
-    pid_t _pid = -1;
+                   .string()),
+          _helper("config_server.py", {_log}),
+          _port(std::atoi(_helper.Port().c_str())) {}
+    std::string _log;  // before the helper, which is given it
+    PythonHelper _helper;
     int _port = 0;
-    std::string _log;
 };
 
 }  // namespace Kelvarro::Testing
