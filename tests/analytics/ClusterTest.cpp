@@ -216,8 +216,9 @@ TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownF
 }
 
 // The cluster's tables are the single server's (schema.sql beside cluster.sql, in a database of
-// its own on one replica): the same columns in the same order, the same keys.
-TEST(Cluster, HasTheSingleServersTable) {
+// its own on one replica): the same columns in the same order, the same keys; and the report
+// finds the same figures in the cluster's Distributed table as in one server's table.
+TEST(Cluster, HasTheSingleServersTableAndTheReportReadsItTheSame) {
     ScriptedServers cluster(ClusterScript);
     ASSERT_TRUE(cluster.Up());
     std::string schema = ReadText(KELVARRO_SOURCE_DIR "/docs/analytics/schema.sql");
@@ -256,6 +257,38 @@ TEST(Cluster, HasTheSingleServersTable) {
             database + "' AND name = '" + table + "'");
     };
     EXPECT_EQ(keys("kelvarro", "events_local"), keys("single", "events"));
+
+    // A session through the front; once the cluster has it all, the same rows in the one table.
+    TempDataDir dir;
+    const fs::path data = dir.Path() / "game";
+    ASSERT_EQ(
+        RunProgram(PlayArgs(data, 8, 4, cluster.Devices()), (dir.Path() / "run.log").string()), 0);
+    const size_t events = LocalEvents(data).size();
+    const auto limit = Clock::now() + std::chrono::minutes(1);
+    while (Count(cluster, "SELECT uniqExact(event_id) FROM kelvarro.events") < events &&
+           Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(Count(cluster, "SELECT uniqExact(event_id) FROM kelvarro.events"), events);
+    ASSERT_EQ(Exchange("POST", cluster.Queries(), {},
+                       "INSERT INTO single.events SELECT * FROM kelvarro.events")
+                  .status,
+              200);
+    auto report = [&](const std::string& table) {
+        const fs::path json = dir.Path() / (table + ".json");
+        const fs::path log = dir.Path() / (table + ".log");
+        EXPECT_EQ(RunProgram({"python3", KELVARRO_SOURCE_DIR "/scripts/analytics-report.py",
+                              "--url", cluster.Queries(), "--table", table, "--since", "2020-01-01",
+                              "--until", "2040-01-01", "--out",
+                              (dir.Path() / (table + ".html")).string(), "--json", json.string()},
+                             log.string()),
+                  0)
+            << ReadText(log);
+        return nlohmann::json::parse(ReadText(json), nullptr, false);
+    };
+    const auto fromCluster = report("kelvarro.events");
+    ASSERT_TRUE(fromCluster.is_object());
+    EXPECT_EQ(fromCluster["totals"]["sessions"], 1.0);
+    EXPECT_EQ(fromCluster, report("single.events"));
 }
 
 }  // namespace
