@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The servers behind the game's analytics, as scripts/analytics.sh (one ClickHouse) and
 # scripts/analytics-cluster.sh (ZooKeeper and a replicated cluster) start them: each in a folder
 # of its own, on 127.0.0.1, on ports chosen once (free at the time) and kept in that folder so
