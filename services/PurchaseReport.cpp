@@ -39,6 +39,8 @@ std::string Reason(const sdk::StoreError& error) {
             return "busy";
         case sdk::StoreErrors::NotKept:
             return "not_kept";
+        case sdk::StoreErrors::AlreadyOwned:
+            return "already_owned";
     }
     return "error " + std::to_string(error.code);
 }

@@ -78,6 +78,13 @@ std::vector<sdk::StoreProduct> Parse(const std::string& path, std::string& error
             return {};
         }
         product.currency = p["currency"].get<std::string>();
+        if (p.contains("title")) {
+            if (!p["title"].is_string() || p["title"].get<std::string>().empty()) {
+                error = named + ": 'title' must be the name the store's sheet shows";
+                return {};
+            }
+            product.title = p["title"].get<std::string>();
+        }
         products.push_back(std::move(product));
     }
     return products;

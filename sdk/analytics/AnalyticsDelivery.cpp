@@ -1,9 +1,9 @@
 #include "sdk/analytics/AnalyticsDelivery.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -203,9 +203,9 @@ void AnalyticsDelivery::SendBatch(std::optional<double> limit, std::function<voi
     }
     // A larger body takes longer on a slow link; the time allowed grows with it, and after an
     // exchange that ran out of time, with the patience the link has asked for.
-    double timeout = _settings.timeoutSeconds * patience +
-                     static_cast<double>(batch.bytes) /
-                         std::max(1.0, _settings.slowestUplinkBytesPerSecond);
+    double timeout =
+        _settings.timeoutSeconds * patience +
+        static_cast<double>(batch.bytes) / std::max(1.0, _settings.slowestUplinkBytesPerSecond);
     if (limit) timeout = std::min(timeout, *limit);
     HttpRequest request = Request(batch, timeout);
     {
@@ -217,8 +217,8 @@ void AnalyticsDelivery::SendBatch(std::optional<double> limit, std::function<voi
         if (alive.expired()) return;  // the browser answered after the game went
         const double elapsed =
             std::max(response.seconds, std::chrono::duration<double>(Clock::now() - sent).count());
-        const Answer answer = response.Ok()         ? Answer::Taken
-                              : response.timedOut   ? Answer::TimedOut
+        const Answer answer = response.Ok()              ? Answer::Taken
+                              : response.timedOut        ? Answer::TimedOut
                               : RefusedAsInput(response) ? Answer::Refused
                                                          : Answer::Failed;
         Settle(answer, batch, response, elapsed);

@@ -2,9 +2,15 @@
 // Analytics that reach a studio: every event of both analytics services, with an id of its own,
 // the user, the session, its time, the game's version and platform, goes first to the outbox in
 // the data folder and from there, in batches, to the studio's HTTP endpoint as newline-delimited
-// JSON (one object a line, the columns of ClickHouse's `JSONEachRow`). A batch leaves the outbox
-// only on a 2xx answer; a failure waits, twice as long each time, with jitter. So every event
-// arrives at least once, and the table's key (the event id) makes it once for every query.
+// JSON (one row a line, the table's columns, see EventRow.h). A batch leaves the outbox only on a
+// 2xx answer; a failure waits, twice as long each time, with jitter. So every event arrives at
+// least once, and the table's key (the event id is its last part) makes it once for every query.
+//
+// What a phone's network and a studio's server do to it: a batch may take longer the larger it
+// is, a batch that ran out of time is halved and waited for longer, and a batch refused as bad
+// input is halved until its refused rows stand alone, which are set aside (counted, kept in
+// `outbox.rejected.jsonl`) once the server has taken a row beside them. Nothing one row does
+// holds back the rows after it.
 //
 // The services that use it keep writing their local JSON lines too, with the event id, so that a
 // session can be compared with what reached the table.

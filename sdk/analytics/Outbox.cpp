@@ -94,8 +94,8 @@ Outbox::Outbox(std::string path, OutboxLimits limits, LineCheck check)
 Outbox::~Outbox() {
     std::lock_guard lock(_mutex);
     const auto unsaved = [this] {
-        return static_cast<uint64_t>(std::count_if(_lines.begin(), _lines.end(),
-                                                   [](const Line& l) { return !l.saved; }));
+        return static_cast<uint64_t>(
+            std::count_if(_lines.begin(), _lines.end(), [](const Line& l) { return !l.saved; }));
     };
     if (unsaved() > 0) Rewrite();  // the disk may have room again
     if (const uint64_t lost = unsaved(); lost > 0) {

@@ -78,8 +78,8 @@ class Outbox {
         std::string text;
         bool saved;  // the file holds it
     };
-    void DropOldest();  // under _mutex
-    void Rewrite();     // under _mutex: the file becomes exactly _lines
+    void DropOldest();                     // under _mutex
+    void Rewrite();                        // under _mutex: the file becomes exactly _lines
     void Reject(const std::string& text);  // under _mutex
     void KeepCounts();                     // under _mutex
     void WriteFailed(const char* what);    // under _mutex

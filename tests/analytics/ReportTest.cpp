@@ -72,7 +72,8 @@ std::vector<std::string> SessionArgs(const Session& s, const fs::path& data, con
     std::vector<std::string> game = PlayArgs(data, std::max(1, s.levels), 10 * s.player + s.day);
     if (s.kind == Kind::Buy || s.kind == Kind::BuyDeclined) {
         const fs::path script = dir / "buy.txt";
-        std::ofstream(script) << "30 click shopButton\n80 click buy:NoAds\n";
+        std::ofstream(script)
+            << "30 click shopButton\n80 click buy:NoAds\n130 click storeConfirm\n";
         game = {Program,           "--headless",
                 "--frames",        "400",
                 "--script",        script.string(),

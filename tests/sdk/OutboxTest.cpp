@@ -4,9 +4,9 @@
 // And the rows themselves: typed columns, times the table can date, lines that are no rows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -44,7 +44,8 @@ TEST(Outbox, ALineCutShortByACrashIsNotAnEventAndTheNextAppendStartsClean) {
     const auto batch = outbox.Peek(0, 10, 1 << 20);
     EXPECT_EQ(batch.lines, (std::vector<std::string>{Row(1), Row(2), Row(4)}));
     // The torn line is kept aside for a person to read, and counted.
-    EXPECT_EQ(FileText(outbox.RejectedPath()), R"({"event_id":"3)" "\n");
+    EXPECT_EQ(FileText(outbox.RejectedPath()), R"({"event_id":"3)"
+                                               "\n");
     EXPECT_EQ(outbox.Counts().rejected, 1u);
 }
 
@@ -129,11 +130,11 @@ TEST(EventRow, ClocksOutsideWhatTheTableDatesAreHeldAtItsBoundsAndFlagged) {
     for (const Case& c : {
              Case{1704164645, 123456789, 1704164645123, false},
              Case{0, 0, 0, false},
-             Case{-1, 999999999, 0, true},                 // 1969
-             Case{-315619200, 0, 0, true},                 // 1960
+             Case{-1, 999999999, 0, true},  // 1969
+             Case{-315619200, 0, 0, true},  // 1960
              Case{4291747199, 999000000, sdk::EventTime::LastMs, false},
-             Case{4291747200, 0, sdk::EventTime::LastMs, true},       // 2106
-             Case{9300000000, 0, sdk::EventTime::LastMs, true},       // 2264, past 64-bit ns
+             Case{4291747200, 0, sdk::EventTime::LastMs, true},  // 2106
+             Case{9300000000, 0, sdk::EventTime::LastMs, true},  // 2264, past 64-bit ns
              Case{INT64_MAX, 0, sdk::EventTime::LastMs, true},
          }) {
         const sdk::EventTime t = sdk::EventTime::FromClock(c.seconds, c.nanoseconds);
@@ -143,10 +144,15 @@ TEST(EventRow, ClocksOutsideWhatTheTableDatesAreHeldAtItsBoundsAndFlagged) {
 }
 
 TEST(EventRow, ParametersWithAColumnFillItWhenTheirValueFitsAndStayParametersOtherwise) {
-    const std::vector<sdk::EventAnalytics::Parameter> parameters{
-        {"level", "12"},       {"result", "win"},       {"duel_ms", "-5"},
-        {"place", "shop"},     {"price_micros", "1990000"}, {"coins", "99999999999"},
-        {"ad_format", "video"}, {"name", "not the event's name"}, {"mood", "fine"}};
+    const std::vector<sdk::EventAnalytics::Parameter> parameters{{"level", "12"},
+                                                                 {"result", "win"},
+                                                                 {"duel_ms", "-5"},
+                                                                 {"place", "shop"},
+                                                                 {"price_micros", "1990000"},
+                                                                 {"coins", "99999999999"},
+                                                                 {"ad_format", "video"},
+                                                                 {"name", "not the event's name"},
+                                                                 {"mood", "fine"}};
     sdk::RowSource source;
     source.kind = "event";
     source.name = "level_end";
@@ -197,11 +203,11 @@ TEST(EventRow, LinesReadBackAreRowsBroughtUpToDateOrNothing) {
                               {"event_time", "1970-01-01 00:00:00"},
                               {"clock_clamped", 1}}));
     for (const char* line : {
-             R"({"event_id":"c","shoe_size":9})",          // a member the table lacks
-             R"({"event_id":"c","level":"3"})",            // a number as text
-             R"({"event_id":"c","level":-3})",             // below an unsigned column
-             R"({"event_id":"c","clock_clamped":300})",    // past its column
-             R"({"event_id":"c","result":"draw"})",        // no such result
+             R"({"event_id":"c","shoe_size":9})",        // a member the table lacks
+             R"({"event_id":"c","level":"3"})",          // a number as text
+             R"({"event_id":"c","level":-3})",           // below an unsigned column
+             R"({"event_id":"c","clock_clamped":300})",  // past its column
+             R"({"event_id":"c","result":"draw"})",      // no such result
              R"({"event_id":"c","event_time":"2300-01-01 00:00:00"})",
              R"({"event_id":"c","event_time":"yesterday"})",
              R"({"event_id":7})",

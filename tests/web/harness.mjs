@@ -127,8 +127,8 @@ export class GamePage {
       const r = c.getBoundingClientRect();
       return { x: r.x, y: r.y, w: r.width, h: r.height };
     });
-    // The 9:16 picture, centred, as the game letterboxes it.
-    const w = Math.min(box.w, box.h * 9 / 16), h = w * 16 / 9;
+    // The game's picture: all of a canvas as tall as 9:16 or taller, the 9:16 middle of a wider one.
+    const w = Math.min(box.w, box.h * 9 / 16), h = box.h;
     return { x: box.x + (box.w - w) / 2 + fx * w, y: box.y + (box.h - h) / 2 + fy * h };
   }
 
@@ -145,8 +145,8 @@ export class GamePage {
       const g = c.getContext('2d');
       g.drawImage(img, 0, 0);
       const px = g.getImageData(0, 0, img.width, img.height).data;
-      // The 9:16 picture inside the canvas.
-      const w = Math.min(img.width, img.height * 9 / 16), h = w * 16 / 9;
+      // The game's picture inside the canvas (all of it, or its 9:16 middle when it is wider).
+      const w = Math.min(img.width, img.height * 9 / 16), h = img.height;
       const ox = (img.width - w) / 2, oy = (img.height - h) / 2;
       let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
       for (let y = Math.floor(oy + region[1] * h); y < oy + region[3] * h; y++) {
