@@ -8,8 +8,27 @@
 
 analytics_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# A port that no one listens on, taken below the range the system hands out to outgoing
+# connections (a port picked from that range can be taken by a connection before the server
+# that was to listen on it starts, as many connections come and go while tests run).
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+  python3 - <<'PY'
+import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for _ in range(1000):
+    port = random.randrange(10000, max(low, 10001))
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    print(port)
+    break
+else:
+    raise SystemExit("no free port below %d" % low)
+PY
 }
 
 # The port kept in FILE, chosen now when there is none yet.
@@ -102,6 +121,11 @@ clickhouse_start() {
   need clickhouse-server clickhouse-server
   http=$(cat "$dir/http_port")
   if ! pid_running "$dir/server.pid"; then
+    # A process id left behind means the server died (down removes it). A replicated table may
+    # then hold a part it wrote but never committed in ZooKeeper, whose batch got no answer and
+    # so went elsewhere; past a few such rows the server refuses to start. Told that it is
+    # restoring, it sets them aside (detached) and fetches what its twin holds.
+    [ ! -f "$dir/server.pid" ] || { mkdir -p "$dir/data/flags" && touch "$dir/data/flags/force_restore_data"; }
     clickhouse-server --config-file="$dir/config.xml" >>"$dir/log/stdout.log" 2>&1 &
     echo $! >"$dir/server.pid"
   fi

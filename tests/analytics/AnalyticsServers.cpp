@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -43,8 +44,14 @@ ScriptedServers::ScriptedServers(std::string script, std::string key)
 
 ScriptedServers::~ScriptedServers() {
     Down();
+    if (_dir.empty()) return;
+    // A failed test leaves the servers' folder, their logs in it, to be read.
+    if (::testing::Test::HasFailure()) {
+        std::fprintf(stderr, "the servers' folder is left for reading: %s\n", _dir.c_str());
+        return;
+    }
     std::error_code ec;
-    if (!_dir.empty()) fs::remove_all(_dir, ec);
+    fs::remove_all(_dir, ec);
 }
 
 int ScriptedServers::Run(const std::string& verb) const {

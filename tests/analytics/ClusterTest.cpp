@@ -205,14 +205,20 @@ TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownF
             0u)
             << s;
 
-    // No device saw a failure: every batch was answered 200, the dead replicas skipped.
-    size_t skipped = 0;
+    // The front always found a replica that answered, going round the dead ones: every batch
+    // was taken, or refused by a live ClickHouse itself. 18.16 may refuse one of two batches that
+    // arrive together just after it starts, while both make the Distributed table's folder for
+    // a shard ("File exists"); that device sends its batch again later.
+    size_t skipped = 0, refused = 0;
     for (const std::string& line : cluster.FrontLog()) {
         if (line.find(" POST /v1/events ") == std::string::npos) continue;
-        EXPECT_NE(line.find(" POST /v1/events 200 "), std::string::npos) << line;
+        const bool taken = line.find(" POST /v1/events 200 ") != std::string::npos;
+        refused += !taken;
+        EXPECT_TRUE(taken || line.ends_with(" 500")) << line;
         if (line.find(", ") != std::string::npos) ++skipped;
     }
     EXPECT_GT(skipped, 0u);
+    EXPECT_LE(refused, 3u);
 }
 
 // The cluster's tables are the single server's (schema.sql beside cluster.sql, in a database of
