@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
 
-.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web analytics-up analytics-down analytics-report layers
+.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web analytics-up analytics-down analytics-cluster-up analytics-cluster-down analytics-report layers
 
 deps:
 	@bash scripts/deps.sh
@@ -60,18 +60,30 @@ test-web: web
 layers: deps
 	@bash scripts/layers-picture.sh
 
-# A private ClickHouse on 127.0.0.1 (data in build/analytics) with the events table; prints the
-# --analytics-url to play with. PORT chooses its HTTP port (a free one by default).
+# A private ClickHouse on 127.0.0.1 (data in build/analytics) with the events table, and the
+# front devices post to; prints both addresses. PORT chooses the front's port (a free one by
+# default), KELVARRO_ANALYTICS_KEY its key (by default the one a plain build carries).
 analytics-up: deps
 	@bash scripts/analytics.sh up build/analytics $(PORT)
 
 analytics-down:
 	@bash scripts/analytics.sh down build/analytics
 
-# One HTML page of charts from what the server holds: build/analytics/report.html. REPORT_ARGS
-# passes --table, --since, --until (scripts/analytics-report.py --help).
+# ZooKeeper, two shards of two ClickHouse replicas and the front (build/analytics-cluster); run
+# again, it starts whatever part is not running.
+analytics-cluster-up: deps
+	@bash scripts/analytics-cluster.sh up build/analytics-cluster $(PORT)
+
+analytics-cluster-down:
+	@bash scripts/analytics-cluster.sh down build/analytics-cluster
+
+# One HTML page of charts from what the server holds: build/analytics/report.html. It reads the
+# cluster when one runs, else the single server. REPORT_ARGS passes --table, --since, --until
+# (scripts/analytics-report.py --help).
 analytics-report:
-	@python3 scripts/analytics-report.py --url "$$(bash scripts/analytics.sh url build/analytics)" --out build/analytics/report.html $(REPORT_ARGS)
+	@url=$$(bash scripts/analytics-cluster.sh queries build/analytics-cluster 2>/dev/null || \
+	  bash scripts/analytics.sh queries build/analytics) && mkdir -p build/analytics && \
+	  python3 scripts/analytics-report.py --url "$$url" --out build/analytics/report.html $(REPORT_ARGS)
 
 clean:
 	rm -rf build

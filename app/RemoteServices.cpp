@@ -34,6 +34,13 @@ const char* Platform() {
 #endif
 }
 
+// The key goes only to the studio's front, whose address has no query. An address of ClickHouse
+// itself carries its insert statement in the query and needs none; in the browser a header of
+// the game's own would also make every POST ask first (a CORS preflight), which it does not answer.
+std::string AnalyticsKeyFor(const std::string& url) {
+    return url.find('?') == std::string::npos ? BuildSettings::AnalyticsKey : "";
+}
+
 std::string Chosen(const std::optional<std::string>& flag, const char* builtIn) {
     return flag ? *flag : std::string(builtIn);
 }
@@ -60,6 +67,7 @@ void InstallRemoteServices(const Options& options) {
         if (sdk::IsHttpUrl(analyticsUrl)) {
             sdk::AnalyticsDeliverySettings settings;
             settings.url = analyticsUrl;
+            settings.key = AnalyticsKeyFor(analyticsUrl);
             settings.dataDir = dataDir;
             settings.gameVersion = BuildSettings::Version;
             settings.platform = Platform();
@@ -79,7 +87,7 @@ void InstallRemoteServices(const Options& options) {
             // No sender thread in the browser: the page polls, and sends the outbox on its way
             // when it is hidden.
             platform::web::StartAnalyticsFlush(
-                analyticsUrl, dataDir + "/" + sdk::OutboxFile,
+                analyticsUrl, AnalyticsKeyFor(analyticsUrl), dataDir + "/" + sdk::OutboxFile,
                 [weak = std::weak_ptr<sdk::AnalyticsDelivery>(delivery)] {
                     if (auto d = weak.lock()) d->Poll();
                 });

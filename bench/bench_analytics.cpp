@@ -40,8 +40,12 @@ struct Server {
         const std::string up = "bash " KELVARRO_SOURCE_DIR "/scripts/analytics.sh up " +
                                dir.string() + " > " + (dir / "url").string();
         if (std::system(up.c_str()) != 0) return;
+        // ClickHouse's own address (the script prints it as "queries: ..."): straight to the table.
         std::ifstream in(dir / "url");
-        std::getline(in, url);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("queries: ", 0) == 0)
+                url = line.substr(9) +
+                      "?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow";
     }
     ~Server() {
         const std::string down =

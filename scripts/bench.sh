@@ -65,6 +65,15 @@ ROWS = [
     ("analytics over a 20 KB/s uplink: rows a second delivered", "bench_analytics", r"^AnalyticsThroughASlowLink", "counter:delivered_rows_per_s"),
     ("analytics: rows a second play makes (10 levels headless)", "bench_analytics", r"^AnalyticsThroughASlowLink", "counter:produced_rows_per_s"),
     ("remote configuration: largest headless frame while a fetch hangs 5 s", "bench_analytics", r"^FramesWhileAConfigurationFetchHangs", "counter:max_frame_us"),
+    # The studio's servers: a request's time with eight senders at once; the notes give the
+    # requests and rows a second.
+    ("analytics front: refusing a wrong key", "bench_front", r"^RefusedAtTheFront/", "time"),
+    ("analytics: 6-row batch straight to ClickHouse", "bench_front", r"^Direct/6/", "time"),
+    ("analytics: 6-row batch through the front", "bench_front", r"^ThroughTheFront/6/", "time"),
+    ("analytics: 6-row batch through the front to the cluster", "bench_front", r"^ThroughTheFrontToTheCluster/6/", "time"),
+    ("analytics: 500-row batch straight to ClickHouse", "bench_front", r"^Direct/500/", "time"),
+    ("analytics: 500-row batch through the front", "bench_front", r"^ThroughTheFront/500/", "time"),
+    ("analytics: 500-row batch through the front to the cluster", "bench_front", r"^ThroughTheFrontToTheCluster/500/", "time"),
     # Frame-time distributions: a counter (in µs) as the figure; the largest frame's row names
     # what the largest frames were doing.
     ("20 levels headless: p50 frame", "bench_frames", r"^TwentyLevelsHeadless/", "counter:p50_us"),

@@ -7,6 +7,10 @@ PACKAGES=(
   libbullet-dev libopenal-dev libssl-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   libcurl4-openssl-dev clickhouse-server clickhouse-client curl python3
+  # The analytics front and the replicated cluster (make analytics-up, analytics-cluster-up):
+  # nginx, ZooKeeper (Java) and libslf4j-java's simple logger for it. Both started by the
+  # scripts in folders of their own, never as the system's services.
+  nginx-light zookeeper libslf4j-java
   graphviz  # dot, for the picture of the build's layers (make layers)
   faketime strace  # the analytics tests: a week of players' clocks; descriptors moved
 )
@@ -22,4 +26,12 @@ fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q >/dev/null
+# A package's service is not started on installing it (nginx would take port 80): where no
+# policy says so already, one does for the length of the install.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+  trap 'rm -f "$policy"' EXIT
+fi
 apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -78,9 +78,12 @@ EM_JS(void, PageFetch, (int id, const char* method, int methodLen, const char* u
     });
 });
 
-EM_JS(void, PageStartAnalyticsFlush, (const char* url, int urlLen, const char* path, int pathLen), {
+EM_JS(void, PageStartAnalyticsFlush, (const char* url, int urlLen, const char* key, int keyLen,
+                                      const char* path, int pathLen), {
     const text = (p, n) => new TextDecoder().decode(HEAPU8.subarray(p, p + n));
     const target = text(url, urlLen);
+    const headers = { "Content-Type": "text/plain; charset=utf-8" };
+    if (keyLen > 0) headers["X-Kelvarro-Key"] = text(key, keyLen);
     const outbox = text(path, pathLen);
     setInterval(() => _kelvarro_analytics_poll(), 1000);
     if (typeof document == "undefined") return;  // under Node: no page to leave
@@ -99,8 +102,7 @@ EM_JS(void, PageStartAnalyticsFlush, (const char* url, int urlLen, const char* p
             body += line + "\n";
         }
         if (!body) return;
-        fetch(target, { method: "POST", body: body, keepalive: true,
-                        headers: { "Content-Type": "text/plain; charset=utf-8" } }).catch(() => {});
+        fetch(target, { method: "POST", body: body, keepalive: true, headers: headers }).catch(() => {});
     };
     document.addEventListener("visibilitychange", () => { if (document.hidden) flush(); });
     window.addEventListener("pagehide", flush);
@@ -131,10 +133,11 @@ std::unique_ptr<sdk::HttpClient> MakeFetchHttpClient() {
     return std::make_unique<FetchHttpClient>();
 }
 
-void StartAnalyticsFlush(const std::string& url, const std::string& outboxPath,
-                         std::function<void()> poll) {
+void StartAnalyticsFlush(const std::string& url, const std::string& key,
+                         const std::string& outboxPath, std::function<void()> poll) {
     Poll() = std::move(poll);
-    PageStartAnalyticsFlush(url.data(), static_cast<int>(url.size()), outboxPath.data(),
+    PageStartAnalyticsFlush(url.data(), static_cast<int>(url.size()), key.data(),
+                            static_cast<int>(key.size()), outboxPath.data(),
                             static_cast<int>(outboxPath.size()));
 }
 

@@ -170,6 +170,7 @@ HttpRequest AnalyticsDelivery::Request(const Outbox::Batch& batch, double timeou
     // Plain text: a request the browser sends without asking the server first (no CORS
     // preflight, which ClickHouse does not answer); the server reads the rows all the same.
     request.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+    if (!_settings.key.empty()) request.headers.push_back({"X-Kelvarro-Key", _settings.key});
     request.body.reserve(batch.bytes);
     for (const std::string& line : batch.lines) {
         request.body += line;

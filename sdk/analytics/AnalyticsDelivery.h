@@ -38,6 +38,7 @@ namespace sdk {
 
 struct AnalyticsDeliverySettings {
     std::string url;      // where batches are POSTed; http:// or https:// only
+    std::string key;      // when set, sent in X-Kelvarro-Key (the studio's front checks it)
     std::string dataDir;  // the outbox and the local lines live under `analytics/` here
     std::string gameVersion;
     std::string platform;  // "linux", "web"

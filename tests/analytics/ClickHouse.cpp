@@ -97,8 +97,10 @@ bool ClickHouse::Start() {
     if (RunProgram(args, log) != 0) return false;
     _port = Trimmed(ReadAll(_dir / "http_port"));
     _base = "http://127.0.0.1:" + _port + "/";
-    _insertUrl = Trimmed(ReadAll(log));
-    _insertUrl = _insertUrl.substr(_insertUrl.rfind('\n') + 1);
+    // ClickHouse's own insert address: these tests deliver to the server directly.
+    _insertUrl =
+        _base +
+        "?add_http_cors_header=1&query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow";
     return true;
 }
 

@@ -1,5 +1,5 @@
-// Analytics from the page: a ClickHouse server of its own (scripts/analytics.sh, in a temporary
-// folder), two levels played with ?analytics-url, every event of the page's local log in the
+// Analytics from the page: a ClickHouse server and its front of its own (scripts/analytics.sh, in a
+// temporary folder), two levels played with ?analytics-url, every event of the page's local log in the
 // table; and a page being hidden sends what waits in its outbox with fetch's keepalive.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -20,8 +20,10 @@ async function select(sql) {
 
 before(async () => {
   dir = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-web-clickhouse-'));
-  insertUrl = execFileSync('bash', [script, 'up', dir], { encoding: 'utf8' }).trim().split('\n').pop();
-  base = new URL('/', insertUrl).href;
+  // The page posts to the front, as a device does; the checks read ClickHouse itself.
+  const lines = execFileSync('bash', [script, 'up', dir], { encoding: 'utf8' }).split('\n');
+  insertUrl = lines.find((l) => l.startsWith('devices: ')).slice('devices: '.length);
+  base = lines.find((l) => l.startsWith('queries: ')).slice('queries: '.length);
   server = await startServer();
   browser = await startBrowser();
 });
