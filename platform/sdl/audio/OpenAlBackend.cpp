@@ -1,6 +1,8 @@
 #include "platform/sdl/audio/OpenAlBackend.h"
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,6 +36,10 @@ namespace {
 // through its own switch: standard error itself stays the game's, so that a warning another
 // thread writes meanwhile (a delivery that failed) is never lost. Setting ALSOFT_LOGLEVEL asks
 // for OpenAL Soft's own diagnostics, and then nothing is hidden.
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL is the page's Web Audio: there is no device to probe and nothing prints.
+void QuietSoundLibraries() {}
+#else
 extern "C" void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
 extern "C" void SilentJack(const char*) {}
 
@@ -77,6 +83,7 @@ void QuietSoundLibraries() {
                     set(&SilentJack);
     });
 }
+#endif
 }  // namespace
 
 namespace {
