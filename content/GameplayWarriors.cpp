@@ -283,13 +283,15 @@ void BuildBanner(Player& player) {
     GameObject& body = player.fighter->GetGameObject();
     GameObject* banner = Node("Banner", body);
     const Color wood{0.45f, 0.3f, 0.15f, 1};
-    Shape("Pole", *banner, engine::PrimitiveMesh::Box, {0, 1.8f, -0.3f}, {0.05f, 1.9f, 0.05f},
+    // A pole up the back, the cloth above the head and just behind it, so that it stays in the
+    // picture wherever the duel's camera frames the warrior.
+    Shape("Pole", *banner, engine::PrimitiveMesh::Box, {0, 1.95f, -0.26f}, {0.05f, 2.3f, 0.05f},
           wood);
-    Shape("Crossbar", *banner, engine::PrimitiveMesh::Box, {0, 2.72f, -0.7f}, {0.04f, 0.04f, 0.84f},
-          wood);
+    Shape("Crossbar", *banner, engine::PrimitiveMesh::Box, {0, 3.07f, -0.55f},
+          {0.04f, 0.04f, 0.66f}, wood);
     // The cloth: 2 wide for 3 high, as the sheet is.
-    const Vector3 cloth{0, 2.2f, -0.7f};
-    const Vector3 size{0.7f, 1.05f, 1};
+    const Vector3 cloth{0, 2.6f, -0.57f};
+    const Vector3 size{0.6f, 0.9f, 1};
     // Paper, unshaded as the sheet is, so the drawing reads on it from either side.
     RendererOf(Shape("Cloth", *banner, engine::PrimitiveMesh::Box, cloth, {0.02f, size.y, size.x},
                      {0.97f, 0.95f, 0.88f, 1}))
