@@ -169,6 +169,10 @@ Script::Script(std::vector<Event> events, std::string source)
 }
 
 void Script::Add(Event event) {
+    // What has been played goes, so that a long run of commands (a bot's, through the pipe) keeps
+    // only those still to come.
+    _events.erase(_events.begin(), _events.begin() + static_cast<std::ptrdiff_t>(_next));
+    _next = 0;
     // Events come for the frames still to run, in order: where they go keeps the order by frame.
     const auto at = std::upper_bound(_events.begin() + static_cast<std::ptrdiff_t>(_next),
                                      _events.end(), event.frame,
@@ -221,7 +225,10 @@ void Script::BeforeFrame(engine::World& world, int64_t frame) {
                 engine::UiRect rect;
                 if (target) rect = engine::UiSystem::Of(world).ScreenRect(world, *target);
                 if (!target || rect.Width() <= 0 || rect.Height() <= 0) {
-                    _misses.push_back("frame " + std::to_string(frame) + ": " + s.name);
+                    // The first ones are kept to look at; a bot that presses a button that
+                    // is not there all day long would fill memory with the rest.
+                    if (_misses.size() < MostMissesKept)
+                        _misses.push_back("frame " + std::to_string(frame) + ": " + s.name);
                     std::fprintf(stderr, "kelvarro: %s %d: no UI object '%s' on frame %lld\n",
                                  _source.c_str(), s.line, s.name.c_str(),
                                  static_cast<long long>(frame));

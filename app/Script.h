@@ -58,7 +58,8 @@ class Script : public FrameDriver {
     void BeforeFrame(engine::World& world, int64_t frame) override;
 
     const std::vector<Event>& Events() const { return _events; }
-    // Clicks whose object could not be found, as "frame F: name".
+    // Clicks whose object could not be found, as "frame F: name" (the first MostMissesKept).
+    static constexpr size_t MostMissesKept = 1000;
     const std::vector<std::string>& Misses() const { return _misses; }
 
   private:
