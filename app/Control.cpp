@@ -36,12 +36,12 @@ void Control::AfterFrame(engine::World& world, int64_t frame) {
     const engine::TimeState& t = world.GetTime();
     std::string state = Trace::Line(t.frameCount, t.time, t.realtimeSinceStartup);
     state.push_back('\n');
-    std::fwrite(state.data(), 1, state.size(), _out);
-    std::fflush(_out);
-
+    const bool written =
+        std::fwrite(state.data(), 1, state.size(), _out) == state.size() && std::fflush(_out) == 0;
     std::string line;
-    if (!std::getline(_in, line)) {
-        // The other end is gone: as when the player leaves, the game saves and the run ends.
+    if (!written || !std::getline(_in, line)) {
+        // The other end is gone (it closed the input, or stopped reading and closed the
+        // output): as when the player leaves, the game saves and the run ends.
         _ended = true;
         engine::Application::Quit();
         return;

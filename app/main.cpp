@@ -139,6 +139,9 @@ int Run(int argc, char** argv) {
     if (inPage) engine::Application::SetPersistentDataPath(platform::web::PageDataFolder);
 #else
     CatchEndSignals();
+    // A program at the other end of --control's pipe that stops reading ends the run as the end
+    // of its input does (saved), instead of killing the game with SIGPIPE.
+    if (options.control) ::signal(SIGPIPE, SIG_IGN);
 #endif
     engine::ErrorBoundary::SetOutOfMemoryHandler(OnOutOfMemory);
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);

@@ -2,7 +2,10 @@
 // numbers), and the real program fed from a file: one whole state line a frame with every key
 // of the trace, commands that act as a finger does, a bad command that ends the run with exit
 // status 2, and the end of the input that ends it as the player leaving does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,8 @@
 #include "app/Control.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestWorld.h"
+
+extern char** environ;
 
 namespace Kelvarro {
 namespace {
@@ -158,6 +163,41 @@ TEST_F(ControlRun, ABadCommandEndsTheRunWithExitTwo) {
     const size_t at = err.find(line);
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("--control line", at + line.size()), std::string::npos) << "one line";
+}
+
+// A bot that goes away (it stops reading and closes the game's output) ends the run as the end
+// of the input does: saved, exit 0, not killed by the broken pipe.
+TEST_F(ControlRun, AReaderThatGoesAwayEndsTheRunAsTheEndOfInputDoes) {
+    const fs::path in = dir.Path() / "input.txt";
+    std::ofstream(in) << Blank(100000);
+    int toGame[2];
+    ASSERT_EQ(::pipe2(toGame, O_CLOEXEC), 0);
+    const std::string program = Testing::ProgramPath(), data = (dir.Path() / "data").string();
+    std::vector<std::string> args{program, "--headless", "--control", "--seed",
+                                  "4",     "--data-dir", data};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, toGame[1], 1);
+    posix_spawn_file_actions_addopen(&files, 2, (dir.Path() / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(toGame[1]);
+    // Reads the first state line, then goes.
+    char first[1];
+    ASSERT_EQ(::read(toGame[0], first, 1), 1);
+    ::close(toGame[0]);
+    Testing::ProgramRun run;
+    run.pid = pid;
+    const Testing::ProgramEnd end = Testing::WaitProgram(run);
+    EXPECT_TRUE(end.exited && end.code == 0) << Testing::Describe(end) << "\n"
+                                             << Read((dir.Path() / "err").string());
+    EXPECT_TRUE(fs::exists(dir.Path() / "data" / "save.dat"));
 }
 
 }  // namespace
