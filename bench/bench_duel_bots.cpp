@@ -32,19 +32,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -450,7 +446,8 @@ void DuelBots(benchmark::State& state) {
         state.SkipWithError("build the program first: " KELVARRO_BINARY_DIR "/kelvarro");
         return;
     }
-    // No child writes into the player's own folders, whatever they do.
+    // A child that ends before its duel does (a crash) leaves a pipe that refuses the next line;
+    // that is the duel's end, not a signal that ends the bench.
     ::signal(SIGPIPE, SIG_IGN);
 
     std::vector<Result> results;
