@@ -13,6 +13,7 @@
 #include "engine/GameObject.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
 #include "tests/battle/DuelFixture.h"
 
 namespace Kelvarro::Testing {
