@@ -35,8 +35,8 @@ std::string LevelsPath();
 std::optional<std::string> CheckLevels(const std::string& path,
                                        const std::vector<std::string>& weapons);
 
-// The record of `level` (1 and up; a smaller number reads as level 1). Throws std::runtime_error
-// with the line of CheckLevels when the table is missing or cannot work.
+// The record of `level` (1 and up; a smaller number reads as level 1). Throws
+// engine::AssetRefused with the line of CheckLevels when the table is missing or cannot work.
 LevelRecord LevelAt(int level);
 LevelRecord LevelAt(int level, const std::string& path);
 // The coins a win of `level` pays.
