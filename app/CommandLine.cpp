@@ -73,6 +73,7 @@ void RefuseInPage(const CLI::App& cli, const CLI::App& profile) {
         {"--data-dir", "the page keeps the game's data in the browser's storage"},
         {"--script", "a page reads no files"},
         {"--screenshot", "a page writes no files"},
+        {"--control", "a page has no standard input"},
     };
     for (const auto& [flag, why] : Meaningless)
         if (cli.count(flag)) Refuse(std::string(flag) + " has no meaning in a page: " + why);
@@ -161,6 +162,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
     cli.add_flag(
         "--autoplay", options.autoplay,
         "A built-in player draws, fights and presses next or replay; prints one line per level");
+    cli.add_flag("--control", options.control,
+                 "With --headless: play from standard input; after each frame one JSON line of "
+                 "the whole state (every --trace key) goes out and one line of commands comes in: "
+                 "empty, or 'down|move|up X Y', 'key NAME', 'click BUTTON' separated by ';'");
     cli.add_option("--levels", levels, "With --autoplay: stop after N finished levels, 1..1000000")
         ->type_name("N");
     cli.add_option("--ad-fill", adFill,
@@ -261,6 +266,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
                 "--levels counts the built-in player's levels: add --autoplay (for example "
                 "kelvarro --headless --autoplay --levels " +
                 *levels + ")");
+        if (options.control) {
+            if (!options.headless)
+                Refuse(
+                    "--control plays without a window: add --headless (kelvarro --headless "
+                    "--control)");
+            for (const char* driver : {"--script", "--autoplay", "--random-play"})
+                if (cli.count(driver))
+                    Refuse(std::string("--control takes its input from standard input: it does "
+                                       "not go with ") +
+                           driver);
+            if (options.trace)
+                Refuse("--control writes every --trace key on every frame already: drop --trace");
+        }
         for (const char* windowOnly : {"--window", "--fullscreen"})
             if (options.headless && cli.count(windowOnly))
                 Refuse(std::string(windowOnly) +

@@ -1,5 +1,6 @@
 #include "app/DuelTraceKeys.h"
 
+#include <optional>
 #include <string>
 
 #include "app/Trace.h"
@@ -69,6 +70,23 @@ void AddDuelTraceKeys() {
         Gameplay* gameplay = Gameplay::Instance();
         return gameplay && gameplay->resultText ? nlohmann::json(gameplay->resultText->text)
                                                 : nlohmann::json();
+    });
+}
+
+void AddDuelReadingTraceKeys() {
+    // What the screen shows of the enemy's timer: the seconds left while it winds up.
+    Trace::AddKey("enemyCue", [] {
+        Gameplay* gameplay = Gameplay::Instance();
+        Enemy* foe = gameplay ? gameplay->enemy.Get() : nullptr;
+        const std::optional<float> left = foe ? foe->Cue() : std::nullopt;
+        return left ? nlohmann::json(*left) : nlohmann::json();
+    });
+    // The reach of the player's weapon, once it holds one.
+    Trace::AddKey("playerReach", [] {
+        Gameplay* gameplay = Gameplay::Instance();
+        Player* hero = gameplay ? gameplay->player.Get() : nullptr;
+        if (!hero || !hero->fighter || !hero->fighter->CurrentWeapon()) return nlohmann::json();
+        return nlohmann::json(hero->RangeAttack());
     });
 }
 

@@ -18,6 +18,7 @@ struct Options {
     bool randomPlay = false;
     std::string script;  // `--script FILE`: timed input to replay
     bool autoplay = false;
+    bool control = false;  // `--control`: play from standard input, the whole state out a frame
     std::optional<int> levels;
     double adFill = 1.0;
     double storeDecline = 0.0;  // `--store-decline F`

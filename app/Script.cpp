@@ -86,6 +86,45 @@ engine::Vector2 ScriptPointToPixels(engine::Vector2 f, int width, int height) {
     return {f.x * static_cast<float>(width), (1 - f.y) * static_cast<float>(height)};
 }
 
+std::optional<std::string> Script::ParseCommand(const std::vector<std::string>& w, size_t first,
+                                                Event* e) {
+    if (w.size() <= first) return "an event is missing after the frame";
+    const std::string& verb = w[first];
+    const size_t args = w.size() - first - 1;
+    if (verb == "down" || verb == "move" || verb == "up") {
+        e->kind = verb == "down" ? Kind::Down : verb == "move" ? Kind::Move : Kind::Up;
+        if (args != 2) return verb + " takes x and y, fractions of the screen";
+        if (!ParseFraction(w[first + 1], &e->at.x) || !ParseFraction(w[first + 2], &e->at.y))
+            return "x and y must be numbers from 0 to 1";
+    } else if (verb == "key") {
+        e->kind = Kind::Key;
+        if (args != 1) return "key takes one key name";
+        if (!ParseKey(w[first + 1], &e->key))
+            return "unknown key " + QuoteToken(w[first + 1]) +
+                   " (escape, space, f12, return or a letter)";
+    } else if (verb == "click") {
+        e->kind = Kind::Click;
+        if (args != 1) return "click takes the name of one button";
+        const std::vector<std::string> names = Content::ButtonNames();
+        if (std::find(names.begin(), names.end(), w[first + 1]) == names.end()) {
+            std::string known;
+            for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+            return "no button " + QuoteToken(w[first + 1]) + " in the game (" + known + ")";
+        }
+        e->name = w[first + 1];
+    } else {
+        return "unknown event " + QuoteToken(verb) + " (down, move, up, key or click)";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> Script::Words(const std::string& text) {
+    std::istringstream words(text);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    return w;
+}
+
 std::unique_ptr<Script> Script::Parse(std::istream& in, std::string* error) {
     std::vector<Event> events;
     std::string text;
@@ -97,41 +136,14 @@ std::unique_ptr<Script> Script::Parse(std::istream& in, std::string* error) {
     while (std::getline(in, text)) {
         ++lineNumber;
         if (!text.empty() && text.back() == '\r') text.pop_back();
-        std::istringstream words(text);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        const std::vector<std::string> w = Words(text);
         if (w.empty() || w[0][0] == '#') continue;
 
         Event e;
         e.line = lineNumber;
         if (!ParseFrame(w[0], &e.frame))
             return fail(QuoteToken(w[0]) + " is not a frame number (1 or more)");
-        if (w.size() < 2) return fail("an event is missing after the frame");
-        const std::string& verb = w[1];
-        if (verb == "down" || verb == "move" || verb == "up") {
-            e.kind = verb == "down" ? Kind::Down : verb == "move" ? Kind::Move : Kind::Up;
-            if (w.size() != 4) return fail(verb + " takes x and y, fractions of the screen");
-            if (!ParseFraction(w[2], &e.at.x) || !ParseFraction(w[3], &e.at.y))
-                return fail("x and y must be numbers from 0 to 1");
-        } else if (verb == "key") {
-            e.kind = Kind::Key;
-            if (w.size() != 3) return fail("key takes one key name");
-            if (!ParseKey(w[2], &e.key))
-                return fail("unknown key " + QuoteToken(w[2]) +
-                            " (escape, space, f12, return or a letter)");
-        } else if (verb == "click") {
-            e.kind = Kind::Click;
-            if (w.size() != 3) return fail("click takes the name of one button");
-            const std::vector<std::string> names = Content::ButtonNames();
-            if (std::find(names.begin(), names.end(), w[2]) == names.end()) {
-                std::string known;
-                for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
-                return fail("no button " + QuoteToken(w[2]) + " in the game (" + known + ")");
-            }
-            e.name = w[2];
-        } else {
-            return fail("unknown event " + QuoteToken(verb) + " (down, move, up, key or click)");
-        }
+        if (auto why = ParseCommand(w, 1, &e)) return fail(*why);
         events.push_back(std::move(e));
     }
     if (in.bad()) return fail("the script could not be read");
@@ -150,9 +162,22 @@ std::unique_ptr<Script> Script::Load(const std::string& path, std::string* error
     return script;
 }
 
-Script::Script(std::vector<Event> events) : _events(std::move(events)) {
+Script::Script(std::vector<Event> events, std::string source)
+    : _events(std::move(events)), _source(std::move(source)) {
     std::stable_sort(_events.begin(), _events.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
+}
+
+void Script::Add(Event event) {
+    // What has been played goes, so that a long run of commands (a bot's, through the pipe) keeps
+    // only those still to come.
+    _events.erase(_events.begin(), _events.begin() + static_cast<std::ptrdiff_t>(_next));
+    _next = 0;
+    // Events come for the frames still to run, in order: where they go keeps the order by frame.
+    const auto at = std::upper_bound(_events.begin() + static_cast<std::ptrdiff_t>(_next),
+                                     _events.end(), event.frame,
+                                     [](int64_t frame, const Event& e) { return frame < e.frame; });
+    _events.insert(at, std::move(event));
 }
 
 void Script::Release(engine::World& world, int64_t frame) {
@@ -200,10 +225,13 @@ void Script::BeforeFrame(engine::World& world, int64_t frame) {
                 engine::UiRect rect;
                 if (target) rect = engine::UiSystem::Of(world).ScreenRect(world, *target);
                 if (!target || rect.Width() <= 0 || rect.Height() <= 0) {
-                    _misses.push_back("frame " + std::to_string(frame) + ": " + s.name);
-                    std::fprintf(stderr,
-                                 "kelvarro: script line %d: no UI object '%s' on frame %lld\n",
-                                 s.line, s.name.c_str(), static_cast<long long>(frame));
+                    // The first ones are kept to look at; a bot that presses a button that
+                    // is not there all day long would fill memory with the rest.
+                    if (_misses.size() < MostMissesKept)
+                        _misses.push_back("frame " + std::to_string(frame) + ": " + s.name);
+                    std::fprintf(stderr, "kelvarro: %s %d: no UI object '%s' on frame %lld\n",
+                                 _source.c_str(), s.line, s.name.c_str(),
+                                 static_cast<long long>(frame));
                     break;
                 }
                 e.kind = engine::InputEvent::Kind::PointerDown;

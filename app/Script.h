@@ -42,12 +42,24 @@ class Script : public FrameDriver {
     // As Parse, for a file; an unreadable file is an error too.
     static std::unique_ptr<Script> Load(const std::string& path, std::string* error);
 
-    explicit Script(std::vector<Event> events);
+    // Reads one event's words from `first` on (its verb and what follows it) into `event`;
+    // nothing when they make an event, else what is wrong. The one grammar of scripts and of
+    // `--control`'s commands.
+    static std::optional<std::string> ParseCommand(const std::vector<std::string>& words,
+                                                   size_t first, Event* event);
+    // The words of a line, split at blanks.
+    static std::vector<std::string> Words(const std::string& text);
+
+    // `source` names where an event's line came from in messages ("script line 12").
+    explicit Script(std::vector<Event> events, std::string source = "script line");
+    // One more event, for a frame not yet run.
+    void Add(Event event);
 
     void BeforeFrame(engine::World& world, int64_t frame) override;
 
     const std::vector<Event>& Events() const { return _events; }
-    // Clicks whose object could not be found, as "frame F: name".
+    // Clicks whose object could not be found, as "frame F: name" (the first MostMissesKept).
+    static constexpr size_t MostMissesKept = 1000;
     const std::vector<std::string>& Misses() const { return _misses; }
 
   private:
@@ -62,6 +74,7 @@ class Script : public FrameDriver {
     };
     std::vector<Pending> _pending;  // releases due on a later frame
     std::vector<std::string> _misses;
+    std::string _source;
 };
 
 // Pixels (origin bottom-left) of a point given as fractions from the top-left.

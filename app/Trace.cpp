@@ -37,17 +37,33 @@ std::vector<std::string> Trace::KeyNames() {
     return out;
 }
 
-std::optional<std::string> Trace::Sample(int64_t frame, double gameTime, float realTime) {
+namespace {
+nlohmann::ordered_json Values() {
     nlohmann::ordered_json values;
     for (auto& k : Keys()) values[k.name] = k.read ? k.read() : nlohmann::json();
-    if (values == Last()) return std::nullopt;
-    Last() = values;
+    return values;
+}
+
+std::string Dump(const nlohmann::ordered_json& values, int64_t frame, double gameTime,
+                 float realTime) {
     nlohmann::ordered_json line;
     line["frame"] = frame;
     line["time"] = gameTime;
     line["realtime"] = realTime;
     for (auto& [name, value] : values.items()) line[name] = value;
     return line.dump();
+}
+}  // namespace
+
+std::optional<std::string> Trace::Sample(int64_t frame, double gameTime, float realTime) {
+    nlohmann::ordered_json values = Values();
+    if (values == Last()) return std::nullopt;
+    Last() = values;
+    return Dump(values, frame, gameTime, realTime);
+}
+
+std::string Trace::Line(int64_t frame, double gameTime, float realTime) {
+    return Dump(Values(), frame, gameTime, realTime);
 }
 
 }  // namespace Kelvarro

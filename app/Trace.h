@@ -18,6 +18,9 @@ class Trace {
     static std::vector<std::string> KeyNames();
     // This frame's line, or nothing when no key changed since the last line.
     static std::optional<std::string> Sample(int64_t frame, double gameTime, float realTime);
+    // This frame's whole line, every key, changed or not (`--control`). Leaves Sample's memory
+    // of the last line as it is.
+    static std::string Line(int64_t frame, double gameTime, float realTime);
 };
 
 }  // namespace Kelvarro

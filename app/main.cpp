@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "app/Assets.h"
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/Control.h"
+#include "app/DuelTraceKeys.h"
 #include "app/FeedbackTraceKeys.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
@@ -137,6 +140,9 @@ int Run(int argc, char** argv) {
     if (inPage) engine::Application::SetPersistentDataPath(platform::web::PageDataFolder);
 #else
     CatchEndSignals();
+    // A program at the other end of --control's pipe that stops reading ends the run as the end
+    // of its input does (saved), instead of killing the game with SIGPIPE.
+    if (options.control) ::signal(SIGPIPE, SIG_IGN);
 #endif
     engine::ErrorBoundary::SetOutOfMemoryHandler(OnOutOfMemory);
     if (!options.dataDir.empty()) engine::Application::SetPersistentDataPath(options.dataDir);
@@ -156,11 +162,12 @@ int Run(int argc, char** argv) {
     if (options.seed && options.headless) sdk::SetServiceAnswersAwaited(true);
     engine::Application::SetHeadless(options.headless);
 
-    if (options.trace) {
+    if (options.trace || options.control) {
         AddTraceKeys();
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
         AddFeedbackTraceKeys();
         AddStoreTraceKeys();
+        AddDuelReadingTraceKeys();
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
     GameServices::InstallStoreSimulator(options.storeDecline, options.seed);
@@ -171,6 +178,12 @@ int Run(int argc, char** argv) {
     if (options.randomPlay)
         drivers.push_back(std::make_unique<RandomPlay>(options.seed.value_or(1)));
     if (options.autoplay) drivers.push_back(std::make_unique<Autoplay>(options.levels));
+    Control* control = nullptr;
+    if (options.control) {
+        auto pipe = std::make_unique<Control>(std::cin, stdout);
+        control = pipe.get();
+        drivers.push_back(std::move(pipe));
+    }
     FrameStepSettings step;
     step.frames = options.frames;
     step.seconds = 1.0 / options.fps;
@@ -191,6 +204,10 @@ int Run(int argc, char** argv) {
 #else
         status = RunWindow(window, drivers);
 #endif
+    }
+    if (control && control->Failed()) {
+        std::fprintf(stderr, "kelvarro: %s\n", control->Error().c_str());
+        return 2;
     }
     // Progress lost is never silent: the game played on, but the player is told at the end.
     if (const std::string unsaved = Profile::UnsavedProgress(); !unsaved.empty()) {

@@ -19,6 +19,14 @@ void Enemy::DrawDelay() {
         timeDelayAttack = engine::Random::Range(std::min(timeDelayMin, timeDelayMax), timeDelayMax);
 }
 
+std::optional<float> Enemy::Cue() const {
+    const Gameplay* gameplay = Gameplay::Instance();
+    if (!gameplay || !gameplay->IsReadyForWar() || IsDead()) return std::nullopt;
+    const float left = timeDelayAttack - time;
+    if (left > windUp) return std::nullopt;
+    return std::max(left, 0.0f);
+}
+
 void Enemy::Update() {
     Gameplay* gameplay = Gameplay::Instance();
     if (!gameplay || !gameplay->IsReadyForWar() || pauseCaculate) return;

@@ -53,10 +53,12 @@ void Player::EquipWeapon(int id) {
 void Player::ShapeJoinBody(std::function<void()> callback) {
     engine::Ref<engine::GameObject> shape = quad;
     engine::Ref<engine::ParticleSystem> fx = appearFx;
+    engine::Ref<engine::GameObject> worn = emblem;
     engine::Vector3 destination = GetTransform().Position();
     engine::Tweens::Move(shape->GetTransform(), destination, 1.0f)
-        ->OnComplete([shape, fx, callback] {
+        ->OnComplete([shape, fx, worn, callback] {
             if (shape) shape->SetActive(false);
+            if (worn) worn->SetActive(true);
             if (fx) fx->Play();
             if (callback) callback();
         });

@@ -15,13 +15,17 @@ class Player : public Warrior {
     // Authored.
     engine::Ref<engine::GameObject> quad;  // carries the captured drawing until it joins the body
     engine::Ref<engine::ParticleSystem> appearFx;
+    // May be absent: what the warrior wears of the drawing (a banner showing the captured
+    // picture), shown once the shape has joined the body and kept to the level's end.
+    engine::Ref<engine::GameObject> emblem;
 
     float XForward() const { return xForward; }
 
     void Attack();
     void Throw();
     void EquipWeapon(int id);
-    // Flies `quad` into the warrior's body over 1 s, then hides it, plays appearFx and calls back.
+    // Flies `quad` into the warrior's body over 1 s, then hides it, shows the emblem, plays
+    // appearFx and calls back.
     void ShapeJoinBody(std::function<void()> callback);
     void Update() override;
     void Dead() override;

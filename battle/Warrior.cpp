@@ -96,7 +96,8 @@ void Warrior::Hit(bool isByThrow, std::optional<engine::Vector3> contact) {
         if (listener) listener(isByThrow);
     // A thrown weapon pushes as far as its record says; the thrower holds another of the same.
     const Weapon* thrown = isByThrow && target ? target->fighter->CurrentWeapon() : nullptr;
-    ChangePosition(isByThrow ? -(thrown ? thrown->throwPush : 0.5f) * xForward : -xForward);
+    const float steps = isByThrow ? (thrown ? thrown->throwPush : 0.5f) : 1.0f;
+    ChangePosition(-steps * (target ? target->pushScale : 1.0f) * xForward);
 }
 
 void Warrior::Dead() {

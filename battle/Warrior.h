@@ -26,6 +26,9 @@ class Warrior : public engine::Component {
     float xForward = 1;  // one step along x, positive for both warriors
     // The distance between the two warriors' nodes at which they touch: a lunge stops there.
     float contactGap = 1;
+    // How far this warrior's hits push its victim, as a share of the usual push: a blow's step
+    // and a thrown weapon's `throwPush`.
+    float pushScale = 1;
     engine::Ref<Fighter> fighter;
     engine::Ref<Warrior> target;
     engine::Ref<engine::ParticleSystem> hitFxByAttack;  // may be absent

@@ -111,8 +111,9 @@ void LevelWinRates(benchmark::State& state) {
         state.counters[std::string("p50_s_") + band.name] = p50;
         state.counters[std::string("win_pct_") + band.name] =
             attempts ? 100.0 * wins / attempts : 0;
-        label += " " + std::to_string(band.from) + "-" + std::to_string(band.to) + " " +
-                 std::to_string(wins) + "/" + std::to_string(attempts) + ";";
+        char part[64];
+        std::snprintf(part, sizeof part, " %d-%d %d/%d;", band.from, band.to, wins, attempts);
+        label += part;
         std::fprintf(
             stderr,
             "levels %2d-%2d: %3d wins of %3d (%.0f %%), a level lasts %.0f s (p90 %.0f s)\n",

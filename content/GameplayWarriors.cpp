@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "battle/AnimationAttackEvent.h"
 #include "battle/AnimationStateController.h"
@@ -15,7 +16,10 @@
 #include "battle/HitFlash.h"
 #include "battle/Layers.h"
 #include "battle/Player.h"
+#include "battle/ReachMarker.h"
 #include "battle/SkinWearer.h"
+#include "battle/StrokeEmblem.h"
+#include "battle/WindUpCue.h"
 #include "content/Clips.h"
 #include "content/GameplayScene.h"
 #include "content/Levels.h"
@@ -237,6 +241,68 @@ void TuneEnemy(Enemy& enemy, const std::vector<WeaponPtr>& weapons) {
     enemy.indexWeapon = static_cast<int>(named - weapons.begin());
     enemy.timeDelayMin = level.enemyDelayMin;
     enemy.timeDelayMax = level.enemyDelayMax;
+    enemy.windUp = level.enemyWindUp;
+    enemy.pushScale = level.enemyPush;
+}
+
+// The enemy's wind-up: its weapon drawn back and a mark above its head, an exclamation that
+// reads at a phone's size.
+void BuildWindUp(Enemy& enemy) {
+    GameObject& node = enemy.GetGameObject();
+    auto* cue = node.AddComponent<WindUpCue>();
+    cue->enemy = &enemy;
+    cue->hand = enemy.fighter->handTransform;
+    GameObject* mark = Node("WindUpMark", node, {0, 2.5f, 0});
+    for (auto [name, at, size] :
+         {std::tuple{"Bar", Vector3{0, 0.13f, 0}, Vector3{0.16f, 0.44f, 0.16f}},
+          std::tuple{"Dot", Vector3{0, -0.26f, 0}, Vector3{0.16f, 0.16f, 0.16f}}}) {
+        GameObject* part = Shape(name, *mark, engine::PrimitiveMesh::Box, at, size, cue->early);
+        RendererOf(part)->lit = false;  // it glows
+        cue->markParts.push_back(RendererOf(part));
+    }
+    cue->mark = mark;
+}
+
+// How far the player's blow reaches, on the ground ahead of the player's warrior.
+void BuildReach(Player& player, GameObject& arena) {
+    GameObject* node = Node("Reach", arena);
+    auto* marker = node->AddComponent<ReachMarker>();
+    marker->player = &player;
+    GameObject* strip = Node("Strip", *node);
+    GameObject* line = Shape("Line", *strip, engine::PrimitiveMesh::Box, {0, 0, 0},
+                             {0.1f, 0.02f, 1.8f}, {0.75f, 0.95f, 1, 1});
+    RendererOf(line)->lit = false;
+    strip->SetActive(false);
+    marker->strip = strip;
+}
+
+// The drawing the player made, worn on a banner on the warrior's back for the rest of the
+// level: its strokes on a paper cloth that hangs from a pole, facing the duel's cameras. Hidden
+// until the shape has joined the body.
+void BuildBanner(Player& player) {
+    GameObject& body = player.fighter->GetGameObject();
+    GameObject* banner = Node("Banner", body);
+    const Color wood{0.45f, 0.3f, 0.15f, 1};
+    // A pole up the back, the cloth above the head and just behind it, so that it stays in the
+    // picture wherever the duel's camera frames the warrior.
+    Shape("Pole", *banner, engine::PrimitiveMesh::Box, {0, 1.95f, -0.26f}, {0.05f, 2.3f, 0.05f},
+          wood);
+    Shape("Crossbar", *banner, engine::PrimitiveMesh::Box, {0, 3.07f, -0.55f},
+          {0.04f, 0.04f, 0.66f}, wood);
+    // The cloth: 2 wide for 3 high, as the sheet is.
+    const Vector3 cloth{0, 2.6f, -0.57f};
+    const Vector3 size{0.6f, 0.9f, 1};
+    // Paper, unshaded as the sheet is, so the drawing reads on it from either side.
+    RendererOf(Shape("Cloth", *banner, engine::PrimitiveMesh::Box, cloth, {0.02f, size.y, size.x},
+                     {0.97f, 0.95f, 0.88f, 1}))
+        ->lit = false;
+    // The drawing's own x runs along the body's forward, so it reads as it was drawn.
+    GameObject* face = Node("Drawing", *banner, cloth + Vector3{0.03f, 0, 0});
+    face->GetTransform().SetLocalEulerAngles({0, -90, 0});
+    face->GetTransform().SetLocalScale(size);
+    face->AddComponent<StrokeEmblem>();
+    banner->SetActive(false);
+    player.emblem = banner;
 }
 
 }  // namespace
@@ -265,6 +331,9 @@ void AuthorDuel(const GameplayNodes& nodes) {
     gameplay.player = player;
     gameplay.enemy = enemy;
     TuneEnemy(*enemy, weapons);
+    BuildWindUp(*enemy);
+    BuildReach(*player, *arena);
+    BuildBanner(*player);
     // A won level takes the player's progress one level on; a lost one leaves it.
     gameplay.OnLevelEnd([](bool won) {
         if (!won) return;

@@ -90,6 +90,15 @@ ROWS = [
     ("built-in player's wins, levels 21-30", "bench_levels", r"^LevelWinRates", "percent:win_pct_21_30"),
     ("built-in player's wins, levels 31-40", "bench_levels", r"^LevelWinRates", "percent:win_pct_31_40"),
     ("built-in player's wins, levels 41-50", "bench_levels", r"^LevelWinRates", "percent:win_pct_41_50"),
+    # The level curve as players of each kind meet it (bench_duel_bots): the human-pace reader's
+    # wins by band, the others' beside them, and how long the duels last.
+    ("reader's wins, levels 1-10", "bench_duel_bots", r"^DuelBots", "bots:1_10"),
+    ("reader's wins, levels 11-20", "bench_duel_bots", r"^DuelBots", "bots:11_20"),
+    ("reader's wins, levels 21-30", "bench_duel_bots", r"^DuelBots", "bots:21_30"),
+    ("reader's wins, levels 31-40", "bench_duel_bots", r"^DuelBots", "bots:31_40"),
+    ("reader's wins, levels 41-50", "bench_duel_bots", r"^DuelBots", "bots:41_50"),
+    ("reader's wins, levels 51-60", "bench_duel_bots", r"^DuelBots", "bots:51_60"),
+    ("the level curve gives what it must", "bench_duel_bots", r"^DuelBots", "missed"),
 ]
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -156,6 +165,25 @@ for what, program, pattern, kind in ROWS:
     if kind.startswith("percent:"):
         key = kind.split(":", 1)[1]
         table.append((what, "%.0f %%" % b.get(key, 0), b.get("label", "")))
+        continue
+    if kind.startswith("bots:"):
+        band = kind.split(":", 1)[1]
+        if "reader_" + band not in b:
+            table.append((what, "—", "no result for levels " + band.replace("_", "-")))
+            continue
+        others = ["%s %.0f %%" % (name, b[key + "_" + band])
+                  for key, name in (("attack", "attack alone"), ("throw", "throw alone"),
+                                    ("both", "both unread"), ("idle", "idle"),
+                                    ("builtin", "built-in"))
+                  if key + "_" + band in b]
+        lengths = ["%s %.0f/%.0f s" % (key, b[key + "_p50_s_" + band], b[key + "_p90_s_" + band])
+                   for key in ("reader", "attack", "throw", "builtin")
+                   if key + "_p50_s_" + band in b]
+        table.append((what, "%.0f %%" % b["reader_" + band],
+                      ", ".join(others) + "; duels p50/p90: " + ", ".join(lengths)))
+        continue
+    if kind == "missed":
+        table.append((what, "yes" if b.get("missed", 1) == 0 else "no", b.get("label", "")))
         continue
     if kind == "largest":
         table.append((what, show_seconds(b.get("max_us", 0) * 1e-6), distribution_notes(b)))

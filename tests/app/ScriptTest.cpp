@@ -167,5 +167,24 @@ TEST_F(ScriptReplayTest, KeysGoDownOnTheirFrameAndUpOnTheNext) {
     EXPECT_FALSE(World().GetInput().KeyHeld(engine::KeyCode::Space));
 }
 
+// Events added frame by frame, as the pipe of --control adds them, are played on their frames
+// and then dropped: a run of any length keeps only the events still to come.
+TEST_F(ScriptReplayTest, EventsAddedAsTheRunGoesAreKeptOnlyUntilPlayed) {
+    Script script({}, "--control line");
+    int spaces = 0;
+    for (int line = 1; line <= 300; ++line) {
+        Script::Event e;
+        e.frame = _frame + 1;
+        e.kind = Script::Kind::Key;
+        e.key = engine::KeyCode::Space;
+        e.line = line;
+        script.Add(e);
+        Replay(script, 1);
+        spaces += World().GetInput().KeyDown(engine::KeyCode::Space);
+    }
+    EXPECT_GT(spaces, 100) << "the keys went in";
+    EXPECT_LE(script.Events().size(), 1u);
+}
+
 }  // namespace
 }  // namespace Kelvarro::Testing

@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Weapons, OpeningBlow,
 
 TEST_F(DuelActions, TheEnemysFirstAttackPushesThePlayerBack) {
     CalmEnemy();
+    PlainEnemy();
     OpenDuel();
     const float start = X(Hero());
     Foe().Attack();
@@ -137,6 +138,7 @@ TEST_F(DuelActions, TheEnemyNeverCutsItsOwnActionShort) {
     OpenDuel();
     Foe().timeDelayMax = 0;
     Foe().timeDelayAttack = 0.05f;
+    PlainEnemy();  // so that the player lasts long enough for the enemy to act often
     engine::Animator& body = *Foe().fighter->stateController->animator;
     auto* moments = body.GetGameObject().AddComponent<MomentCounter>();
     int attacks = 0, throws = 0;

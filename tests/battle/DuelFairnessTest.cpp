@@ -35,6 +35,7 @@ TEST_F(DuelFairness, NeitherWarriorEverPassesTheOther) {
                          std::to_string(throwEvery) + "th press");
             engine::Random::InitState(static_cast<uint64_t>(period * 7 + throwEvery));
             OpenDuel();
+            PlainEnemy();  // the two come close more often when a hit pushes one step
             int presses = 0;
             for (int frame = 0; frame < 60 * 40 && Battle().m_Played; ++frame) {
                 if (frame % period == 0) {

@@ -3,6 +3,7 @@
 #include "battle/ThrowObject.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
@@ -53,6 +54,18 @@ void DuelFixture::Click(engine::Button* button) {
     Frame();
     World().GetInput().PushFinger(engine::FingerPhase::Up, at);
     Frame();
+}
+
+void DuelFixture::DrawStroke() {
+    engine::Camera& camera = *Battle().m_Camera;
+    auto push = [&](engine::FingerPhase phase, float x, float y) {
+        engine::Vector3 s = camera.WorldToScreenPoint({x, y, 0});
+        World().GetInput().PushFinger(phase, {s.x, s.y});
+        Frame();
+    };
+    push(engine::FingerPhase::Down, -1, -1);
+    for (int i = 1; i <= 10; ++i) push(engine::FingerPhase::Move, -1 + 0.2f * i, -1 + 0.15f * i);
+    push(engine::FingerPhase::Up, 1, 0.5f);
 }
 
 void DuelFixture::OpenDuel() {

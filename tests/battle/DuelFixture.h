@@ -44,6 +44,8 @@ class DuelFixture : public ::testing::Test {
     // A press at the button's centre and the release on the next frame; the click lands in
     // the release frame.
     void Click(engine::Button* button);
+    // One stroke across the middle of the sheet, a point a frame.
+    void DrawStroke();
     // Fight, then frames until the duel is open.
     void OpenDuel();
     // Keeps the enemy from acting on its own.
@@ -51,6 +53,9 @@ class DuelFixture : public ::testing::Test {
         Foe().timeDelayMax = 0;  // no wait drawn from the level's range
         Foe().timeDelayAttack = 1e6f;
     }
+    // The enemy's hits at their plain strength (a blow one step, a throw its weapon's push), not
+    // the harder ones of the level's enemy.
+    void PlainEnemy() { Foe().pushScale = 1; }
     float RealTime() { return World().GetTime().realtimeSinceStartup; }
     int SfxCount();
     std::string LastSfx();

@@ -47,19 +47,6 @@ int Priority(engine::Ref<engine::VirtualCamera>& camera) {
 class DuelLevel : public DuelFixture {
   protected:
     engine::Vector3 Mid() { return Battle().midpoint->GetTransform().Position(); }
-    // A stroke through the drawing camera, one point a frame.
-    void DrawStroke() {
-        engine::Camera& camera = *Battle().m_Camera;
-        auto push = [&](engine::FingerPhase phase, float x, float y) {
-            engine::Vector3 s = camera.WorldToScreenPoint({x, y, 0});
-            World().GetInput().PushFinger(phase, {s.x, s.y});
-            Frame();
-        };
-        push(engine::FingerPhase::Down, -1, -1);
-        for (int i = 1; i <= 10; ++i)
-            push(engine::FingerPhase::Move, -1 + 0.2f * i, -1 + 0.15f * i);
-        push(engine::FingerPhase::Up, 1, 0.5f);
-    }
 };
 
 // ---- the change to war ------------------------------------------------------------------
@@ -299,6 +286,7 @@ TEST_F(DuelLevel, AMovePausesTheOpponentForItsSixTenthsAndSetsTheMidpoint) {
 // its hit clip ends or the attacker's move completes, whichever comes first.
 TEST_F(DuelLevel, AHitPlayerIsPushedBackAndResumesAtTheEndOfItsHitClip) {
     CalmEnemy();
+    PlainEnemy();
     OpenDuel();
     Frame(60);
     PlaceAt(Hero(), -1);
@@ -329,6 +317,7 @@ TEST_F(DuelLevel, EnemyActsEveryDelayOfUnpausedDuelTime) {
     EXPECT_EQ(Foe().Time(), 0) << "the drawing phase does not count";
     OpenDuel();
     EXPECT_LE(Foe().Time(), OneFrame) << "nor does the change to war";
+    PlainEnemy();  // the player outlasts a few of the enemy's actions
 
     int actions = 0, pausedFrames = 0;
     float previous = Foe().Time();
@@ -336,7 +325,7 @@ TEST_F(DuelLevel, EnemyActsEveryDelayOfUnpausedDuelTime) {
     // Each wait is drawn from the level's range when the previous action starts.
     EXPECT_GE(Foe().timeDelayAttack, Foe().timeDelayMin);
     EXPECT_LE(Foe().timeDelayAttack, Foe().timeDelayMax);
-    for (int i = 0; i < 60 * 15 && Battle().m_Played; ++i) {
+    for (int i = 0; i < 60 * 30 && Battle().m_Played; ++i) {
         const float delay = Foe().timeDelayAttack;
         Frame();
         float now = Foe().Time();
@@ -657,6 +646,7 @@ TEST_F(DuelLevel, ALevelEndsOnceTheFirstDeathDecides) {
 // throws push the player back until a dead region takes it.
 TEST_F(DuelLevel, AnIdlePlayerLosesToTheEnemysTimer) {
     OpenDuel();
+    PlainEnemy();
     int actions = 0;
     float last = Foe().Time();
     ASSERT_TRUE(FrameUntil(

@@ -22,6 +22,7 @@ TEST_F(DuelVibration, HitsOnThePlayerBuzzLightlyAndTheEndsBuzzByResult) {
     for (bool win : {false, true}) {
         SCOPED_TRACE(win ? "a win" : "a loss");
         CalmEnemy();
+        PlainEnemy();  // a thrown hit does not end the level
         OpenDuel();
         const int before = Device().VibrationsAsked();
         Foe().Hit(true);  // a thrown hit on the enemy

@@ -133,9 +133,9 @@ TEST_F(HitFeedback, AThrownWeaponBurstsWhereItTouches) {
         60));
     engine::ParticleSystem& burst = *Foe().hitFxByThrow;
     ASSERT_EQ(burst.PlayCount(), 1);
-    // Within one frame's flight of where it was last seen.
-    EXPECT_NEAR(burst.GetTransform().Position().x, last.x, 0.3f);
-    EXPECT_NEAR(burst.GetTransform().Position().y, last.y, 0.3f);
+    // Within one frame's flight of where it was last seen (a third of a unit, at 20 a second).
+    EXPECT_NEAR(burst.GetTransform().Position().x, last.x, 0.45f);
+    EXPECT_NEAR(burst.GetTransform().Position().y, last.y, 0.45f);
     EXPECT_TRUE(Foe().hitFlash->IsFlashing());
     ExpectFlashed(own);
     EXPECT_TRUE(Cameras().IsShaking());

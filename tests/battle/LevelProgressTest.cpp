@@ -1,14 +1,18 @@
 // A won level takes the player's progress one level on, in the save file, and says so on the
-// event bus; a lost one leaves it where it is.
+// event bus; a lost one leaves it where it is. The battle tells the game of each level's start,
+// fight and end once each, whatever the duel's cues and banner do meanwhile.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/EventManager.h"
+#include "core/LevelAnnouncer.h"
 #include "data/Profile.h"
 #include "data/Security.h"
+#include "engine/GameObject.h"
 #include "engine/ui/Button.h"
 #include "tests/battle/DuelFixture.h"
 
@@ -86,6 +90,51 @@ TEST_F(LevelProgress, TwoWinsInARowAdvanceTwoLevels) {
     Frame(5);
     EXPECT_EQ(Profile::Instance()->Level(), level + 2);
     EXPECT_EQ(announced, 2);
+}
+
+// Two levels played through the real battle, the first won and then its player falling too,
+// the second lost: each battle is heard starting, fighting and ending once, in that order.
+TEST_F(LevelProgress, EachLevelIsAnnouncedStartingFightingAndEndingOnce) {
+    struct Heard {
+        LevelMoment moment;
+        uint64_t battle;
+        bool won;
+    };
+    std::vector<Heard> heard;
+    engine::GameObject* ear = engine::GameObject::Create("Ear");
+    engine::DontDestroyOnLoad(ear);
+    LevelAnnouncer::Listen(*ear, [&](const LevelNews& news) {
+        heard.push_back({news.moment, news.battle, news.won});
+    });
+    // The first battle had started before anyone listened: its fight and end are heard, the next
+    // battles whole.
+    const uint64_t first = Battle().InstanceId();
+    Finish(true);
+    NextLevel();
+    const uint64_t second = Battle().InstanceId();
+    DrawStroke();
+    Finish(true);
+    Hero().ChangePosition(-6);
+    ASSERT_TRUE(FrameUntil([&] { return Hero().IsDead(); }, 120));
+    NextLevel();
+    const uint64_t third = Battle().InstanceId();
+    DrawStroke();
+    Finish(false);
+    Frame(5);
+    const std::vector<Heard> expected = {
+        {LevelMoment::Fight, first, false},  {LevelMoment::End, first, true},
+        {LevelMoment::Start, second, false}, {LevelMoment::Fight, second, false},
+        {LevelMoment::End, second, true},    {LevelMoment::Start, third, false},
+        {LevelMoment::Fight, third, false},  {LevelMoment::End, third, false},
+    };
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].moment, expected[i].moment);
+        EXPECT_EQ(heard[i].battle, expected[i].battle);
+        EXPECT_EQ(heard[i].won, expected[i].won);
+    }
+    EXPECT_NE(first, second);
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ ProgramRun StartProgram(const ProgramOptions& options) {
     if (closed(0))
         posix_spawn_file_actions_addclose(&files, 0);
     else
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(
+            &files, 0, options.input.empty() ? "/dev/null" : options.input.c_str(), O_RDONLY, 0);
     if (closed(1))
         posix_spawn_file_actions_addclose(&files, 1);
     else

@@ -20,6 +20,7 @@ struct ProgramOptions {
     std::vector<int> closed;        // descriptors (0, 1, 2) the program starts without
     bool faults = false;            // load the fault library (its settings go in `env`)
     std::filesystem::path outputs;  // NAME.out and NAME.err go here
+    std::filesystem::path input;    // what standard input reads (/dev/null when empty)
     std::string name = "run";
 };
 
