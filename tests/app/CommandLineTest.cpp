@@ -45,9 +45,11 @@ const Refused RefusedLines[] = {
     {"AdFillAboveOne", {"--ad-fill", "1.0001"}, "not '1.0001'"},
     {"AdFillHuge", {"--ad-fill", "1e999"}, "not '1e999'"},
     {"AdFillTrailingText", {"--ad-fill", "0.5x"}, "not '0.5x'"},
-    {"ConfigUrlNotHttp", {"--config-url", "file:///etc/passwd"},
+    {"ConfigUrlNotHttp",
+     {"--config-url", "file:///etc/passwd"},
      "--config-url takes an http:// or https:// address"},
-    {"AnalyticsUrlNotHttp", {"--analytics-url", "ftp://user:pw@host/"},
+    {"AnalyticsUrlNotHttp",
+     {"--analytics-url", "ftp://user:pw@host/"},
      "--analytics-url takes an http:// or https:// address"},
     {"LevelsZero",
      {"--autoplay", "--levels", "0"},
@@ -147,6 +149,18 @@ TEST(CommandLine, VersionAndHelpPrintAndEndWithZero) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* text : {"--data-dir", "--levels", "KELVARRO_ASSETS", "share/kelvarro"})
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
+}
+
+TEST(CommandLine, APagesHelpNamesTheAddressParametersItTakes) {
+    const CommandLine help = ParseCommandLine({"--help"}, true);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text : {"?autoplay&levels=3", "  autoplay ", "  levels=N ", "  seed=N ",
+                             "With autoplay: stop after N finished levels", "  trace "})
+        EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n" << help.output;
+    // What a page refuses, and the desktop's folders and files, are not offered.
+    for (const char* text : {"--", "  headless", "  data-dir", "XDG", "  screenshot", "  script",
+                             "  window", "  fullscreen", "KELVARRO_ASSETS", "profile"})
+        EXPECT_EQ(help.output.find(text), std::string::npos) << text << "\n" << help.output;
 }
 
 }  // namespace
