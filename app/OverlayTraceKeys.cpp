@@ -8,6 +8,8 @@
 #include "scenes/LoadingShield.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SceneShield.h"
+#include "sdk/Services.h"
+#include "sdk/store/StoreSimulator.h"
 
 namespace Kelvarro {
 
@@ -52,6 +54,21 @@ void AddOverlayTraceKeys() {
         SceneManager* m = Manager();
         if (!m || !m->popupShield) return nlohmann::json();
         return Layer(&m->popupShield->GetGameObject(), m->popupShield->image.Get());
+    });
+}
+
+void AddStoreTraceKeys() {
+    Trace::AddKey("store", [] {
+        auto* store = dynamic_cast<sdk::StoreSimulator*>(sdk::Services::Get<sdk::Store>());
+        switch (store ? store->Sheet().mode : sdk::SheetMode::None) {
+            case sdk::SheetMode::Confirm:
+                return nlohmann::json("confirm");
+            case sdk::SheetMode::Owned:
+                return nlohmann::json("owned");
+            case sdk::SheetMode::None:
+                break;
+        }
+        return nlohmann::json();
     });
 }
 

@@ -31,7 +31,7 @@ UiQuad Rect(float x, float y, float w, float h, Color color, float radius = 0) {
     return q;
 }
 
-void Text(GlRenderer& r, const std::string& text, float x, float y, float w, float h, int size,
+void Text(OverlayDraws& out, const std::string& text, float x, float y, float w, float h, int size,
           Color color, bool bold = true) {
     TextDraw t;
     t.text = text;
@@ -43,41 +43,39 @@ void Text(GlRenderer& r, const std::string& text, float x, float y, float w, flo
     t.bold = bold;
     t.color = color;
     t.shadow = true;
-    r.DrawText(t);
+    out.Add(t);
 }
 
-void DrawAdvertisement(GlRenderer& r, const sdk::AdOverlayView& ad, float W, float H, float unit) {
+void DrawAdvertisement(OverlayDraws& r, const sdk::AdOverlayView& ad, float W, float H,
+                       float unit) {
     bool rewarded = ad.kind == sdk::AdKind::RewardedVideo;
     // The advertisement covers the game: a deep backdrop and a card with the product.
     UiQuad back = Rect(0, 0, W, H, {0.08f, 0.06f, 0.16f, 1});
     back.gradient = true;
     back.bottomColor = {0.22f, 0.1f, 0.3f, 1};
-    r.DrawQuad(back);
+    r.Add(back);
     Text(r, rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", 0, H * 0.8f, W, 60 * unit,
          static_cast<int>(26 * unit), {1, 1, 1, 0.6f});
     float cw = W * 0.78f, ch = H * 0.36f, cx = (W - cw) / 2, cy = H * 0.36f;
-    r.DrawQuad(Rect(cx, cy - 8 * unit, cw, ch, {0, 0, 0, 0.35f}, 28 * unit));
+    r.Add(Rect(cx, cy - 8 * unit, cw, ch, {0, 0, 0, 0.35f}, 28 * unit));
     UiQuad card = Rect(cx, cy, cw, ch, {1, 0.78f, 0.25f, 1}, 28 * unit);
     card.gradient = true;
     card.bottomColor = {0.95f, 0.45f, 0.2f, 1};
-    r.DrawQuad(card);
+    r.Add(card);
     Text(r, "Kelvarro Pro", cx, cy + ch * 0.55f, cw, ch * 0.3f, static_cast<int>(48 * unit),
          Color::White());
     Text(r, "Ink that never runs dry", cx, cy + ch * 0.25f, cw, ch * 0.2f,
          static_cast<int>(24 * unit), {1, 1, 1, 0.9f}, false);
-    if (!ad.placement.empty())
-        Text(r, "placement: " + ad.placement, 0, H * 0.26f, W, 40 * unit,
-             static_cast<int>(18 * unit), {1, 1, 1, 0.5f}, false);
 
     // How far the video (or the advertisement's time on screen) has got.
     if (ad.duration > 0) {
         float progress = std::clamp(ad.elapsed / ad.duration, 0.0f, 1.0f);
         float bw = W * 0.7f, bh = 12 * unit, bx = (W - bw) / 2, by = H * 0.18f;
-        r.DrawQuad(Rect(bx, by, bw, bh, {1, 1, 1, 0.2f}, bh / 2));
+        r.Add(Rect(bx, by, bw, bh, {1, 1, 1, 0.2f}, bh / 2));
         UiQuad fill = Rect(bx, by, bw, bh, {1, 0.8f, 0.3f, 1}, bh / 2);
         fill.fill = platform::sdl::FillMethod::Horizontal;
         fill.fillAmount = progress;
-        r.DrawQuad(fill);
+        r.Add(fill);
         if (rewarded && !ad.videoEnded) {
             int left = static_cast<int>(std::ceil(std::max(0.0f, ad.duration - ad.elapsed)));
             Text(r, "Reward in " + std::to_string(left) + " s", 0, by + bh + 6 * unit, W, 40 * unit,
@@ -91,22 +89,23 @@ void DrawAdvertisement(GlRenderer& r, const sdk::AdOverlayView& ad, float W, flo
         const sdk::ScreenRect& c = ad.closeButton;
         float size = std::min(c.width * W, c.height * H);
         float x = c.x * W + (c.width * W - size) / 2, y = c.y * H + (c.height * H - size) / 2;
-        r.DrawQuad(Rect(x, y, size, size, {1, 1, 1, 0.9f}, size / 2));
+        r.Add(Rect(x, y, size, size, {1, 1, 1, 0.9f}, size / 2));
+        r.controls.push_back({c.x * W, c.y * H, (c.x + c.width) * W, (c.y + c.height) * H});
         Text(r, "X", x, y, size, size, static_cast<int>(size * 0.55f), {0.15f, 0.1f, 0.25f, 1});
     }
 }
 
-void DrawBanner(GlRenderer& r, const sdk::BannerView& banner, float W, float H, float unit) {
+void DrawBanner(OverlayDraws& r, const sdk::BannerView& banner, float W, float H, float unit) {
     const sdk::ScreenRect& b = banner.rect;
     float x = b.x * W, y = b.y * H, w = b.width * W, h = b.height * H;
     UiQuad strip = Rect(x, y, w, h, {0.98f, 0.98f, 1, 1});
     strip.gradient = true;
     strip.bottomColor = {0.86f, 0.88f, 0.95f, 1};
-    r.DrawQuad(strip);
-    r.DrawQuad(
-        Rect(x + 6 * unit, y + h - 22 * unit, 30 * unit, 16 * unit, {1, 0.75f, 0.1f, 1}, 4 * unit));
-    Text(r, "Ad", x + 6 * unit, y + h - 22 * unit, 30 * unit, 16 * unit,
-         static_cast<int>(12 * unit), {0.2f, 0.15f, 0.05f, 1});
+    r.Add(strip);
+    r.Add(
+        Rect(x + 6 * unit, y + h - 30 * unit, 42 * unit, 26 * unit, {1, 0.75f, 0.1f, 1}, 5 * unit));
+    Text(r, "Ad", x + 6 * unit, y + h - 30 * unit, 42 * unit, 26 * unit,
+         static_cast<int>(18 * unit), {0.2f, 0.15f, 0.05f, 1});
     TextDraw t;
     t.text = "Kelvarro Pro: new skins every week";
     t.x = x;
@@ -116,51 +115,25 @@ void DrawBanner(GlRenderer& r, const sdk::BannerView& banner, float W, float H, 
     t.pixelSize = static_cast<int>(std::min(h * 0.36f, 22 * unit));
     t.bold = true;
     t.color = {0.2f, 0.25f, 0.45f, 1};
-    r.DrawText(t);
+    r.Add(t);
 }
 
-void DrawStoreSheet(GlRenderer& r, const sdk::PurchaseSheetView& sheet, float W, float H,
-                    float unit) {
-    // The phone's store slides its sheet over everything, the game dimmed behind it.
-    r.DrawQuad(Rect(0, 0, W, H, {0, 0, 0, 0.55f}));
-    const float h = H * 0.34f;
-    r.DrawQuad(Rect(0, -24 * unit, W, h + 24 * unit, {0.97f, 0.97f, 0.99f, 1}, 24 * unit));
-    const Color ink{0.12f, 0.12f, 0.2f, 1};
-    Text(r, "Kelvarro Store", 0, h - 60 * unit, W, 40 * unit, static_cast<int>(22 * unit),
-         {0.4f, 0.4f, 0.5f, 1}, false);
-    const std::string what = sheet.product == "no_ads" ? "No ads" : sheet.product;
-    Text(r, what, 0, h - 110 * unit, W, 50 * unit, static_cast<int>(34 * unit), ink);
-    Text(r, sheet.price, 0, h - 160 * unit, W, 44 * unit, static_cast<int>(28 * unit), ink);
-    Text(r,
-         "Confirms itself in " + std::to_string(static_cast<int>(std::ceil(sheet.left))) +
-             " s (a stand-in for the phone's store)",
-         0, h - 196 * unit, W, 30 * unit, static_cast<int>(15 * unit), {0.4f, 0.4f, 0.5f, 1},
-         false);
-    auto button = [&](const sdk::ScreenRect& b, const char* label, Color color) {
-        r.DrawQuad(Rect(b.x * W, b.y * H, b.width * W, b.height * H, color, 14 * unit));
-        Text(r, label, b.x * W, b.y * H, b.width * W, b.height * H, static_cast<int>(24 * unit),
-             Color::White());
-    };
-    button(sheet.cancelButton, "Cancel", {0.55f, 0.57f, 0.62f, 1});
-    button(sheet.buyButton, "Buy", {0.2f, 0.55f, 0.3f, 1});
-}
-
-void DrawToast(GlRenderer& r, const sdk::java::Toasts::Message& m, float W, float H, float unit,
-               float now) {
+void DrawToast(OverlayDraws& r, GlRenderer& renderer, const sdk::java::Toasts::Message& m, float W,
+               float H, float unit, float now) {
     // Fades in and out over a fifth of a second, like the phone's own.
     float shown = now - m.shownAt, left = m.duration - shown;
     float alpha = std::clamp(std::min(shown, left) / 0.2f, 0.0f, 1.0f);
     if (alpha <= 0) return;
     int size = static_cast<int>(22 * unit);
     int tw = 0, th = 0;
-    r.Text().Measure(m.text, size, false, &tw, &th);
+    renderer.Text().Measure(m.text, size, false, &tw, &th);
     float maxWidth = W * 0.84f;
     float w = std::min(static_cast<float>(tw) + 48 * unit, maxWidth);
     float lines = std::ceil(tw / std::max(1.0f, maxWidth - 48 * unit));
     float h = std::max(1.0f, lines) * th + 28 * unit;
     float x = (W - w) / 2, y = H * 0.2f;
-    r.DrawQuad(Rect(x, y, w, h, {0.12f, 0.12f, 0.14f, 0.88f * alpha},
-                    h / 2 > 40 * unit ? 24 * unit : h / 2));
+    r.Add(Rect(x, y, w, h, {0.12f, 0.12f, 0.14f, 0.88f * alpha},
+               h / 2 > 40 * unit ? 24 * unit : h / 2));
     TextDraw t;
     t.text = m.text;
     t.x = x + 24 * unit;
@@ -169,27 +142,39 @@ void DrawToast(GlRenderer& r, const sdk::java::Toasts::Message& m, float W, floa
     t.height = h;
     t.pixelSize = size;
     t.color = {1, 1, 1, alpha};
-    r.DrawText(t);
+    r.Add(t);
 }
 
 }  // namespace
 
-void DrawServiceOverlays(GlRenderer& renderer, int width, int height) {
+OverlayDraws ServiceOverlayDraws(GlRenderer& renderer, int width, int height) {
+    OverlayDraws out;
     float W = static_cast<float>(width), H = static_cast<float>(height);
-    float unit = std::min(W / 540.0f, H / 960.0f);  // the layout was made at 540 x 960
+    // Canvas units of the game's UI (540 across a 9:16 screen), in pixels.
+    float unit = std::min(W / 540.0f, H / 960.0f);
     if (auto* ads = dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>())) {
-        if (ads->Banner().visible && ads->Banner().loaded)
-            DrawBanner(renderer, ads->Banner(), W, H, unit);
+        // The store's sheet, while it is up, covers the banner as it covers the game.
+        auto* store = dynamic_cast<sdk::StoreSimulator*>(sdk::Services::Get<sdk::Store>());
+        const bool sheetUp = store && store->Sheet().Shown();
+        if (ads->Banner().visible && ads->Banner().loaded && !sheetUp)
+            DrawBanner(out, ads->Banner(), W, H, unit);
         if (ads->Overlay().kind != sdk::AdKind::None)
-            DrawAdvertisement(renderer, ads->Overlay(), W, H, unit);
+            DrawAdvertisement(out, ads->Overlay(), W, H, unit);
     }
-    if (auto* store = dynamic_cast<sdk::StoreSimulator*>(sdk::Services::Get<sdk::Store>()))
-        if (const sdk::PurchaseSheetView sheet = store->Sheet(); sheet.shown)
-            DrawStoreSheet(renderer, sheet, W, H, unit);
     if (auto toast = sdk::java::Toasts::Current()) {
         engine::World* world = engine::World::CurrentOrNull();
         float now = world ? world->GetTime().realtimeSinceStartup : toast->shownAt;
-        DrawToast(renderer, *toast, W, H, unit, now);
+        DrawToast(out, renderer, *toast, W, H, unit, now);
+    }
+    return out;
+}
+
+void DrawServiceOverlays(GlRenderer& renderer, int width, int height) {
+    for (const OverlayDraws::Draw& d : ServiceOverlayDraws(renderer, width, height).draws) {
+        if (d.isText)
+            renderer.DrawText(d.text);
+        else
+            renderer.DrawQuad(d.quad);
     }
 }
 

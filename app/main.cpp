@@ -16,13 +16,14 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/FeedbackTraceKeys.h"
-#include "app/RemoteServices.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
 #include "app/Options.h"
+#include "app/OverlayTraceKeys.h"
 #include "app/ProfileCommand.h"
 #include "app/RandomPlay.h"
+#include "app/RemoteServices.h"
 #include "app/Script.h"
 #include "app/Trace.h"
 #include "app/TraceKeys.h"
@@ -159,6 +160,7 @@ int Run(int argc, char** argv) {
         AddTraceKeys();
         for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
         AddFeedbackTraceKeys();
+        AddStoreTraceKeys();
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
     GameServices::InstallStoreSimulator(options.storeDecline, options.seed);

@@ -1,10 +1,13 @@
-// The battle scene as a designer would lay it out. The drawing camera shows 5 world units
-// above and below the middle of the safe area (the screen less a banner's strip and a phone's
-// insets), so the drawing area (|x| <= 2, |y| <= 4 to start a stroke) sits in the middle with
-// bands above and below it for the controls, which are laid out in the same safe area: a press
-// on a button never starts a stroke, and nothing sits under a banner. Everything of the drawing
-// phase hangs under `drawRegion` and leaves with it; everything of the duel hangs under
-// `warRegion`; the settings button stays through the whole level.
+// The battle scene as a designer would lay it out, for any phone held upright: the world fills
+// the screen edge to edge and the controls hang on the edges of the safe area (the screen less
+// a banner's strip and a phone's insets). The drawing camera shows 5 world units above and
+// below the middle of the safe area, and at least the width that shows at 9:16 (on a taller
+// screen it shows more desk above and below), so the drawing area (|x| <= 2, |y| <= 4 to start
+// a stroke) sits in the middle with bands above and below it for the controls: a press on a
+// button never starts a stroke, and nothing sits under a banner. The duel camera keeps the
+// width it shows at 9:16 the same way. Everything of the drawing phase hangs under
+// `drawRegion` and leaves with it; everything of the duel hangs under `warRegion`; the
+// settings button stays through the whole level.
 #include "content/GameplayScene.h"
 
 #include <string>
@@ -44,6 +47,9 @@ using engine::Vector3;
 
 // World units from the middle of the screen to its top edge, for the drawing camera.
 constexpr float DrawingCameraHalfHeight = 5;
+// The narrowest screen (width over height) the pictures are made for: a taller one keeps
+// their width and shows more above and below.
+constexpr float PortraitAspect = 9.0f / 16.0f;
 
 const Color Desk{0.36f, 0.45f, 0.55f, 1};
 const Color ButtonRed{0.88f, 0.3f, 0.25f, 1};
@@ -109,7 +115,7 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     camera->cullingMask = Layers::DrawThemeMask | Layers::ShapeMask;
     camera->backgroundColor = Desk;
     camera->depth = 1;
-    cameraNode->AddComponent<engine::SafeAreaCamera>();
+    cameraNode->AddComponent<engine::SafeAreaCamera>()->fitAspect = PortraitAspect;
     gameplay.m_Camera = camera;
 
     // The sheet: the area where strokes grow (|x| <= 2, |y| <= 3), just behind them.
@@ -127,9 +133,9 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
     lineNode->SetActive(false);
     gameplay.linePrefab = line;
 
-    // The drawing UI. The top tenth of the safe area takes no strokes: the level and the ink
-    // gauge sit there; the hint sits in the band above the sheet, where strokes never grow, so
-    // it never covers the drawing; refresh, erase and fight fill the bottom tenth.
+    // The drawing UI. The band above the stroke area takes no strokes: the level and the ink
+    // gauge sit at its top; the hint sits just above the sheet, where strokes never grow, so it
+    // never covers the drawing; refresh, erase and fight sit at the bottom of the safe area.
     GameObject* canvas = SafeArea(*Canvas("DrawCanvas", *region, 0));
 
     GameObject* gaugeBack = Node("InkGauge", *canvas, Layers::UI);
@@ -148,18 +154,24 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
 
     // The hint: what to draw, just above the sheet; presses go through it.
     GameObject* hintNode = Node("Hint", *canvas, Layers::UI);
-    engine::ui::Place(*hintNode).Anchored({0.5f, 1}, {370, 52}, {0, -128});
+    engine::ui::Place(*hintNode).Anchored({0.5f, 0}, {340, 52}, {0, 0}).SetPivot({0.5f, 0});
     auto* hint = hintNode->AddComponent<engine::Image>();
     hint->sprite = "rounded";
     hint->color = Color(0.2f, 0.5f, 0.85f, 0.35f);
     hint->raycastTarget = false;
     Label(*hintNode, "Draw! It flies into your warrior", 20, Color(1, 1, 1, 0.95f));
+    auto* above = hintNode->AddComponent<AboveTheSheet>();
+    above->camera = camera;
+    above->sheetTop = Gameplay::DrawHalfHeight;
     gameplay.hintImage = hint;
 
+    // Refresh and erase are one pair: one size, one size of label.
     gameplay.refreshButton =
-        Button("refreshButton", *canvas, "Refresh", {0, 0}, {120, 68}, {75, 50}, ButtonBlue);
+        Button("refreshButton", *canvas, "", {0, 0}, {140, 68}, {85, 50}, ButtonBlue);
+    Label(gameplay.refreshButton->GetGameObject(), "Refresh", 24, Color::White());
     gameplay.eraseButton =
-        Button("eraseButton", *canvas, "Erase", {0, 0}, {120, 68}, {205, 50}, ButtonGrey);
+        Button("eraseButton", *canvas, "", {0, 0}, {140, 68}, {235, 50}, ButtonGrey);
+    Label(gameplay.eraseButton->GetGameObject(), "Erase", 24, Color::White());
     gameplay.fightButton =
         Button("fightButton", *canvas, "FIGHT!", {1, 0}, {180, 72}, {-105, 48}, ButtonRed);
     return {region};
@@ -171,7 +183,7 @@ DrawingSide BuildDrawingArea(GameObject& root, Gameplay& gameplay) {
 void BuildHud(GameObject& root, Gameplay& gameplay) {
     GameObject* canvas = SafeArea(*Canvas("HudCanvas", root, 0));
     GameObject* purse = Node("Coins", *canvas, Layers::UI);
-    engine::ui::Place(*purse).Anchored({1, 1}, {124, 44}, {-72, -34});
+    engine::ui::Place(*purse).Anchored({1, 1}, {140, 44}, {-80, -34});
     auto* back = purse->AddComponent<engine::Image>();
     back->sprite = "rounded";
     back->color = Color(0.1f, 0.12f, 0.18f, 0.55f);
@@ -183,7 +195,7 @@ void BuildHud(GameObject& root, Gameplay& gameplay) {
     coinIcon->color = CoinGold;
     coinIcon->raycastTarget = false;
     GameObject* countNode = Node("Count", *purse, Layers::UI);
-    engine::ui::Place(*countNode).Anchored({1, 0.5f}, {80, 40}, {-46, 0});
+    engine::ui::Place(*countNode).Anchored({1, 0.5f}, {94, 40}, {-57, 0});
     auto* count = countNode->AddComponent<engine::Text>();
     count->fontSize = 26;
     count->bold = true;
@@ -260,25 +272,27 @@ engine::VirtualCamera* VirtualCamera(const char* name, GameObject& parent, int p
     return v;
 }
 
-// A win's coins on the result: "+N" between the title and the next button, the x2 button under
-// the next button. The coins are paid before the level moves on, so they are the won level's.
-void BuildReward(GameObject& canvas, Gameplay& gameplay) {
-    GameObject* panel = Node("Reward", canvas, Layers::UI);
-    engine::ui::Place(*panel).Anchored({0.5f, 0.5f}, {300, 260}, {0, 0});
+// A win's coins on the result, in the card's row of buttons: "+N" with a coin at its left, the
+// x2 button at its right. The coins are paid before the level moves on, so they are the won
+// level's; "+N" counts up to what the payments added.
+void BuildReward(GameObject& card, Gameplay& gameplay) {
+    GameObject* panel = Node("Reward", card, Layers::UI);
+    engine::ui::Place(*panel).Stretch();
     GameObject* amountNode = Node("Amount", *panel, Layers::UI);
-    engine::ui::Place(*amountNode).Anchored({0.5f, 0.5f}, {200, 54}, {16, 88});
+    engine::ui::Place(*amountNode).Anchored({0, 0}, {96, 56}, {110, 62});
     auto* amount = amountNode->AddComponent<engine::Text>();
-    amount->fontSize = 44;
+    amount->fontSize = 40;
     amount->bold = true;
     amount->color = Color(1, 0.85f, 0.2f, 1);
+    amount->alignment = engine::Text::Alignment::Left;
     GameObject* coin = Node("CoinIcon", *panel, Layers::UI);
-    engine::ui::Place(*coin).Anchored({0.5f, 0.5f}, {40, 40}, {-84, 88});
+    engine::ui::Place(*coin).Anchored({0, 0}, {40, 40}, {40, 62});
     auto* icon = coin->AddComponent<engine::Image>();
     icon->sprite = "icon/coin";
     icon->color = CoinGold;
     icon->raycastTarget = false;
     engine::Button* twice =
-        Button("doubleButton", *panel, "\u00d72", {0.5f, 0.5f}, {160, 70}, {0, -72}, CoinGold);
+        Button("doubleButton", *panel, "\u00d72", {1, 0}, {120, 84}, {-80, 62}, CoinGold);
 
     auto* reward = panel->AddComponent<LevelReward>();
     reward->panel = panel;
@@ -289,6 +303,34 @@ void BuildReward(GameObject& canvas, Gameplay& gameplay) {
     gameplay.onLevelEnd.push_back([ref](bool won) {
         if (LevelReward* r = ref.Get()) r->OnLevelEnd(won);
     });
+}
+
+// The result: a dark card at the bottom of the safe area, shown with the title, under the
+// warriors rather than over them: the title at its top, then a row of next or replay in the
+// middle and, on a win, the coins and x2 at its sides. It reads against the sky, the ground
+// and the warriors alike (at least 4.5:1).
+void BuildResult(GameObject& canvas, Gameplay& gameplay) {
+    GameObject* card = Node("ResultPanel", canvas, Layers::UI);
+    engine::ui::Place(*card).Anchored({0.5f, 0}, {520, 200}, {0, 118});
+    auto* face = card->AddComponent<engine::Image>();
+    face->sprite = "rounded";
+    face->color = Color(0.08f, 0.09f, 0.14f, 0.86f);
+    face->SetEnabled(false);
+    GameObject* resultNode = Node("resultText", *card, Layers::UI);
+    engine::ui::Place(*resultNode).Anchored({0.5f, 1}, {500, 64}, {0, -42});
+    auto* result = resultNode->AddComponent<engine::Text>();
+    auto* backing = card->AddComponent<ResultPanel>();
+    backing->title = result;
+    backing->panel = face;
+    result->fontSize = 44;
+    result->bold = true;
+    result->color = Color(1, 0.95f, 0.6f, 1);
+    gameplay.resultText = result;
+    gameplay.nextButton =
+        Button("nextButton", *card, "Next", {0.5f, 0}, {180, 84}, {0, 62}, ButtonGreen);
+    gameplay.replayButton =
+        Button("replayButton", *card, "Replay", {0.5f, 0}, {180, 84}, {0, 62}, ButtonBlue);
+    BuildReward(*card, gameplay);
 }
 
 GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
@@ -335,6 +377,7 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     GameObject* cameraNode = Node("WarCamera", *region, Layers::WarTheme, {0, 3, -10});
     auto* camera = cameraNode->AddComponent<engine::Camera>();
     camera->fieldOfView = 62;
+    camera->fitAspect = PortraitAspect;
     camera->cullingMask = Layers::WarThemeMask | Layers::DefaultMask | Layers::TransparentFXMask;
     camera->backgroundColor = Color(0.62f, 0.8f, 0.95f, 1);
     cameraNode->AddComponent<engine::CameraBrain>()->blendTime = 1;
@@ -349,6 +392,8 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     controller->zoomCamera =
         VirtualCamera("ZoomCamera", *rig, CameraController::StandbyPriority, nodes.playerNode,
                       {0.8f, 2.2f, -4.8f}, nodes.playerNode, 40);
+    // The winner stands in the upper part of the picture, clear of the result's card below.
+    controller->zoomCamera->lookAtOffset = {0, 0.6f, 0};
     controller->actionCamera =
         VirtualCamera("ActionCamera", *rig, CameraController::StandbyPriority, nodes.midpoint,
                       {0, 3, -11}, nodes.midpoint, 62);
@@ -358,8 +403,8 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     controller->dollyPerGap = 1.8f;
     gameplay.cameraController = controller;
 
-    // The duel UI: throw and attack at the bottom, each with its cooldown's sweep, the result
-    // in the middle.
+    // The duel UI: throw and attack at the bottom, each with its cooldown's sweep; the result
+    // takes their place.
     GameObject* canvas = SafeArea(*Canvas("WarCanvas", *region, 0));
     gameplay.throwButton =
         Button("throwButton", *canvas, "Throw", {0, 0}, {170, 110}, {110, 90}, ButtonBlue);
@@ -367,30 +412,7 @@ GameplayNodes BuildArena(GameObject& root, Gameplay& gameplay) {
     gameplay.attackButton =
         Button("attackButton", *canvas, "Attack", {1, 0}, {170, 110}, {-110, 90}, ButtonRed);
     CooldownSweepOver(*gameplay.attackButton, CooldownSweep::Action::Attack);
-    // The result's title sits on a dark panel that shows with it, so it reads against the sky,
-    // the ground and the warriors alike (at least 4.5:1).
-    GameObject* panelNode = Node("ResultPanel", *canvas, Layers::UI);
-    engine::ui::Place(*panelNode).Anchored({0.5f, 0.5f}, {480, 96}, {0, 160});
-    auto* panel = panelNode->AddComponent<engine::Image>();
-    panel->sprite = "rounded";
-    panel->color = Color(0.08f, 0.09f, 0.14f, 0.82f);
-    panel->raycastTarget = false;
-    panel->SetEnabled(false);
-    GameObject* resultNode = Node("resultText", *canvas, Layers::UI);
-    engine::ui::Place(*resultNode).Anchored({0.5f, 0.5f}, {500, 90}, {0, 160});
-    auto* result = resultNode->AddComponent<engine::Text>();
-    auto* backing = panelNode->AddComponent<ResultPanel>();
-    backing->title = result;
-    backing->panel = panel;
-    result->fontSize = 52;
-    result->bold = true;
-    result->color = Color(1, 0.95f, 0.6f, 1);
-    gameplay.resultText = result;
-    gameplay.nextButton =
-        Button("nextButton", *canvas, "Next", {0.5f, 0.5f}, {220, 84}, {0, 20}, ButtonGreen);
-    gameplay.replayButton =
-        Button("replayButton", *canvas, "Replay", {0.5f, 0.5f}, {220, 84}, {0, 20}, ButtonBlue);
-    BuildReward(*canvas, gameplay);
+    BuildResult(*canvas, gameplay);
     return nodes;
 }
 

@@ -9,12 +9,18 @@
 #include "battle/Player.h"
 #include "battle/Weapon.h"
 #include "data/Profile.h"
+#include "data/Wallet.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Time.h"
+#include "engine/World.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "feedback/SoundManager.h"
 
 namespace Kelvarro::Content {
@@ -38,7 +44,7 @@ void ResultPanel::LateUpdate() {
 void CoinCounter::Start() {
     Profile* profile = Profile::Instance();
     _shown = _from = _to = profile ? profile->CoinAmount() : 0;
-    if (engine::Text* text = label.Get()) text->text = std::to_string(_shown);
+    if (engine::Text* text = label.Get()) text->text = Wallet::ShortCount(_shown);
 }
 
 void CoinCounter::LateUpdate() {
@@ -54,7 +60,7 @@ void CoinCounter::LateUpdate() {
         _shown = static_cast<int32_t>(
             std::lround(_from + (static_cast<double>(_to) - _from) * static_cast<double>(_rolled)));
     }
-    if (engine::Text* text = label.Get()) text->text = std::to_string(_shown);
+    if (engine::Text* text = label.Get()) text->text = Wallet::ShortCount(_shown);
 }
 
 void ShopButtonPresence::LateUpdate() {
@@ -86,6 +92,26 @@ void CooldownSweep::LateUpdate() {
     float left = b && b->TakesPresses() ? 0 : Remaining();
     image->fillAmount = left;
     image->SetEnabled(left > 0);
+}
+
+void AboveTheSheet::LateUpdate() {
+    const engine::Camera* eye = camera.Get();
+    auto* place = GetComponent<engine::RectTransform>();
+    if (!eye || !place) return;
+    // The canvas's scale: pixels per canvas unit of the top-level canvas above.
+    const engine::Canvas* canvas = nullptr;
+    for (engine::Transform* node = GetTransform().Parent(); node; node = node->Parent())
+        if (auto* c = node->GetGameObject().GetComponent<engine::Canvas>()) canvas = c;
+    engine::World& world = engine::World::Current();
+    if (!canvas) return;
+    const float scale = engine::UiSystem::CanvasScale(canvas->referenceResolution,
+                                                      world.ScreenWidth(), world.ScreenHeight());
+    const float safeBottom = engine::UiSystem::Of(world).SafeArea(world).yMin;
+    const float edge = eye->WorldToScreenPoint({0, sheetTop, 0}).y;
+    const float height = place->offsetMax.y - place->offsetMin.y;
+    place->anchorMin.y = place->anchorMax.y = 0;
+    place->offsetMin.y = (edge - safeBottom) / scale + gap;
+    place->offsetMax.y = place->offsetMin.y + height;
 }
 
 }  // namespace Kelvarro::Content

@@ -1,7 +1,7 @@
 #pragma once
 // Small behaviours of the battle scene's screen that read the game and show it: the level
-// label of the drawing phase, the coin counter, the shop button's presence and the cooldown
-// sweeps over the duel buttons.
+// label of the drawing phase, the coin counter, the shop button's presence, the cooldown
+// sweeps over the duel buttons and the hint that keeps to the drawing sheet.
 #include <cstdint>
 
 #include "engine/Component.h"
@@ -9,6 +9,7 @@
 
 namespace engine {
 class Button;
+class Camera;
 class GameObject;
 class Image;
 class Text;
@@ -39,8 +40,9 @@ class ResultPanel : public engine::Component {
     void LateUpdate() override;
 };
 
-// The player's coins at the top of the screen through the whole level. A change rolls to the
-// new count over a moment of real time, so a payment on the result is seen coming in.
+// The player's coins at the top of the screen through the whole level, short enough for its box
+// at any count (Wallet::ShortCount: 12.3K, 2.1B). A change rolls to the new count over a moment
+// of real time, so a payment on the result is seen coming in.
 class CoinCounter : public engine::Component {
   public:
     static constexpr float RollSeconds = 0.8f;
@@ -75,6 +77,17 @@ class CooldownSweep : public engine::Component {
 
     // The share of the cooldown still to run now, 0 to 1.
     float Remaining() const;
+    void LateUpdate() override;
+};
+
+// Keeps its element just above the drawing sheet whatever the screen's shape and edges: the
+// element's bottom `gap` canvas units above where the sheet's top edge (world y `sheetTop`)
+// shows through `camera`. For an element anchored at the bottom of a full-screen SafeArea.
+class AboveTheSheet : public engine::Component {
+  public:
+    engine::Ref<engine::Camera> camera;
+    float sheetTop = 3;
+    float gap = 10;
     void LateUpdate() override;
 };
 

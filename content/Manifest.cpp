@@ -16,7 +16,9 @@ std::vector<std::string> ButtonNames() {
         "settingButton", "refreshButton", "eraseButton", "fightButton", "throwButton",
         "attackButton", "nextButton", "replayButton",
         // the settings popup
-        "sfxToggle", "musicToggle", "vibrationToggle", "closeButton",
+        "sfxToggle", "musicToggle", "vibrationToggle", "restoreButton", "closeButton",
+        // the store's sheet over the shop
+        "storeConfirm", "storeCancel",
         // the coins of a won level, and the shop (its entries are buy:<Name> and select:<Name>)
         "doubleButton", "shopButton", "shopCloseButton"};
     if (!SkinCatalogue::Check(SkinCatalogue::Path()))

@@ -28,12 +28,12 @@ using engine::GameObject;
 using engine::Vector2;
 
 constexpr int Columns = 3;
-constexpr Vector2 CellSize{150, 188};
+constexpr Vector2 CellSize{150, 196};
 constexpr float CellGap = 10;
 // The preview is drawn smaller than the warrior's own proportions so that each cell's button
-// can be a finger's size (62 points: 44 CSS pixels on a 390-point-wide phone).
-constexpr float PreviewScale = 0.75f;
-constexpr Vector2 ButtonSize{140, 62};
+// can be a finger's size (66 canvas units: 44 CSS pixels on a 360-point-wide phone).
+constexpr float PreviewScale = 0.7f;
+constexpr Vector2 ButtonSize{140, 66};
 
 // One flat piece of a preview, placed from the top middle of its box.
 void Piece(GameObject& box, Vector2 size, float x, float fromTop, Color color) {
@@ -90,7 +90,7 @@ GameObject* Cell(GameObject& grid, int index, const std::string& name) {
     face->sprite = "rounded";
     face->color = Color(0.88f, 0.85f, 0.78f, 1);
     face->raycastTarget = false;
-    Label(*Element("Name", *cell, {0.5f, 1}, {140, 22}, {0, -95}), name, 21, Ink);
+    Label(*Element("Name", *cell, {0.5f, 1}, {140, 22}, {0, -89}), name, 20, Ink);
     return cell;
 }
 
@@ -102,7 +102,8 @@ ShopPopup::Entry Controls(GameObject& cell, const std::string& name, bool select
     entry.status = Label(*Element("Status", cell, anchor, {140, 20}, statusAt), "", 19,
                          Color(0.45f, 0.33f, 0.05f, 1));
     entry.buyButton =
-        Button(("buy:" + name).c_str(), cell, "Buy", anchor, ButtonSize, buttonAt, ButtonBlue);
+        Button(("buy:" + name).c_str(), cell, "", anchor, ButtonSize, buttonAt, ButtonBlue);
+    entry.buyLabel = Label(entry.buyButton->GetGameObject(), "Buy", 26, Color::White());
     if (selectable) {
         engine::Button* select = Button(("select:" + name).c_str(), cell, "", anchor, ButtonSize,
                                         buttonAt, Color(0.25f, 0.68f, 0.36f, 1));
@@ -120,7 +121,7 @@ void BuildShopScene() {
     auto* popup = root->AddComponent<ShopPopup>();
     popup->aliveAfterClose = true;
 
-    GameObject* card = PopupCard(*root, *popup, {510, 790});
+    GameObject* card = PopupCard(*root, *popup, {510, 830});
 
     Label(*Element("Title", *card, {0, 1}, {200, 60}, {110, -44}), "Shop", 40, Ink);
     GameObject* coin = Element("Coin", *card, {1, 1}, {30, 30}, {-230, -44});
@@ -134,18 +135,18 @@ void BuildShopScene() {
         Button("shopCloseButton", *card, "", {1, 1}, {68, 68}, {-48, -48}, ButtonBlue);
     Label(popup->closeButton->GetGameObject(), "\u00d7", 40, Color::White());
 
-    GameObject* grid = Element("Grid", *card, {0.5f, 1}, {490, 584}, {0, -380});
+    GameObject* grid = Element("Grid", *card, {0.5f, 1}, {490, 608}, {0, -392});
     const auto& skins = SkinCatalogue::Shared().Skins();
     int index = 0;
     for (const SkinRecord& skin : skins) {
         GameObject* cell = Cell(*grid, index++, skin.name);
         Preview(*cell, skin.look);
-        ShopPopup::Entry entry = Controls(*cell, skin.name, true, {0.5f, 1}, {0, -114}, {0, -156});
+        ShopPopup::Entry entry = Controls(*cell, skin.name, true, {0.5f, 1}, {0, -110}, {0, -159});
         entry.price = skin.price;
         popup->entries.push_back(std::move(entry));
     }
     // "No ads", bought from the store, on a bar under the skins.
-    GameObject* bar = Element("NoAdsBar", *card, {0.5f, 0}, {470, 102}, {0, 67});
+    GameObject* bar = Element("NoAdsBar", *card, {0.5f, 0}, {470, 104}, {0, 66});
     auto* barFace = bar->AddComponent<engine::Image>();
     barFace->sprite = "rounded";
     barFace->color = Color(0.88f, 0.85f, 0.78f, 1);
@@ -157,9 +158,9 @@ void BuildShopScene() {
     circle->raycastTarget = false;
     Label(*badge, "AD", 28, Color::White());
     Label(*Element("Cross", *badge, {0.5f, 0.5f}, {70, 70}, {0, 0}), "/", 58, Color(1, 1, 1, 0.9f));
-    Label(*Element("Name", *bar, {0, 0.5f}, {170, 32}, {190, 14}), "No ads", 26, Ink,
+    Label(*Element("Name", *bar, {0, 0.5f}, {200, 32}, {205, 14}), "No ads", 26, Ink,
           engine::Text::Alignment::Left);
-    Label(*Element("What", *bar, {0, 0.5f}, {170, 24}, {190, -16}), "no more advertisements", 15,
+    Label(*Element("What", *bar, {0, 0.5f}, {200, 24}, {205, -18}), "Play without ads", 19,
           Color(0.3f, 0.3f, 0.35f, 1), engine::Text::Alignment::Left);
     ShopPopup::Entry noAds =
         Controls(*bar, ShopPopup::NoAdsName, false, {1, 0.5f}, {-80, 34}, {-80, -12});

@@ -21,10 +21,31 @@ int32_t DefaultCoinsForLevel(int32_t level) {
     return static_cast<int32_t>(std::min<int64_t>(coins, 100));
 }
 
-void AddCoins(Profile& profile, int32_t amount) {
-    const int64_t sum = static_cast<int64_t>(profile.CoinAmount()) + amount;
-    profile.SetCoinAmount(
-        static_cast<int32_t>(std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max())));
+int32_t AddCoins(Profile& profile, int32_t amount) {
+    const int32_t before = profile.CoinAmount();
+    const int64_t sum = static_cast<int64_t>(before) + amount;
+    const auto after =
+        static_cast<int32_t>(std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max()));
+    profile.SetCoinAmount(after);
+    return static_cast<int32_t>(static_cast<int64_t>(after) - before);
+}
+
+std::string ShortCount(int32_t shown) {
+    const int64_t count = shown;
+    if (count < 10000) return std::to_string(count);  // negatives too, which coins never are
+    static constexpr struct {
+        int64_t unit;
+        char mark;
+    } units[] = {{1000000000, 'B'}, {1000000, 'M'}, {1000, 'K'}};
+    for (const auto& u : units) {
+        if (count < u.unit) continue;
+        const int64_t whole = count / u.unit;
+        if (whole >= 100) return std::to_string(whole) + u.mark;
+        // One decimal below a hundred of the unit: 12.3K, 2.1B.
+        const int64_t tenth = count / (u.unit / 10) % 10;
+        return std::to_string(whole) + "." + std::to_string(tenth) + u.mark;
+    }
+    return std::to_string(count);
 }
 
 const char* ToString(Result result) {

@@ -70,7 +70,7 @@ void ShopPopup::Refresh() {
     if (!profile) return;
     const int32_t coins = profile->CoinAmount();
     const std::string worn = profile->CurrentSkin();
-    if (engine::Text* text = coinsText.Get()) text->text = std::to_string(coins);
+    if (engine::Text* text = coinsText.Get()) text->text = Wallet::ShortCount(coins);
     for (const Entry& entry : entries) {
         const bool owned = entry.product ? profile->Vip() : Wallet::Owns(*profile, entry.name);
         if (engine::Text* status = entry.status.Get())
@@ -82,12 +82,23 @@ void ShopPopup::Refresh() {
             buy->GetGameObject().SetActive(!owned || entry.product);
             buy->SetInteractable(!owned && (entry.product || coins >= entry.price));
         }
+        if (engine::Text* label = entry.buyLabel.Get()) {
+            const bool affordable = owned || entry.product || coins >= entry.price;
+            label->text = affordable ? "Buy" : "Need " + Wallet::ShortCount(entry.price - coins);
+            label->color = affordable ? buyColor : missingColor;
+            label->dimsWithButton = affordable;
+        }
         if (engine::Button* select = entry.selectButton.Get()) {
             select->GetGameObject().SetActive(owned);
             select->SetInteractable(owned && worn != entry.name);
         }
-        if (engine::Text* label = entry.selectLabel.Get())
-            label->text = worn == entry.name ? "Worn" : "Wear";
+        if (engine::Text* label = entry.selectLabel.Get()) {
+            // "Worn" says why its button is dimmed: it reads as plainly as what is missing.
+            const bool wearing = worn == entry.name;
+            label->text = wearing ? "Worn" : "Wear";
+            label->color = wearing ? missingColor : buyColor;
+            label->dimsWithButton = !wearing;
+        }
     }
 }
 

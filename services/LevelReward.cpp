@@ -32,8 +32,8 @@ void LevelReward::OnLevelEnd(bool won) {
     _levelCoins = std::max<int32_t>(
         0, coinsForLevel ? coinsForLevel(level) : Wallet::DefaultCoinsForLevel(level));
     _paid = std::make_shared<Payment>();
-    _paid->coins = _levelCoins;
-    Wallet::AddCoins(*profile, _levelCoins);
+    // What the profile took: less than the level's coins near the largest count it holds.
+    _paid->coins = Wallet::AddCoins(*profile, _levelCoins);
     _shown = 0;
     if (engine::GameObject* go = panel.Get()) go->SetActive(true);
     ShowButton();
@@ -55,10 +55,11 @@ void LevelReward::OnClickDouble() {
 void LevelReward::OnVideo(const std::shared_ptr<Payment>& payment, int32_t levelCoins,
                           RewardedVideoState outcome) {
     payment->videoUnderWay = false;
+    if (outcome == RewardedVideoState::Closed) Ads::ShowMessage(ClosedEarlyMessage);
     if (outcome != RewardedVideoState::Watched || payment->doubled) return;
     payment->doubled = true;
-    payment->coins += levelCoins;
-    if (Profile* profile = Profile::Instance()) Wallet::AddCoins(*profile, levelCoins);
+    if (Profile* profile = Profile::Instance())
+        payment->coins += Wallet::AddCoins(*profile, levelCoins);
     engine::Log::Info("coins: the rewarded video doubled the level's " +
                       std::to_string(levelCoins) + " coins");
 }

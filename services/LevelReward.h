@@ -3,8 +3,10 @@
 // comes up, the result counts "+N" up to them, and a "x2" button offers a rewarded video (place
 // "double_coins") that, once granted, pays the level's coins once more. The second payment
 // comes once however the video ends and whatever the player does meanwhile; a video closed
-// early or failing pays nothing (the advertising layer tells the player why). While no video
-// can be shown the button is dimmed and takes no presses. A lost level pays nothing.
+// early pays nothing and says that it must be watched to the end, one failing pays nothing
+// (the advertising layer tells the player why). While no video can be shown the button is
+// dimmed and takes no presses. A lost level pays nothing. "+N" is what the profile took, which
+// is less than the level's coins only at the largest count it holds.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +28,8 @@ class LevelReward : public engine::Component {
   public:
     static constexpr const char* DoublePlace = "double_coins";
     static constexpr float CountUpSeconds = 0.8f;  // real time from 0 to the amount
+    static constexpr const char* ClosedEarlyMessage =
+        "Watch the video to the end to double your coins";
 
     // Authored.
     engine::Ref<engine::GameObject> panel;  // the "+N" and the x2 button, shown on a win

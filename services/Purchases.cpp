@@ -2,9 +2,11 @@
 
 #include "core/EventManager.h"
 #include "data/Profile.h"
+#include "engine/Application.h"
+#include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "sdk/Services.h"
-#include "sdk/store/Store.h"
+#include "sdk/store/PurchaseFile.h"
 #include "services/Ads.h"
 
 namespace Kelvarro {
@@ -13,11 +15,16 @@ sdk::Store* Purchases::Store() {
     return sdk::Services::Get<sdk::Store>();
 }
 
+std::string Purchases::ReceiptPath() {
+    return engine::Application::PersistentDataPath() + "/" + ReceiptFile;
+}
+
 void Purchases::Init() {
     if (_initialized) return;
     sdk::Store* store = Store();
     if (!store) return;
     _initialized = true;
+    ReadReceipt();
     engine::Ref<Purchases> self(this);
     sdk::StoreEvents& events = store->Events();
     events.purchaseSucceeded += [self](const sdk::StorePurchase& p) {
@@ -35,6 +42,31 @@ void Purchases::Init() {
     store->RestorePurchases();
 }
 
+void Purchases::ReadReceipt() {
+    const std::string path = ReceiptPath();
+    // Temporary files of a receipt whose write a kill cut short; the one game on this folder.
+    engine::RemoveLeftoverTemporaries(path);
+    sdk::PurchaseFile::Read receipt = sdk::PurchaseFile::Load(path);
+    switch (receipt.status) {
+        case sdk::PurchaseFile::Read::Status::Ok:
+            _receipt = std::move(receipt.purchases);
+            for (const sdk::StorePurchase& p : _receipt) Grant(p.product);
+            break;
+        case sdk::PurchaseFile::Read::Status::Damaged:
+            // Never written over: one that cannot be moved aside stays for whoever looks.
+            _receiptStale = _receiptWritable = sdk::PurchaseFile::MoveAside(path, "purchases");
+            break;
+        case sdk::PurchaseFile::Read::Status::Missing:
+            _receiptStale = true;
+            break;
+        case sdk::PurchaseFile::Read::Status::Unreadable:
+            // The disk failed, not the receipt: it stays, and the store's answer grants.
+            engine::Log::Error("purchases: cannot read " + path + " (" + receipt.error + ")");
+            _receiptWritable = false;
+            break;
+    }
+}
+
 std::string Purchases::PriceOf(const std::string& product) const {
     sdk::Store* store = Store();
     return store ? store->PriceOf(product) : std::string();
@@ -50,14 +82,37 @@ void Purchases::Buy(const std::string& product) {
     store->Purchase(product);
 }
 
+void Purchases::Restore() {
+    Init();
+    sdk::Store* store = Store();
+    if (!store) return;
+    _restoreAsked = true;
+    // The player asks because something is amiss: the receipt is written again from the answer.
+    _receiptStale = _receiptWritable;
+    store->RestorePurchases();
+}
+
 void Purchases::Grant(const std::string& product) {
     if (product != NoAdsProduct) return;
     if (Profile* profile = Profile::Instance()) profile->SetVip(true);
 }
 
+void Purchases::Keep(const std::vector<sdk::StorePurchase>& purchases) {
+    bool changed = _receiptStale;
+    for (const sdk::StorePurchase& p : purchases) {
+        Grant(p.product);
+        if (sdk::PurchaseFile::Holds(_receipt, p.product)) continue;
+        _receipt.push_back(p);
+        changed = true;
+    }
+    if (!changed || _receipt.empty() || !_receiptWritable) return;
+    // A receipt not written is written again at the next start, from the store's answer.
+    _receiptStale = !sdk::PurchaseFile::Save(ReceiptPath(), _receipt, "purchases");
+}
+
 void Purchases::OnSucceeded(const sdk::StorePurchase& purchase) {
     engine::Log::Info("store: bought " + purchase.product + " (order " + purchase.orderId + ")");
-    Grant(purchase.product);
+    Keep({purchase});
     if (EventManager* bus = EventManager::Instance())
         bus->Annouce(EventType::IapPurchased, purchase.product);
     EndPurchase("bought");
@@ -69,6 +124,14 @@ void Purchases::OnCancelled(const std::string& product) {
 }
 
 void Purchases::OnFailed(const std::string& product, const sdk::StoreError& error) {
+    if (error.code == sdk::StoreErrors::AlreadyOwned) {
+        // The store says the player owns it: the game grants it and asks for the purchase.
+        engine::Log::Info("store: " + product + " is owned already; nothing was charged");
+        Grant(product);
+        if (sdk::Store* store = Store()) store->RestorePurchases();
+        EndPurchase("owned");
+        return;
+    }
     engine::Log::Warning("store: the purchase of " + product + " failed (" +
                          std::to_string(error.code) + ": " + error.description + ")");
     Ads::ShowMessage(FailedMessage);
@@ -77,7 +140,10 @@ void Purchases::OnFailed(const std::string& product, const sdk::StoreError& erro
 
 void Purchases::OnRestored(const std::vector<sdk::StorePurchase>& purchases) {
     _restored = true;
-    for (const sdk::StorePurchase& p : purchases) Grant(p.product);
+    Keep(purchases);
+    if (!_restoreAsked) return;
+    _restoreAsked = false;
+    Ads::ShowMessage(purchases.empty() ? NothingToRestoreMessage : RestoredMessage);
 }
 
 void Purchases::EndPurchase(const std::string& outcome) {

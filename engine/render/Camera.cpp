@@ -24,10 +24,27 @@ float Camera::Aspect() const {
     return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight());
 }
 
+namespace {
+// How much taller than authored the picture is at `aspect`.
+float FitScale(float fitAspect, float aspect) {
+    return fitAspect > 0 && aspect > 0 && aspect < fitAspect ? fitAspect / aspect : 1.0f;
+}
+}  // namespace
+
+float Camera::OrthographicSizeShown(float aspect) const {
+    return orthographicSize * FitScale(fitAspect, aspect > 0 ? aspect : Aspect());
+}
+
+float Camera::FieldOfViewShown(float aspect) const {
+    const float scale = FitScale(fitAspect, aspect > 0 ? aspect : Aspect());
+    if (scale == 1.0f) return fieldOfView;
+    return 2 * std::atan(std::tan(fieldOfView * Deg2Rad * 0.5f) * scale) * Rad2Deg;
+}
+
 Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
     // Half extents of the view at the requested distance, in the camera's own axes.
-    float halfHeight =
-        orthographic ? orthographicSize : std::tan(fieldOfView * Deg2Rad * 0.5f) * viewport.z;
+    float halfHeight = orthographic ? OrthographicSizeShown()
+                                    : std::tan(FieldOfViewShown() * Deg2Rad * 0.5f) * viewport.z;
     float halfWidth = halfHeight * Aspect();
     Vector3 local{(viewport.x * 2 - 1) * halfWidth, (viewport.y * 2 - 1) * halfHeight, viewport.z};
     const Transform& t = GetTransform();
@@ -37,8 +54,8 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
     const Transform& t = GetTransform();
     Vector3 local = t.Rotation().Inverse() * (world - t.Position());
-    float halfHeight =
-        orthographic ? orthographicSize : std::tan(fieldOfView * Deg2Rad * 0.5f) * local.z;
+    float halfHeight = orthographic ? OrthographicSizeShown()
+                                    : std::tan(FieldOfViewShown() * Deg2Rad * 0.5f) * local.z;
     float halfWidth = halfHeight * Aspect();
     if (std::fabs(halfHeight) < 1e-12f) return {0.5f, 0.5f, local.z};
     return {local.x / halfWidth * 0.5f + 0.5f, local.y / halfHeight * 0.5f + 0.5f, local.z};

@@ -1,7 +1,9 @@
 #pragma once
 // A camera: where the world is seen from and how. It looks along its node's forward (+z), x to
 // the right and y up. Orthographic cameras show `orthographicSize` world units from the centre
-// to the top edge; perspective ones a vertical `fieldOfView` in degrees. A camera draws the
+// to the top edge; perspective ones a vertical `fieldOfView` in degrees. A camera with a
+// `fitAspect` keeps the width of its picture on screens narrower than that: on a taller screen
+// it shows more above and below rather than less at the sides. A camera draws the
 // objects whose layer is in `cullingMask`, into the screen or into `targetTexture`, in order of
 // `depth` (lower first). A camera on an inactive object, or disabled, draws nothing.
 //
@@ -25,6 +27,10 @@ class Camera : public Component {
     bool orthographic = false;
     float orthographicSize = 5;  // half height in world units
     float fieldOfView = 60;      // vertical, degrees
+    // The narrowest shape (width over height) at which the picture shows all it is made to
+    // show across; on a narrower screen the height shown grows by fitAspect / aspect, so a
+    // phone taller than 9:16 sees the same width and more sky and ground. 0: no fit.
+    float fitAspect = 0;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     int cullingMask = ~0;  // one bit per layer
@@ -42,6 +48,10 @@ class Camera : public Component {
     int PixelWidth() const;
     int PixelHeight() const;
     float Aspect() const;
+    // What the camera shows on a picture of `aspect` (its own by default): `orthographicSize`
+    // and `fieldOfView`, widened for `fitAspect`.
+    float OrthographicSizeShown(float aspect = 0) const;
+    float FieldOfViewShown(float aspect = 0) const;
 
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
     Vector3 WorldToScreenPoint(Vector3 world) const;

@@ -41,6 +41,7 @@ template <class T>
 void CopyGraphic(const T& from, T& to) {
     to.color = from.color;
     to.raycastTarget = from.raycastTarget;
+    to.dimsWithButton = from.dimsWithButton;
 }
 
 void CopyButton(const Button& from, Button& to) {

@@ -10,6 +10,9 @@ class Graphic : public Component {
     Color color = Color::White();
     // Whether the element catches the pointer (and so hides what lies under it).
     bool raycastTarget = true;
+    // Whether it is drawn dimmed with a button that takes no presses; a label that says why
+    // the button takes none keeps its own colour, so that it stays readable.
+    bool dimsWithButton = true;
 
     float Alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }

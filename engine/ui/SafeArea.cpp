@@ -30,12 +30,14 @@ void SafeAreaCamera::Fit() {
     const float key[6] = {width, height, safe.xMin, safe.yMin, safe.xMax, safe.yMax};
     if (std::equal(std::begin(key), std::end(key), std::begin(_fittedFor))) return;
     std::copy(std::begin(key), std::end(key), std::begin(_fittedFor));
-    // The authored height of the picture spans the safe area's height, so the picture grows by
-    // the share of the screen the safe area leaves out ...
-    float size = _size * height / safe.Height();
-    camera->orthographicSize = size;
+    // The authored height of the picture spans the safe area's height (or its width spans the
+    // safe area's width, on a safe area narrower than `fitAspect`), so the picture grows by the
+    // share of the screen the safe area leaves out ...
+    float worldPerPixel = 2 * _size / safe.Height();
+    if (fitAspect > 0)
+        worldPerPixel = std::max(worldPerPixel, 2 * _size * fitAspect / safe.Width());
+    camera->orthographicSize = worldPerPixel * height / 2;
     // ... and its middle moves to the safe area's middle.
-    float worldPerPixel = 2 * size / height;
     Vector2 shift = safe.Center() - Vector2(width / 2, height / 2);
     Transform& node = GetTransform();
     Transform* parent = node.Parent();
@@ -45,7 +47,9 @@ void SafeAreaCamera::Fit() {
 }
 
 std::unique_ptr<Component> SafeAreaCamera::Clone() const {
-    return std::make_unique<SafeAreaCamera>();
+    auto copy = std::make_unique<SafeAreaCamera>();
+    copy->fitAspect = fitAspect;
+    return copy;
 }
 
 }  // namespace engine

@@ -24,10 +24,16 @@ class SafeArea : public Component {
 
 // Keeps the picture of the orthographic camera on its object inside the safe area: the authored
 // `orthographicSize` world units above and below the middle of the safe area rather than of
-// the screen, the whole picture moved and scaled with it. A press is converted through the
-// same camera, so it lands where the picture shows. With no insets the camera is as authored.
+// the screen, the whole picture moved and scaled with it. With a `fitAspect`, a safe area
+// narrower than that keeps the picture's width instead (the camera's own `fitAspect`, which
+// would widen it a second time, stays 0). A press is converted through the same camera, so it
+// lands where the picture shows. With no insets and a screen no narrower than `fitAspect` the
+// camera is as authored.
 class SafeAreaCamera : public Component {
   public:
+    // The narrowest safe area (width over height) that shows the authored height; 0: none.
+    float fitAspect = 0;
+
     // Remembers the authored size and place.
     void Awake() override;
     void Start() override { Fit(); }

@@ -196,7 +196,7 @@ std::vector<UiDrawItem> UiSystem::DrawList(World& world) const {
                             e.toScreen.Apply({e.rect.xMax, e.rect.yMax}),
                             e.toScreen.Apply({e.rect.xMin, e.rect.yMax})};
             item.color = graphic->color;
-            if (e.dimmed) {
+            if (e.dimmed && graphic->dimsWithButton) {
                 // The usual look of a button that ignores presses.
                 item.color.r *= 0.784f;
                 item.color.g *= 0.784f;

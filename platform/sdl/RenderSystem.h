@@ -1,8 +1,9 @@
 #pragma once
 // The engine's renderer: at the render stage of every frame it draws what the world's cameras
 // see (render-texture cameras first, then the screen's in depth order) and the UI canvases on
-// top, into a picture the size of the game's area. Present() puts that picture in the window,
-// letterboxed; the picture stays readable until the next frame, for screenshots.
+// top, into a picture the size of the game's area. Present() puts that picture in the window
+// (all of a portrait window; the 9:16 middle of a wider one); the picture stays readable until
+// the next frame, for screenshots.
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,8 @@ class RenderSystem final : public engine::System, public engine::ScreenCapturer 
     using OverlayPainter = std::function<void(GlRenderer& renderer, int width, int height)>;
     void SetOverlayPainter(OverlayPainter painter) { _overlay = std::move(painter); }
 
-    // The size of the game's picture: the letterboxed area of the window, or the fixed size.
+    // The size of the game's picture: the window's game viewport (PortraitViewport), or the
+    // fixed size.
     Viewport GameArea() const;
     int64_t FramesRendered() const { return _frames; }
     GlRenderer& Renderer() { return _renderer; }

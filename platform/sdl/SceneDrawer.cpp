@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "platform/sdl/TextCache.h"
 
 namespace platform::sdl {
 
@@ -154,11 +155,12 @@ void SceneDrawer::DrawCamera(engine::Camera& camera, const Renderers& renderers,
     view.projection = engine::Matrix4::Orthographic(1, 1, 1, 2);
     // The camera's own aspect is that of what it draws into.
     float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    view.projection = camera.orthographic
-                          ? engine::Matrix4::Orthographic(camera.orthographicSize, aspect,
-                                                          camera.nearClipPlane, camera.farClipPlane)
-                          : engine::Matrix4::Perspective(camera.fieldOfView, aspect,
-                                                         camera.nearClipPlane, camera.farClipPlane);
+    view.projection =
+        camera.orthographic
+            ? engine::Matrix4::Orthographic(camera.OrthographicSizeShown(aspect), aspect,
+                                            camera.nearClipPlane, camera.farClipPlane)
+            : engine::Matrix4::Perspective(camera.FieldOfViewShown(aspect), aspect,
+                                           camera.nearClipPlane, camera.farClipPlane);
     const engine::Transform& t = camera.GetTransform();
     view.position = t.Position();
     view.right = t.Right();
@@ -234,9 +236,14 @@ void SceneDrawer::DrawCamera(engine::Camera& camera, const Renderers& renderers,
 void SceneDrawer::DrawUi(engine::World& world) {
     auto* ui = world.FindSystem<engine::UiSystem>();
     if (!ui) return;
-    // The UI uses the depth buffer only to mask buttons' lips.
-    _renderer.Clear({}, false, true);
+    // The UI uses the depth buffer only to mask buttons' lips, each layer its own: a popup's
+    // buttons are not masked by the buttons of the screen beneath.
+    bool first = true;
+    int layer = 0;
     for (const engine::UiDrawItem& item : ui->DrawList(world)) {
+        if (first || item.sortingOrder != layer) _renderer.Clear({}, false, true);
+        first = false;
+        layer = item.sortingOrder;
         if (item.color.a <= 0) continue;
         if (item.image) DrawImage(item);
         if (item.text) DrawText(item);
@@ -340,29 +347,43 @@ void SceneDrawer::DrawImage(const engine::UiDrawItem& item) {
     }
 }
 
+TextFit FitText(TextCache& cache, const engine::UiDrawItem& item) {
+    const engine::Text& text = *item.text;
+    TextFit fit;
+    if (text.text.empty()) return fit;
+    float ppu = std::max(item.pixelsPerUnit, 1e-3f);
+    fit.pixelSize = std::max(4, static_cast<int>(std::lround(text.fontSize * ppu)));
+    int boxWidth = static_cast<int>(item.localRect.Width() * ppu);
+    // A line a little too long for its box shrinks to fit (down to 70 %) before it wraps. A
+    // line that fits is drawn at its own width, so the alignment places it.
+    int width = 0, height = 0;
+    fit.wrapWidth = std::max(boxWidth, 0);
+    if (text.text.find('\n') == std::string::npos && boxWidth > 0 &&
+        cache.Measure(text.text, fit.pixelSize, text.bold, &width, &height)) {
+        if (width > boxWidth) {
+            int smaller = static_cast<int>(fit.pixelSize * static_cast<float>(boxWidth) / width);
+            if (smaller >= fit.pixelSize * 0.7f) {
+                fit.pixelSize = smaller;
+                cache.Measure(text.text, fit.pixelSize, text.bold, &width, &height);
+            }
+        }
+        if (width <= boxWidth) fit.wrapWidth = 0;
+    }
+    if (const TextImage* picture = cache.Get(text.text, fit.pixelSize, text.bold, fit.wrapWidth)) {
+        fit.width = picture->width;
+        fit.height = picture->height;
+    }
+    return fit;
+}
+
 void SceneDrawer::DrawText(const engine::UiDrawItem& item) {
     const engine::Text& text = *item.text;
     if (text.text.empty()) return;
     const engine::UiRect& r = item.localRect;
     float ppu = std::max(item.pixelsPerUnit, 1e-3f);
-    int pixelSize = std::max(4, static_cast<int>(std::lround(text.fontSize * ppu)));
-    int boxWidth = static_cast<int>(r.Width() * ppu);
-    // A line a little too long for its box shrinks to fit (down to 70 %) before it wraps. A
-    // line that fits is drawn at its own width, so the alignment places it.
-    int width = 0, height = 0;
-    int wrapWidth = std::max(boxWidth, 0);
-    if (text.text.find('\n') == std::string::npos && boxWidth > 0 &&
-        _renderer.Text().Measure(text.text, pixelSize, text.bold, &width, &height)) {
-        if (width > boxWidth) {
-            int smaller = static_cast<int>(pixelSize * static_cast<float>(boxWidth) / width);
-            if (smaller >= pixelSize * 0.7f) {
-                pixelSize = smaller;
-                _renderer.Text().Measure(text.text, pixelSize, text.bold, &width, &height);
-            }
-        }
-        if (width <= boxWidth) wrapWidth = 0;
-    }
-    const TextImage* picture = _renderer.Text().Get(text.text, pixelSize, text.bold, wrapWidth);
+    const TextFit fit = FitText(_renderer.Text(), item);
+    const TextImage* picture =
+        _renderer.Text().Get(text.text, fit.pixelSize, text.bold, fit.wrapWidth);
     if (!picture) return;
     float w = picture->width / ppu, h = picture->height / ppu;
     float x = r.xMin;

@@ -23,6 +23,17 @@ struct UiDrawItem;
 
 namespace platform::sdl {
 
+class TextCache;
+
+// How a UI text is drawn: at its font size in pixels, shrunk to fit a line a little too long
+// for its box (down to 70 %), and wrapped to the box's width when that is not enough.
+struct TextFit {
+    int pixelSize = 0;
+    int wrapWidth = 0;          // 0: one line
+    int width = 0, height = 0;  // of the picture, in pixels
+};
+TextFit FitText(TextCache& cache, const engine::UiDrawItem& item);
+
 class SceneDrawer {
   public:
     explicit SceneDrawer(GlRenderer& renderer);

@@ -8,19 +8,13 @@
 
 namespace platform::sdl {
 
-Viewport LetterboxViewport(int drawableWidth, int drawableHeight, int aspectWidth,
-                           int aspectHeight) {
+Viewport PortraitViewport(int drawableWidth, int drawableHeight) {
     if (drawableWidth <= 0 || drawableHeight <= 0) return {};
     // Integer arithmetic keeps the rectangle stable while a window is dragged.
-    int width = drawableWidth;
-    int height = static_cast<int>(static_cast<long long>(width) * aspectHeight / aspectWidth);
-    if (height > drawableHeight) {
-        height = drawableHeight;
-        width = static_cast<int>(static_cast<long long>(height) * aspectWidth / aspectHeight);
-    }
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    return {(drawableWidth - width) / 2, (drawableHeight - height) / 2, width, height};
+    const long long tallest = static_cast<long long>(drawableHeight) * 9 / 16;
+    if (drawableWidth <= tallest) return {0, 0, drawableWidth, drawableHeight};
+    const int width = std::max(static_cast<int>(tallest), 1);
+    return {(drawableWidth - width) / 2, 0, width, drawableHeight};
 }
 
 SdlWindow::~SdlWindow() {
@@ -93,7 +87,7 @@ void SdlWindow::WindowSize(int* width, int* height) const {
 Viewport SdlWindow::GameViewport() const {
     int w, h;
     DrawableSize(&w, &h);
-    return LetterboxViewport(w, h);
+    return PortraitViewport(w, h);
 }
 
 int SdlWindow::RefreshRate() const {

@@ -1,6 +1,7 @@
 #pragma once
-// The game's window and its OpenGL ES 3.0 context. The game is portrait: whatever the window's
-// shape, the picture keeps 9:16 and the rest of the window is filled with bars.
+// The game's window and its OpenGL ES 3.0 context. The game is portrait: it fills a window as
+// tall as 9:16 or taller edge to edge (a phone upright, 9:16 to 9:21 and beyond), and keeps to
+// the 9:16 middle of a wider one, with bars at the sides.
 #include <string>
 
 struct SDL_Window;
@@ -23,9 +24,9 @@ struct Viewport {
     bool operator==(const Viewport&) const = default;
 };
 
-// The largest 9:16 rectangle centred in a drawable of the given size.
-Viewport LetterboxViewport(int drawableWidth, int drawableHeight, int aspectWidth = 9,
-                           int aspectHeight = 16);
+// Where the game's picture goes in a drawable of the given size: all of it when the drawable is
+// at least as tall as 9:16, else the largest 9:16 rectangle in its middle.
+Viewport PortraitViewport(int drawableWidth, int drawableHeight);
 
 class SdlWindow {
   public:

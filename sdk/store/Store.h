@@ -1,7 +1,8 @@
 #pragma once
 // The phone's store for in-app purchases: a purchase succeeds, is cancelled by the player or
-// fails; the store keeps what was bought and hands it back on a restore, which a game runs at
-// every start. Its events reach the game on the engine's main thread.
+// fails; a purchase of what the player owns already fails as AlreadyOwned and charges nothing.
+// The store keeps what was bought in the player's account and hands it back on a restore,
+// which a game runs at every start. Its events reach the game on the engine's main thread.
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ inline constexpr int Declined = 4;        // the payment was declined
 inline constexpr int UnknownProduct = 5;  // the store sells nothing of that name
 inline constexpr int Busy = 7;            // another purchase is under way
 inline constexpr int NotKept = 8;         // the purchase could not be recorded
+inline constexpr int AlreadyOwned = 9;    // the player owns it already: nothing was charged
 }  // namespace StoreErrors
 
 }  // namespace sdk

@@ -1,86 +1,22 @@
 #include "sdk/store/StoreSimulator.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
 #include "engine/AtomicFile.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/Time.h"
 #include "engine/World.h"
-#include "engine/crypto/Sha1.h"
 #include "sdk/common/JsonLines.h"
+#include "sdk/store/PurchaseFile.h"
 
 namespace sdk {
-
-namespace {
-
-using nlohmann::json;
-
-// Tells a receipt the store wrote from one that was cut short or changed on the disk; it is no
-// protection against a player who edits it with care, which no file on the player's own
-// machine could be.
-std::string Checksum(const json& purchases) {
-    const std::string text = purchases.dump();
-    engine::crypto::Sha1 sha;
-    sha.Update({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-    std::string hex;
-    char digit[3];
-    for (uint8_t b : sha.Final()) {
-        std::snprintf(digit, sizeof digit, "%02x", b);
-        hex += digit;
-    }
-    return hex;
-}
-
-std::optional<std::vector<StorePurchase>> ParseReceipt(const std::string& text) {
-    const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_object() || !doc.contains("purchases") || !doc["purchases"].is_array() ||
-        !doc.contains("check") || !doc["check"].is_string())
-        return std::nullopt;
-    if (doc["check"].get<std::string>() != Checksum(doc["purchases"])) return std::nullopt;
-    std::vector<StorePurchase> purchases;
-    for (const json& p : doc["purchases"]) {
-        if (!p.is_object()) return std::nullopt;
-        for (const char* key : {"product", "orderId", "time"})
-            if (!p.contains(key) || !p[key].is_string()) return std::nullopt;
-        purchases.push_back({p["product"].get<std::string>(), p["orderId"].get<std::string>(),
-                             p["time"].get<std::string>()});
-    }
-    return purchases;
-}
-
-}  // namespace
-
-void StoreEventsReceiver::Awake() {
-    _world = &engine::World::Current();
-    engine::Ref<StoreEventsReceiver> self(this);
-    engine::World* world = _world;
-    _world->GetInput().sheet = [self, world](const engine::InputEvent& e) {
-        StoreEventsReceiver* receiver = self.Get();
-        if (!receiver || !receiver->_store) return false;
-        return receiver->_store->ClaimInput(e, world->ScreenWidth(), world->ScreenHeight());
-    };
-}
-
-void StoreEventsReceiver::OnDestroy() {
-    if (_world) _world->GetInput().sheet = nullptr;
-}
-
-void StoreEventsReceiver::Update() {
-    if (!_store) return;
-    // Real time: the sheet stays up for its moment whatever the game does beneath it.
-    _store->Advance(engine::Time::UnscaledDeltaTime());
-    _store->DispatchPending();
-}
 
 StoreSimulator::StoreSimulator(StoreSimulatorSettings settings)
     : _settings(std::move(settings)), _random(_settings.seed) {
     _prices["no_ads"] = "$1.99";
+    _titles["no_ads"] = "No ads";
 }
 
 StoreSimulator::~StoreSimulator() {
@@ -95,20 +31,36 @@ std::string StoreSimulator::PriceOf(const std::string& product) {
     return it == _prices.end() ? std::string() : it->second;
 }
 
-std::string StoreSimulator::ReceiptPath() const {
+std::string StoreSimulator::RecordPath() const {
     const std::string folder =
         _settings.dataDir.empty() ? engine::Application::PersistentDataPath() : _settings.dataDir;
-    return folder + "/" + ReceiptFile;
+    return folder + "/" + RecordFile;
 }
 
-std::optional<std::vector<StorePurchase>> StoreSimulator::ReadReceipt() const {
-    const engine::ReadResult file = engine::ReadFileLimited(ReceiptPath(), MaxReceiptBytes);
-    if (file.status != engine::ReadStatus::Ok) return std::nullopt;
-    return ParseReceipt(file.content);
+void StoreSimulator::OpenRecord() {
+    if (_opened) return;
+    _opened = true;
+    const std::string path = RecordPath();
+    engine::RemoveLeftoverTemporaries(path);
+    if (PurchaseFile::Load(path).status != PurchaseFile::Read::Status::Missing) return;
+    // A player of an earlier version has only the game's receipt, in the same form; the
+    // account starts from what it holds, so that nothing bought before is lost.
+    const std::string folder = path.substr(0, path.size() - std::string(RecordFile).size());
+    const PurchaseFile::Read earlier = PurchaseFile::Load(folder + EarlierReceipt);
+    if (earlier.status == PurchaseFile::Read::Status::Ok && !earlier.purchases.empty())
+        PurchaseFile::Save(path, earlier.purchases, "store");
+}
+
+std::optional<std::vector<StorePurchase>> StoreSimulator::ReadRecord() {
+    OpenRecord();
+    PurchaseFile::Read record = PurchaseFile::Load(RecordPath());
+    if (record.status == PurchaseFile::Read::Status::Ok) return std::move(record.purchases);
+    return std::nullopt;
 }
 
 void StoreSimulator::Purchase(const std::string& product) {
     EnsureReceiver();
+    OpenRecord();
     if (_pending) {
         Post([this, product] {
             _events.purchaseFailed.Invoke(product,
@@ -123,76 +75,54 @@ void StoreSimulator::Purchase(const std::string& product) {
         });
         return;
     }
+    const PurchaseFile::Read record = PurchaseFile::Load(RecordPath());
+    const bool owned = record.status == PurchaseFile::Read::Status::Ok &&
+                       PurchaseFile::Holds(record.purchases, product);
     _pending = product;
-    _pendingLeft = _settings.confirmTime;
-}
-
-bool StoreSimulator::Cancel() {
-    if (!_pending) return false;
-    std::string product = *_pending;
-    _pending.reset();
-    Post([this, product] { _events.purchaseCancelled.Invoke(product); });
-    return true;
+    _mode = owned ? SheetMode::Owned : SheetMode::Confirm;
+    if (StoreEventsReceiver* receiver = _receiver.Get()) receiver->ShowSheet();
 }
 
 bool StoreSimulator::Confirm() {
     if (!_pending) return false;
-    Complete();
+    const std::string product = *_pending;
+    const SheetMode mode = _mode;
+    _pending.reset();
+    _mode = SheetMode::None;
+    if (mode == SheetMode::Owned)
+        Post([this, product] {
+            _events.purchaseFailed.Invoke(product, {StoreErrors::AlreadyOwned, "already owned"});
+        });
+    else
+        Pay(product);
+    if (StoreEventsReceiver* receiver = _receiver.Get()) receiver->ShowSheet();
+    return true;
+}
+
+bool StoreSimulator::Cancel() {
+    if (!_pending) return false;
+    if (_mode == SheetMode::Owned) return Confirm();  // the same answer: already owned
+    const std::string product = *_pending;
+    _pending.reset();
+    _mode = SheetMode::None;
+    Post([this, product] { _events.purchaseCancelled.Invoke(product); });
+    if (StoreEventsReceiver* receiver = _receiver.Get()) receiver->ShowSheet();
     return true;
 }
 
 PurchaseSheetView StoreSimulator::Sheet() const {
     PurchaseSheetView view;
     if (!_pending) return view;
-    view.shown = true;
+    view.mode = _mode;
     view.product = *_pending;
+    auto title = _titles.find(*_pending);
+    view.title = title != _titles.end() ? title->second : *_pending;
     auto price = _prices.find(*_pending);
     if (price != _prices.end()) view.price = price->second;
-    view.left = std::max(0.0f, _pendingLeft);
     return view;
 }
 
-bool StoreSimulator::ClaimInput(const engine::InputEvent& e, int screenWidth, int screenHeight) {
-    using Kind = engine::InputEvent::Kind;
-    if (!_pending) return false;
-    switch (e.kind) {
-        case Kind::PointerDown: {
-            if (screenWidth <= 0 || screenHeight <= 0) return true;
-            const engine::Vector2 at{e.position.x / screenWidth, e.position.y / screenHeight};
-            const PurchaseSheetView view = Sheet();
-            if (view.buyButton.Contains(at))
-                Confirm();
-            else if (view.cancelButton.Contains(at))
-                Cancel();
-            return true;
-        }
-        case Kind::TouchDown:
-            return true;  // the finger's press is the pointer's, which acts
-        case Kind::KeyDown:
-            if (e.key == engine::KeyCode::Escape) Cancel();
-            return true;
-        default:
-            return false;  // moves and releases follow their press
-    }
-}
-
-void StoreSimulator::Advance(float seconds) {
-    if (!_pending || seconds <= 0) return;
-    _pendingLeft -= seconds;
-    if (_pendingLeft <= 0) Complete();
-}
-
-void StoreSimulator::Complete() {
-    const std::string product = *_pending;
-    _pending.reset();
-    // A product bought before is the player's already: the store hands back that purchase.
-    std::optional<std::vector<StorePurchase>> kept = ReadReceipt();
-    if (kept)
-        for (const StorePurchase& p : *kept)
-            if (p.product == product) {
-                Post([this, p] { _events.purchaseSucceeded.Invoke(p); });
-                return;
-            }
+void StoreSimulator::Pay(const std::string& product) {
     // One draw per purchase whatever the rate, so a seed gives the same run at every rate.
     const double draw = engine::Random::Unit(_random);
     if (draw < std::clamp(_settings.declineRate, 0.0, 1.0)) {
@@ -202,9 +132,26 @@ void StoreSimulator::Complete() {
         });
         return;
     }
+    const std::string path = RecordPath();
+    PurchaseFile::Read record = PurchaseFile::Load(path);
+    if (record.status == PurchaseFile::Read::Status::Unreadable ||
+        (record.status == PurchaseFile::Read::Status::Damaged &&
+         !PurchaseFile::MoveAside(path, "store"))) {
+        // Never written over: a record the store cannot read stays for whoever looks into it,
+        // and nothing is charged that the store could not keep.
+        Post([this, product] {
+            _events.purchaseFailed.Invoke(
+                product, {StoreErrors::NotKept, "the purchase could not be recorded"});
+        });
+        return;
+    }
+    std::vector<StorePurchase> purchases = std::move(record.purchases);
     StorePurchase purchase{product, "SIM." + std::to_string(++_orders) + "." + UtcTimestamp(),
                            UtcTimestamp()};
-    if (!Keep(purchase)) {
+    purchases.push_back(purchase);
+    // The record is the payment: once it is on the disk the purchase is the player's, and only
+    // then is it reported.
+    if (!PurchaseFile::Save(path, purchases, "store")) {
         Post([this, product] {
             _events.purchaseFailed.Invoke(
                 product, {StoreErrors::NotKept, "the purchase could not be recorded"});
@@ -214,60 +161,18 @@ void StoreSimulator::Complete() {
     Post([this, purchase] { _events.purchaseSucceeded.Invoke(purchase); });
 }
 
-bool StoreSimulator::Keep(const StorePurchase& purchase) {
-    const std::string path = ReceiptPath();
-    std::vector<StorePurchase> purchases;
-    if (std::optional<std::vector<StorePurchase>> kept = ReadReceipt()) {
-        purchases = std::move(*kept);
-    } else if (engine::ReadFileLimited(path, MaxReceiptBytes).status !=
-               engine::ReadStatus::Missing) {
-        // Never written over: it stays for whoever looks into it.
-        if (!MoveDamagedReceiptAside()) return false;
-    }
-    purchases.push_back(purchase);
-    json list = json::array();
-    for (const StorePurchase& p : purchases)
-        list.push_back({{"product", p.product}, {"orderId", p.orderId}, {"time", p.time}});
-    const json doc = {{"purchases", list}, {"check", Checksum(list)}};
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const bool kept = engine::ReplaceFileAtomically(path, doc.dump());
-    if (!kept) engine::Log::Error("store: cannot write " + path + "; the purchase is not kept");
-    return kept;
-}
-
 void StoreSimulator::RestorePurchases() {
     EnsureReceiver();
-    const std::string path = ReceiptPath();
-    const engine::ReadResult file = engine::ReadFileLimited(path, MaxReceiptBytes);
-    std::vector<StorePurchase> restored;
-    if (file.status != engine::ReadStatus::Missing) {
-        std::optional<std::vector<StorePurchase>> kept =
-            file.status == engine::ReadStatus::Ok ? ParseReceipt(file.content) : std::nullopt;
-        if (kept)
-            restored = std::move(*kept);
-        else
-            MoveDamagedReceiptAside();
-    }
+    OpenRecord();
+    const std::string path = RecordPath();
+    PurchaseFile::Read record = PurchaseFile::Load(path);
+    if (record.status == PurchaseFile::Read::Status::Damaged)
+        PurchaseFile::MoveAside(path, "store");
+    if (record.status == PurchaseFile::Read::Status::Unreadable)
+        engine::Log::Error("store: cannot read " + path + " (" + record.error +
+                           "); it is kept as it is and restores nothing now");
+    std::vector<StorePurchase> restored = std::move(record.purchases);
     Post([this, restored] { _events.purchasesRestored.Invoke(restored); });
-}
-
-bool StoreSimulator::MoveDamagedReceiptAside() {
-    const std::string path = ReceiptPath();
-    std::string target = path + ".damaged";
-    bool moved = engine::RenameWithoutReplacing(path, target);
-    for (int n = 2; !moved && n <= 100; ++n) {
-        target = path + ".damaged-" + std::to_string(n);
-        moved = engine::RenameWithoutReplacing(path, target);
-    }
-    if (moved)
-        engine::Log::Warning("store: " + path + " could not be read; it was moved to " + target +
-                             " and restores nothing");
-    else
-        engine::Log::Error("store: " + path +
-                           " could not be read, nor moved aside; it restores "
-                           "nothing");
-    return moved;
 }
 
 void StoreSimulator::Post(std::function<void()> event) {

@@ -1,14 +1,20 @@
 #pragma once
-// The desktop stand-in for the phone's store. A purchase waits on the store's sheet, which the
-// window draws over everything, until the player presses its Buy (or for a moment of real time,
-// after which it confirms itself, so that headless runs go on); it then succeeds, or fails when
-// the payment is declined (a chosen chance: `--store-decline`). Its Cancel, or the back key,
-// cancels it. While the sheet is up it takes every press and key, as a phone's sheet does. What was
-// bought is kept in a receipt of the store's own in the data folder (`store_receipt.json`), written
-// atomically, and a restore reads it back. A receipt that cannot be read is moved aside (to
-// `store_receipt.json.damaged`, or `...damaged-N` when that is taken) with one log line and
-// restores nothing; the next purchase writes a new one. The events reach the game on the main
-// thread through a receiver component, at its next update, like the ad simulator's.
+// The desktop stand-in for the phone's store. A purchase waits on the store's sheet, drawn over
+// everything at the bottom of the screen, until the player answers it: its Buy
+// (`storeConfirm`) pays, its Cancel (`storeCancel`) or the back key cancels; it never answers by
+// itself. A paid purchase succeeds, or fails when the payment is declined (a chosen chance:
+// `--store-decline`). A purchase of what the player owns already shows "Already owned" on the
+// sheet instead, and its OK, Cancel or the back key answers AlreadyOwned with nothing charged.
+// While the sheet is up it takes every press and key, as a phone's sheet does.
+//
+// What was paid for is kept in the store's own record of the player's purchases, apart from
+// anything the game keeps (as a phone's store keeps them in the player's account):
+// `store/purchases.json` in the data folder, written atomically before the purchase is
+// reported, so a purchase reported is a purchase paid, and a restore reads it back. A record
+// that cannot be read is moved aside (`purchases.json.damaged`, or `...damaged-N`) with one log
+// line and restores nothing; one the disk fails to read is left alone. The events reach the
+// game on the main thread through a receiver component, at its next update, like the ad
+// simulator's.
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,50 +25,66 @@
 #include "engine/Component.h"
 #include "engine/Input.h"
 #include "engine/Object.h"
-#include "sdk/ads/AdSimulator.h"
 #include "sdk/store/Store.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Text;
+class World;
+}  // namespace engine
 
 namespace sdk {
 
 struct StoreSimulatorSettings {
-    double declineRate = 0;    // chance that a purchase's payment is declined, 0..1
-    float confirmTime = 3.0f;  // real seconds on the store's sheet before it confirms itself
+    double declineRate = 0;  // chance that a purchase's payment is declined, 0..1
     uint64_t seed = 1;
-    std::string dataDir;  // where the receipt is kept; empty: the persistent data folder
+    std::string dataDir;  // where the store's record is kept; empty: the persistent data folder
 };
 
 class StoreSimulator;
 
-// The store's sheet while a purchase waits on it, for the window to draw and tests to read.
+// What the store's sheet shows.
+enum class SheetMode { None, Confirm, Owned };
+
 struct PurchaseSheetView {
-    bool shown = false;
-    std::string product, price;
-    float left = 0;  // seconds until it confirms itself
-    // Fractions of the screen, origin at the bottom-left corner like the pointer.
-    ScreenRect buyButton{0.54f, 0.05f, 0.36f, 0.07f};
-    ScreenRect cancelButton{0.1f, 0.05f, 0.36f, 0.07f};
+    SheetMode mode = SheetMode::None;
+    std::string product, title, price;
+    bool Shown() const { return mode != SheetMode::None; }
 };
 
-// The engine-side end of the store: moves its time on, hands the game its events on the main
-// thread and hands its sheet the presses and keys first.
+// The engine-side end of the store: hands the game its events on the main thread, draws the
+// store's sheet (its buttons are UI objects named storeConfirm and storeCancel, so scripts and
+// tests press them as a player does) and hands the sheet the presses and keys first.
 class StoreEventsReceiver : public engine::Component {
   public:
     explicit StoreEventsReceiver(StoreSimulator* store) : _store(store) {}
     void Awake() override;
     void Update() override;
+    void LateUpdate() override { ShowSheet(); }
     void OnDestroy() override;
     void Detach() { _store = nullptr; }
+    // The sheet shows what the store has on it now.
+    void ShowSheet();
 
   private:
+    void BuildSheet();
+    bool Claim(const engine::InputEvent& e);
+
     StoreSimulator* _store;
     engine::World* _world = nullptr;
+    engine::Ref<engine::GameObject> _sheet;
+    engine::Ref<engine::Text> _seller, _title, _price, _what, _note;
+    engine::Ref<engine::Button> _confirm, _cancel;
+    engine::Ref<engine::Text> _confirmLabel;
 };
 
 class StoreSimulator final : public Store {
   public:
-    static constexpr const char* ReceiptFile = "store_receipt.json";
-    // Receipts above this size are not the store's.
-    static constexpr size_t MaxReceiptBytes = 64 * 1024;
+    static constexpr const char* RecordFile = "store/purchases.json";
+    // The game's receipt that versions before this record kept in its place: a record that is
+    // not there yet starts from it.
+    static constexpr const char* EarlierReceipt = "store_receipt.json";
 
     explicit StoreSimulator(StoreSimulatorSettings settings = {});
     ~StoreSimulator() override;
@@ -74,35 +96,34 @@ class StoreSimulator final : public Store {
 
     // The purchase on the store's sheet, if any.
     const std::optional<std::string>& Pending() const { return _pending; }
-    // The player closes the sheet: the purchase on it is cancelled. False when there is none.
-    bool Cancel();
-    // The player presses the sheet's Buy: the store answers at once. False when there is none.
+    // The player presses the sheet's Buy (or OK): the store answers. False with no sheet up.
     bool Confirm();
+    // The player closes the sheet: the purchase on it is cancelled (or, for what the player
+    // owns, answered AlreadyOwned). False with no sheet up.
+    bool Cancel();
     PurchaseSheetView Sheet() const;
-    // A press or key as the phone hands it out: the sheet, while up, takes all of them; a
-    // press on its Buy or Cancel, or the back key, acts.
-    bool ClaimInput(const engine::InputEvent& e, int screenWidth, int screenHeight);
-    std::string ReceiptPath() const;
-    // The purchases the receipt holds now; nothing when it is missing or cannot be read.
-    std::optional<std::vector<StorePurchase>> ReadReceipt() const;
+    std::string RecordPath() const;
+    // The purchases the store's record holds now; nothing when it is missing or cannot be read.
+    std::optional<std::vector<StorePurchase>> ReadRecord();
 
-    void Advance(float seconds);
     void DispatchPending();
     StoreSimulatorSettings& Settings() { return _settings; }
 
   private:
     void Post(std::function<void()> event);
     void EnsureReceiver();
-    void Complete();
-    bool Keep(const StorePurchase& purchase);
-    bool MoveDamagedReceiptAside();
+    // At the first use: the record's leftover temporary files go, and a record not there yet
+    // starts from the receipt of earlier versions.
+    void OpenRecord();
+    void Pay(const std::string& product);
 
     StoreSimulatorSettings _settings;
     StoreEvents _events;
     std::mt19937_64 _random;
-    std::map<std::string, std::string> _prices;
+    std::map<std::string, std::string> _prices, _titles;
     std::optional<std::string> _pending;
-    float _pendingLeft = 0;
+    SheetMode _mode = SheetMode::None;
+    bool _opened = false;
     int _orders = 0;
 
     std::mutex _queueMutex;

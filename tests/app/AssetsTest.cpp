@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "scenes/SceneID.h"
 #include "scenes/SceneManager.h"
+#include "scenes/ShopPopup.h"
 #include "tests/support/GameInput.h"
 #include "tests/support/TestWorld.h"
 
@@ -121,6 +122,11 @@ TEST(Manifest, NamesEveryButtonOfTheGame) {
     SceneManager::Instance()->OpenPopup(SceneID::Shop);
     game.StepFrames(60);
     ASSERT_EQ(SceneManager::Instance()->VisiblePopupNames(), std::vector<std::string>{"Shop"});
+    // And the store's sheet over it.
+    auto* shop = dynamic_cast<ShopPopup*>(SceneManager::Instance()->VisiblePopups().back().Get());
+    ASSERT_TRUE(shop);
+    Testing::Tap(game, *shop->Find(ShopPopup::NoAdsName)->buyButton);
+    game.StepFrames(2);
     std::vector<std::string> found;
     auto collect = [&](auto& self, engine::GameObject& object) -> void {
         if (object.GetComponent<engine::Button>()) found.push_back(object.Name());

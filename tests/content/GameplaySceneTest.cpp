@@ -72,27 +72,60 @@ TEST_F(GameplaySceneTest, TheDrawingPhaseShowsTheProfilesLevelAsTheLevelOpens) {
     EXPECT_EQ(LevelText(*next), "Level 8");
 }
 
-TEST_F(GameplaySceneTest, TheHintStaysAboveTheSheetWhateverTakesTheScreensEdges) {
+// At every portrait shape and whatever takes the screen's edges, the whole sheet shows inside
+// the safe area, at the width it has at 9:16 on a taller screen, and the hint sits just above
+// it; a press on the sheet is converted to where the picture shows it.
+TEST_F(GameplaySceneTest, TheSheetAndItsHintFitEveryShapeAndEveryEdge) {
     Gameplay* level = NextLevel();
     ASSERT_NE(level, nullptr);
     struct Case {
         const char* what;
+        int width, height;
         engine::ScreenInsets system, banner;
     };
-    const Case cases[] = {{"nothing", {}, {}},
-                          {"a banner", {}, {0, 67, 0, 0}},
-                          {"a notch and a banner", {0, 40, 0, 100}, {0, 67, 0, 0}}};
+    const Case cases[] = {{"9:16", 540, 960, {}, {}},
+                          {"a banner", 540, 960, {}, {0, 67, 0, 0}},
+                          {"a notch and a banner", 540, 960, {0, 40, 0, 100}, {0, 67, 0, 0}},
+                          {"9:19.5", 390, 844, {}, {}},
+                          {"9:20 with a notch", 412, 915, {0, 34, 0, 47}, {}},
+                          {"9:21 with a banner", 360, 840, {}, {0, 45, 0, 0}},
+                          {"far taller than any phone", 200, 1000, {}, {}}};
     engine::UiSystem& ui = engine::UiSystem::Of(World());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        World().SetScreenSize(c.width, c.height);
         ui.SetInsets(engine::InsetSource::System, c.system);
         ui.SetInsets(engine::InsetSource::Banner, c.banner);
         game->StepFrames(2);
-        engine::UiRect hint = ui.ScreenRect(World(), level->hintImage->GetGameObject());
-        // Strokes grow only on the sheet, |x| <= 2 and |y| <= 3.
-        float sheetTop = level->m_Camera->WorldToScreenPoint({0, Gameplay::DrawHalfHeight, 0}).y;
-        EXPECT_GT(hint.yMin, sheetTop + 4) << "the hint covers the sheet";
-        EXPECT_LE(hint.yMax, ui.SafeArea(World()).yMax);
+        const engine::Camera& camera = *level->m_Camera;
+        const engine::UiRect safe = ui.SafeArea(World());
+        // Strokes grow only on the sheet, |x| <= 2 and |y| <= 3, and start within |y| <= 4.
+        const engine::Vector3 low =
+            camera.WorldToScreenPoint({-Gameplay::AreaHalfWidth, -Gameplay::PressHalfHeight, 0});
+        const engine::Vector3 high =
+            camera.WorldToScreenPoint({Gameplay::AreaHalfWidth, Gameplay::PressHalfHeight, 0});
+        EXPECT_GE(low.x, safe.xMin);
+        EXPECT_LE(high.x, safe.xMax);
+        EXPECT_GE(low.y, safe.yMin);
+        EXPECT_LE(high.y, safe.yMax);
+        // A safe area as tall as 9:16 or taller: the sheet keeps its share of the width (a
+        // shorter one shows the whole height, the sheet narrower).
+        const float share = (high.x - low.x) / safe.Width(), shareAt916 = 4 / (10 * 9.0f / 16);
+        if (safe.Width() / safe.Height() <= 9.0f / 16 + 1e-3f)
+            EXPECT_NEAR(share, shareAt916, 0.01f) << "the sheet's share of the width";
+        else
+            EXPECT_LT(share, shareAt916);
+        const engine::UiRect hint = ui.ScreenRect(World(), level->hintImage->GetGameObject());
+        const float sheetTop = camera.WorldToScreenPoint({0, Gameplay::DrawHalfHeight, 0}).y;
+        const float unit = engine::UiSystem::CanvasScale({540, 960}, c.width, c.height);
+        EXPECT_GT(hint.yMin, sheetTop + 5 * unit) << "the hint covers the sheet";
+        EXPECT_LT(hint.yMin, sheetTop + 20 * unit) << "the hint strays from the sheet";
+        EXPECT_LE(hint.yMax, safe.yMax);
+        // A press at a point of the sheet lands on that point.
+        const engine::Vector3 at = camera.WorldToScreenPoint({1.5f, -2.5f, 0});
+        const engine::Vector3 back = camera.ScreenToWorldPoint({at.x, at.y, 0});
+        EXPECT_NEAR(back.x, 1.5f, 1e-3f);
+        EXPECT_NEAR(back.y, -2.5f, 1e-3f);
     }
 }
 

@@ -56,12 +56,32 @@ TEST(WalletCoins, ALevelPaysTwentyAndTwoMoreALevelUpToAHundred) {
         EXPECT_EQ(Wallet::DefaultCoinsForLevel(level), coins) << "level " << level;
 }
 
-TEST_F(WalletTest, AddingCoinsNeverWrapsAroundNorGoesBelowNothing) {
+TEST_F(WalletTest, AddingCoinsNeverWrapsAroundNorGoesBelowNothingAndSaysWhatItAdded) {
     profile->SetCoinAmount(std::numeric_limits<int32_t>::max() - 5);
-    Wallet::AddCoins(*profile, 100);
+    EXPECT_EQ(Wallet::AddCoins(*profile, 100), 5);
     EXPECT_EQ(profile->CoinAmount(), std::numeric_limits<int32_t>::max());
-    Wallet::AddCoins(*profile, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(Wallet::AddCoins(*profile, std::numeric_limits<int32_t>::min()),
+              -std::numeric_limits<int32_t>::max());
     EXPECT_EQ(profile->CoinAmount(), 0);
+    EXPECT_EQ(Wallet::AddCoins(*profile, 20), 20);
+}
+
+// Short enough for the coin counter's box, and never more than there is.
+TEST(WalletShortCount, AbbreviatesFromTenThousandAndCutsRatherThanRounds) {
+    const std::pair<int32_t, const char*> table[] = {{0, "0"},
+                                                     {9999, "9999"},
+                                                     {10000, "10.0K"},
+                                                     {12345, "12.3K"},
+                                                     {99999, "99.9K"},
+                                                     {100000, "100K"},
+                                                     {999999, "999K"},
+                                                     {1000000, "1.0M"},
+                                                     {1250000, "1.2M"},
+                                                     {99999999, "99.9M"},
+                                                     {999999999, "999M"},
+                                                     {1000000000, "1.0B"},
+                                                     {std::numeric_limits<int32_t>::max(), "2.1B"}};
+    for (auto [count, shown] : table) EXPECT_EQ(Wallet::ShortCount(count), shown) << count;
 }
 
 TEST_F(WalletTest, ExactlyThePriceBuysTheSkinWearsItAndLeavesNoCoins) {

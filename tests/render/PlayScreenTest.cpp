@@ -250,7 +250,8 @@ TEST_P(PlayScreenAtSize, LabelsKeepTheirMarginsAndTheTitleReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PlayScreenAtSize,
-                         ::testing::Values(Size{540, 960}, Size{360, 640}, Size{720, 1280}),
+                         ::testing::Values(Size{540, 960}, Size{360, 640}, Size{720, 1280},
+                                           Size{390, 844}, Size{412, 915}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);

@@ -41,18 +41,21 @@ int PixelY(float worldY) {
 
 }  // namespace
 
-TEST(Letterbox, KeepsNineBySixteenCentred) {
+TEST(PortraitViewport, FillsATallWindowAndKeepsNineBySixteenInAWideOne) {
     struct Case {
         int w, h;
         Viewport expected;
     } cases[] = {
-        {540, 960, {0, 0, 540, 960}},     // exact
-        {1080, 960, {270, 0, 540, 960}},  // wide window: bars left and right
-        {540, 1200, {0, 120, 540, 960}},  // tall window: bars above and below
-        {1920, 1080, {656, 0, 607, 1080}}, {0, 600, {0, 0, 0, 0}},  // minimised
+        {540, 960, {0, 0, 540, 960}},       // exact
+        {412, 915, {0, 0, 412, 915}},       // a tall phone: all of it, no bars
+        {64, 16384, {0, 0, 64, 16384}},     // the tallest window the flag allows
+        {361, 640, {0, 0, 360, 640}},       // a pixel too wide: one bar pixel, never a squeeze
+        {1080, 960, {270, 0, 540, 960}},    // wide window: bars left and right
+        {1920, 1080, {656, 0, 607, 1080}},  // a desktop screen
+        {0, 600, {0, 0, 0, 0}},             // minimised
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LetterboxViewport(c.w, c.h), c.expected) << c.w << "x" << c.h;
+        EXPECT_EQ(PortraitViewport(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }
 
 TEST(Renderer, LitBoxCoversTheCentreAndLeavesTheCornersClear) {

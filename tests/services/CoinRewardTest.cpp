@@ -1,9 +1,11 @@
 // A won level's coins in the whole game: paid and saved as the win comes up, counted up on the
 // result, and the x2 button's rewarded video ("double_coins"), which pays the level's coins once
-// more exactly once when granted, and nothing when closed early, failed or unavailable. The ad
-// SDK is the recording double, so the test says how each video ends.
+// more exactly once when granted, and nothing when closed early (which says why), failed or
+// unavailable; "+N" is what was added. The ad SDK is the recording double, so the test says
+// how each video ends.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -109,6 +111,16 @@ TEST_F(CoinRewardTest, AWinPaysItsCoinsSavesThemAndCountsThemUp) {
     EXPECT_EQ(Saved()->nCoins, 42);
 }
 
+// Near the largest count a save holds, "+N" is what the profile took, not the level's coins.
+TEST_F(CoinRewardTest, ShowsWhatWasAddedAtTheLargestCount) {
+    Profile::Instance()->SetCoinAmount(std::numeric_limits<int32_t>::max() - 7);
+    WinALevel();
+    game->StepFrames(60);
+    EXPECT_EQ(Profile::Instance()->CoinAmount(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(reward->Paid(), 7);
+    EXPECT_EQ(reward->amountText->text, "+7");
+}
+
 TEST_F(CoinRewardTest, ALostLevelPaysNothingAndShowsNoReward) {
     ASSERT_TRUE(PlayIntoTheDuel(*game));
     Gameplay::Instance()->player->Dead();
@@ -178,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, CoinRewardVideo,
     ::testing::Values(
         VideoCase{"Granted", true, {"opened", "ended", "rewarded", "closed"}, 40, {}},
-        VideoCase{"ClosedEarly", true, {"opened", "closed"}, 20, {}},
+        VideoCase{"ClosedEarly", true, {"opened", "closed"}, 20, {LevelReward::ClosedEarlyMessage}},
         VideoCase{"Failed", true, {"failed"}, 20, {Ads::NoVideoMessage, Ads::VideoFailedMessage}},
         VideoCase{"Unavailable", false, {}, 20, {Ads::NoVideoMessage}}),
     [](const auto& info) { return std::string(info.param.name); });

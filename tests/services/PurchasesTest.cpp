@@ -1,10 +1,16 @@
-// Removing the ads in the whole game: "No ads" bought in the shop through the store's stand-in
-// makes the player VIP and announces IapPurchased; VIP stays out of the save, and every start
-// restores it from the store's receipt, so twenty levels after a restart show no advertisement
-// at all. A cancelled or declined purchase changes nothing and a declined one says so.
+// Removing the ads in the whole game: "No ads" bought in the shop through the store's sheet,
+// which waits for the player's Buy, makes the player VIP and announces IapPurchased; VIP stays
+// out of the save, and every start grants it from the game's receipt, so twenty levels after a
+// restart show no advertisement at all. A receipt deleted, damaged or left half-written is
+// restored from the store at the next start; the settings' Restore purchases asks the store
+// again. A cancelled or declined purchase changes nothing and a declined one says so.
 #include <gtest/gtest.h>
 
 #include <any>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -21,10 +27,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "scenes/SceneManager.h"
+#include "scenes/SettingsPopup.h"
 #include "scenes/ShopPopup.h"
 #include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
 #include "sdk/java/Toasts.h"
+#include "sdk/store/PurchaseFile.h"
 #include "sdk/store/StoreSimulator.h"
 #include "services/Ads.h"
 #include "services/GameServices.h"
@@ -34,6 +42,11 @@
 
 namespace Kelvarro::Testing {
 namespace {
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct Heard {
     std::vector<std::string> products;
@@ -83,6 +96,32 @@ class PurchasesTest : public ::testing::Test {
         if (shop) Tap(*game, *shop->Find(ShopPopup::NoAdsName)->buyButton);
         return shop;
     }
+    // A button of the store's sheet, as the player sees it; null while the sheet is down.
+    engine::Button* SheetButton(const std::string& name) {
+        std::function<engine::Button*(engine::GameObject&)> find =
+            [&](engine::GameObject& go) -> engine::Button* {
+            if (!go.ActiveInHierarchy()) return nullptr;
+            if (go.Name() == name) return go.GetComponent<engine::Button>();
+            for (auto& child : go.GetTransform().Children())
+                if (engine::Button* b = find(*child)) return b;
+            return nullptr;
+        };
+        for (engine::GameObject* root : game->World().DontDestroyOnLoadScene().GetRootGameObjects())
+            if (engine::Button* b = find(*root)) return b;
+        return nullptr;
+    }
+    // The player answers the sheet; false when it is not up.
+    bool Answer(const std::string& name) {
+        engine::Button* button = SheetButton(name);
+        if (!button) return false;
+        Tap(*game, *button);
+        game->StepFrames(2);
+        return true;
+    }
+    std::vector<std::string> Toasts() {
+        auto toast = sdk::java::Toasts::Current();
+        return toast ? std::vector<std::string>{toast->text} : std::vector<std::string>{};
+    }
     Profile& P() { return *Profile::Instance(); }
     std::string SavedText() {
         Profile::WaitForSaves();
@@ -102,8 +141,10 @@ TEST_F(PurchasesTest, NoAdsBoughtStaysBoughtAcrossARestartAndTwentyLevelsShowNoA
     ShopPopup* shop = PressNoAds();
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop->Find(ShopPopup::NoAdsName)->status->text, "$1.99");
-    EXPECT_TRUE(Store().Pending());
-    game->StepFrames(200);  // the store's sheet confirms itself, then answers
+    game->StepFrames(60 * 60 * 2);  // the sheet waits for the player, however long
+    EXPECT_EQ(Store().Sheet().mode, sdk::SheetMode::Confirm);
+    EXPECT_FALSE(P().Vip());
+    ASSERT_TRUE(Answer("storeConfirm"));
     EXPECT_TRUE(P().Vip());
     EXPECT_EQ(heard.products, std::vector<std::string>{"no_ads"});
     EXPECT_EQ(shop->Find(ShopPopup::NoAdsName)->status->text, "owned");
@@ -152,16 +193,106 @@ TEST_F(PurchasesTest, ACancelledOrDeclinedPurchaseLeavesTheAdsAndADeclinedOneSay
     EXPECT_EQ(Purchases::Instance()->LastOutcome(), "cancelled");
     EXPECT_FALSE(sdk::java::Toasts::Current());
 
-    Store().Settings().declineRate = 1;
     auto* shop = dynamic_cast<ShopPopup*>(SceneManager::Instance()->VisiblePopups().back().Get());
     Tap(*game, *shop->Find(ShopPopup::NoAdsName)->buyButton);
-    game->StepFrames(200);
+    ASSERT_TRUE(Answer("storeCancel"));
+    EXPECT_FALSE(Store().Pending());
+    EXPECT_EQ(Purchases::Instance()->LastOutcome(), "cancelled");
+
+    Store().Settings().declineRate = 1;
+    Tap(*game, *shop->Find(ShopPopup::NoAdsName)->buyButton);
+    ASSERT_TRUE(Answer("storeConfirm"));
+    game->StepFrames(2);
     EXPECT_FALSE(P().Vip());
     EXPECT_EQ(Purchases::Instance()->LastOutcome(), "failed");
     ASSERT_TRUE(sdk::java::Toasts::Current());
     EXPECT_EQ(sdk::java::Toasts::Current()->text, Purchases::FailedMessage);
     EXPECT_TRUE(heard.products.empty());
     EXPECT_FALSE(Purchases::Instance()->PurchaseUnderWay());
+    EXPECT_FALSE(Store().ReadRecord()) << "a declined payment is no purchase";
+}
+
+// What the game keeps of a purchase can be lost in many ways; the store's own record brings it
+// back at the next start, and the receipt is written anew. Leftover temporary files of the
+// receipt go at start, and a damaged receipt is moved aside, not written over.
+TEST_F(PurchasesTest, AReceiptLostOrDamagedIsRestoredFromTheStoreAtTheNextStart) {
+    Start();
+    ASSERT_TRUE(PressNoAds());
+    ASSERT_TRUE(Answer("storeConfirm"));
+    ASSERT_TRUE(P().Vip());
+    const std::string receipt = Purchases::ReceiptPath();
+    const std::string good = Bytes(receipt);
+    ASSERT_FALSE(good.empty());
+    struct Case {
+        const char* what;
+        std::string text;  // none: the receipt is gone
+        bool movedAside;
+    };
+    const Case cases[] = {{"deleted", "", false},
+                          {"cut short", good.substr(0, good.size() / 2), true},
+                          {"not a receipt", "garbage", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.reset();
+        heard.products.clear();
+        namespace fs = std::filesystem;
+        fs::remove(receipt);
+        fs::remove(receipt + ".damaged");
+        if (!c.text.empty()) std::ofstream(receipt, std::ios::binary) << c.text;
+        std::ofstream(receipt + ".tmp-killedmidw", std::ios::binary) << good.substr(0, 9);
+        Start();
+        EXPECT_TRUE(P().Vip());
+        const auto kept = sdk::PurchaseFile::Parse(Bytes(receipt));
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(sdk::PurchaseFile::Holds(*kept, Purchases::NoAdsProduct));
+        EXPECT_EQ(Bytes(receipt + ".damaged"), c.movedAside ? c.text : "");
+        EXPECT_TRUE(engine::LeftoverTemporariesOf(receipt).empty());
+        EXPECT_TRUE(heard.products.empty()) << "a restore is no new purchase";
+    }
+}
+
+// The settings' Restore purchases asks the store again and says what came back; a purchase the
+// game lost track of meanwhile is granted by the store's "already owned", charging nothing.
+TEST_F(PurchasesTest, RestorePurchasesAsksTheStoreAgainAndAnOwnedPurchaseIsNotChargedTwice) {
+    Start();
+    SettingsPopup* settings = OpenSettings(*game);
+    ASSERT_TRUE(settings);
+    engine::Button* restore = nullptr;
+    for (engine::Button* b : settings->GetGameObject().GetComponentsInChildren<engine::Button>())
+        if (b->GetGameObject().Name() == "restoreButton") restore = b;
+    ASSERT_TRUE(restore);
+    Tap(*game, *restore);
+    game->StepFrames(2);
+    EXPECT_EQ(Toasts(), std::vector<std::string>{Purchases::NothingToRestoreMessage});
+    EXPECT_FALSE(P().Vip());
+    settings->Close();
+    game->StepFrames(60);
+
+    ASSERT_TRUE(PressNoAds());
+    ASSERT_TRUE(Answer("storeConfirm"));
+    ASSERT_TRUE(P().Vip());
+    P().SetVip(false);  // the game forgets, as a wiped phone would
+    game->StepFrames(1);
+    auto* shop = dynamic_cast<ShopPopup*>(SceneManager::Instance()->VisiblePopups().back().Get());
+    Tap(*game, *shop->Find(ShopPopup::NoAdsName)->buyButton);
+    EXPECT_EQ(Store().Sheet().mode, sdk::SheetMode::Owned);
+    ASSERT_TRUE(Answer("storeConfirm"));
+    EXPECT_TRUE(P().Vip());
+    EXPECT_EQ(Purchases::Instance()->LastOutcome(), "owned");
+    EXPECT_EQ(Store().ReadRecord()->size(), 1u) << "paid once";
+    EXPECT_EQ(heard.products, std::vector<std::string>{"no_ads"});
+    shop->Close();
+    game->StepFrames(60);
+
+    // Asked again with the receipt gone: the store's answer brings it back.
+    std::filesystem::remove(Purchases::ReceiptPath());
+    settings = OpenSettings(*game);
+    ASSERT_TRUE(settings);
+    Tap(*game, *restore);
+    game->StepFrames(2);
+    EXPECT_EQ(Toasts(), std::vector<std::string>{Purchases::RestoredMessage});
+    EXPECT_TRUE(sdk::PurchaseFile::Load(Purchases::ReceiptPath()).status ==
+                sdk::PurchaseFile::Read::Status::Ok);
 }
 
 }  // namespace
