@@ -1,5 +1,6 @@
 #include "app/WebRun.h"
 
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -83,6 +84,16 @@ class SaveGate {
     bool _gaveUp = false;
 };
 
+// Where the game's picture is on the canvas, told to the page at each change.
+void TellPictureArea(const platform::sdl::ScreenMapping& m) {
+    static std::array<int, 6> told{};
+    const std::array<int, 6> now{m.viewport.x,      m.viewport.y,    m.viewport.width,
+                                 m.viewport.height, m.drawableWidth, m.drawableHeight};
+    if (now == told) return;
+    told = now;
+    platform::web::PictureArea(now[0], now[1], now[2], now[3], now[4], now[5]);
+}
+
 }  // namespace
 
 void InstallWebPlatform() {
@@ -118,14 +129,7 @@ int RunWeb(const WindowRunOptions& options, std::vector<std::unique_ptr<FrameDri
         const bool running = session->Frame();
         pause->FrameDone();
         if (session->FrameShown() != shown) platform::web::PictureShown(session->FrameShown());
-        static platform::sdl::ScreenMapping told{0, 0, 0, 0, {}};
-        const platform::sdl::ScreenMapping& now = session->Mapping();
-        if (now.viewport != told.viewport || now.drawableWidth != told.drawableWidth ||
-            now.drawableHeight != told.drawableHeight) {
-            told = now;
-            platform::web::PictureArea(now.viewport.x, now.viewport.y, now.viewport.width,
-                                       now.viewport.height, now.drawableWidth, now.drawableHeight);
-        }
+        TellPictureArea(session->Mapping());
         if (running) return;
         // Once the run is over the last picture is put on the canvas again each frame: a page
         // has no window to close, and a canvas left alone goes blank.
