@@ -194,19 +194,12 @@ export class GamePage {
   async boxOf(colour, region = [0, 0, 1, 1], tolerance = 24) {
     const png = await (await this.page.$('canvas')).screenshot({ type: 'png', encoding: 'base64' });
     const area = await this.pictureArea();
-    return this.page.evaluate(async (b64, colour, region, tolerance, area) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = new OffscreenCanvas(img.width, img.height);
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const px = g.getImageData(0, 0, img.width, img.height).data;
-      const ox = area.x * img.width, oy = area.y * img.height, w = area.w * img.width, h = area.h * img.height;
+    return onPixels(this.page, png, (px, width, height, colour, region, tolerance, area) => {
+      const ox = area.x * width, oy = area.y * height, w = area.w * width, h = area.h * height;
       let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
       for (let y = Math.floor(oy + region[1] * h); y < oy + region[3] * h; y++) {
         for (let x = Math.floor(ox + region[0] * w); x < ox + region[2] * w; x++) {
-          const i = 4 * (y * img.width + x);
+          const i = 4 * (y * width + x);
           if (Math.abs(px[i] - colour[0]) <= tolerance && Math.abs(px[i + 1] - colour[1]) <= tolerance &&
               Math.abs(px[i + 2] - colour[2]) <= tolerance) {
             x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
@@ -215,7 +208,7 @@ export class GamePage {
       }
       if (x1 < 0) return null;
       return [(x0 - ox) / w, (y0 - oy) / h, (x1 + 1 - ox) / w, (y1 + 1 - oy) / h];
-    }, png, colour, region, tolerance, area);
+    }, colour, region, tolerance, area);
   }
 
   async tap(fx, fy) {
@@ -246,6 +239,20 @@ export class GamePage {
     }
     throw new Error('the data folder never reached IndexedDB');
   }
+}
+
+// Runs `fn(pixels, width, height, ...args)` in the page on the RGBA pixels of the PNG `png`
+// (base64) and gives back its result.
+export function onPixels(page, png, fn, ...args) {
+  return page.evaluate(`async (png, ...args) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    return (${fn})(g.getImageData(0, 0, img.width, img.height).data, img.width, img.height, ...args);
+  }`, png, ...args);
 }
 
 // Runs a program to its end; resolves with its standard output.

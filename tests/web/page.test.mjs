@@ -7,7 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  GamePage, desktopEnv, desktopProgram, drawing, root, run, startBrowser, startLieFi, startServer, webDir,
+  GamePage, desktopEnv, desktopProgram, drawing, onPixels, root, run, startBrowser, startLieFi, startServer,
+  webDir,
 } from './harness.mjs';
 
 let server, browser;
@@ -539,28 +540,21 @@ describe('a result is kept at once', () => {
 // The world to the screen's edges at every portrait shape of a phone, the HUD and controls inside
 // the safe area the page reports.
 describe('the whole screen, inside its safe area', () => {
-  const Bar = [13, 15, 23];       // the colour around a picture that does not fill the screen
-  const Hud = [52, 64, 84];       // the level's and the coins' panels at the top
+  const Bar = [13, 15, 23];  // RenderSystem's colour around a picture that does not fill the window
+  const Hud = [52, 64, 84];  // the level's and the coins' panels at the top
   const phone = (width, height) => ({ width, height, isMobile: true, hasTouch: true });
 
   // How many rows or columns at each edge of the page's picture are (nearly) all bar.
   async function bars(game) {
     const png = await game.page.screenshot({ encoding: 'base64' });
-    return game.page.evaluate(async (b64, bar) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = new OffscreenCanvas(img.width, img.height);
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const px = g.getImageData(0, 0, img.width, img.height).data;
-      const isBar = (x, y) => { const i = 4 * (y * img.width + x); return [0, 1, 2].every((k) => Math.abs(px[i + k] - bar[k]) <= 4); };
-      const row = (y) => { let n = 0; for (let x = 0; x < img.width; x++) n += isBar(x, y); return n / img.width; };
-      const col = (x) => { let n = 0; for (let y = 0; y < img.height; y++) n += isBar(x, y); return n / img.height; };
+    return onPixels(game.page, png, (px, width, height, bar) => {
+      const isBar = (x, y) => { const i = 4 * (y * width + x); return [0, 1, 2].every((k) => Math.abs(px[i + k] - bar[k]) <= 4); };
+      const row = (y) => { let n = 0; for (let x = 0; x < width; x++) n += isBar(x, y); return n / width; };
+      const col = (x) => { let n = 0; for (let y = 0; y < height; y++) n += isBar(x, y); return n / height; };
       const run = (test, from, step, count) => { let n = 0; while (n < count && test(from + n * step) > 0.9) n++; return n; };
-      return { top: run(row, 0, 1, img.height), bottom: run(row, img.height - 1, -1, img.height),
-        left: run(col, 0, 1, img.width), right: run(col, img.width - 1, -1, img.width) };
-    }, png, Bar);
+      return { top: run(row, 0, 1, height), bottom: run(row, height - 1, -1, height),
+        left: run(col, 0, 1, width), right: run(col, width - 1, -1, width) };
+    }, Bar);
   }
 
   test('the world fills 360 x 640, 390 x 844 and 412 x 915 edge to edge, with no bar', async () => {
@@ -571,7 +565,6 @@ describe('the whole screen, inside its safe area', () => {
         await game.until('the drawing phase', drawing);
         assert.deepEqual(await game.pictureArea(), { x: 0, y: 0, w: 1, h: 1 }, `the picture at ${width} x ${height}`);
         assert.deepEqual(await bars(game), { top: 0, bottom: 0, left: 0, right: 0 }, `bars at ${width} x ${height}`);
-        await game.page.screenshot({ path: path.join(os.tmpdir(), `kelvarro-${width}x${height}.png`) });
         await game.page.close();
       }
     } finally {
