@@ -84,7 +84,8 @@ void RefuseInPage(const CLI::App& cli, const CLI::App& profile) {
 }
 
 // A page takes the flags as its address's parameters (?autoplay&levels=3): its help names them
-// so, with what each does, and leaves out the flags a page refuses and the command-line's notes.
+// so, each with what it does below it, and leaves out the flags a page refuses and the command
+// line's notes.
 std::string PageHelp(const CLI::App& cli) {
     auto asParameters = [](std::string text) {
         for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at))
@@ -105,9 +106,8 @@ std::string PageHelp(const CLI::App& cli) {
             parameter += "=" + (option->get_type_name().empty() ? std::string("VALUE")
                                                                 : option->get_type_name());
         const std::string what = flag == "--help" ? "Show this list" : option->get_description();
-        out += "  " + parameter +
-               std::string(parameter.size() < 18 ? 18 - parameter.size() : 1, ' ') +
-               asParameters(what) + "\n";
+        // Each on its own lines, which wrap on a phone's narrow screen.
+        out += "  " + parameter + "\n      " + asParameters(what) + "\n";
     }
     out +=
         "\nA name without = is switched on; anything else in the address is refused with a line "

@@ -154,8 +154,8 @@ TEST(CommandLine, VersionAndHelpPrintAndEndWithZero) {
 TEST(CommandLine, APagesHelpNamesTheAddressParametersItTakes) {
     const CommandLine help = ParseCommandLine({"--help"}, true);
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"?autoplay&levels=3", "  autoplay ", "  levels=N ", "  seed=N ",
-                             "With autoplay: stop after N finished levels", "  trace "})
+    for (const char* text : {"?autoplay&levels=3", "\n  autoplay\n", "\n  seed=N\n", "\n  trace\n",
+                             "\n  levels=N\n      With autoplay: stop after N finished levels"})
         EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n" << help.output;
     // What a page refuses, and the desktop's folders and files, are not offered.
     for (const char* text : {"--", "  headless", "  data-dir", "XDG", "  screenshot", "  script",

@@ -304,7 +304,7 @@ describe('a page that says what is wrong', () => {
     assert.equal(await untilLine(game, (l) => !l.startsWith('Loading')), 'Kelvarro');
     const text = await game.page.evaluate(() => document.querySelector('#status pre').textContent);
     assert.match(text, /\?autoplay&levels=3/);
-    assert.match(text, /^ {2}levels=N +With autoplay: stop after N finished levels/m);
+    assert.match(text, /^ {2}levels=N\n {6}With autoplay: stop after N finished levels/m);
     for (const desktop of ['--', 'XDG', '  data-dir', '  headless', 'KELVARRO_ASSETS'])
       assert.ok(!text.includes(desktop), `${desktop} in a page's help:\n${text}`);
     await game.page.close();
