@@ -513,7 +513,7 @@ describe('a result is kept at once', () => {
     const contexts = await Promise.all(Array.from({ length: pages }, () => browser.createBrowserContext()));
     try {
       const runs = await Promise.all(contexts.map(async (context) => {
-        const game = await GamePage.open(context, 'about:blank', { width: 360, height: 640 });
+        const game = await GamePage.open(context, 'about:blank', { width: 180, height: 320 });  // small: four pages draw at once
         await game.page.send('Page.addScriptToEvaluateOnNewDocument', { source: ReloadAtResult });
         await game.goto(server.url + '?autoplay&trace');
         await game.until(`${each} reloads at a result`, () => documents(game.traces).length > each, 300000);
@@ -600,6 +600,51 @@ describe('the whole screen, inside its safe area', () => {
       await game.page.close();
     } finally {
       await context.close();
+    }
+  });
+});
+
+describe('frames at a phone\'s pixel ratio', () => {
+  test('frames that come late lower the canvas\'s ratio a quarter at a time to 1, unless the game\'s own work is long', async () => {
+    // A screen whose frames come every 40 ms (the frames' times as the page sees them), with the
+    // game's work as it is: the pixels are what the frames wait for. Then with 12 ms more work a
+    // frame: the processor is, and fewer pixels would not help.
+    for (const [work, expected] of [[0, [780, 682, 585, 487, 390]], [12, [780]]]) {
+      const context = await browser.createBrowserContext();
+      try {
+        const game = await GamePage.open(context, 'about:blank', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+        await game.page.send('Page.addScriptToEvaluateOnNewDocument', {
+          // The page wraps what it finds; the game's own callbacks get the extra work.
+          source: `const raf = window.requestAnimationFrame.bind(window);
+            window.fakeFrames = 0;
+            const screen = (cb) => raf(() => cb(40 * ++window.fakeFrames));
+            let page = null;
+            Object.defineProperty(window, 'requestAnimationFrame', { configurable: true,
+              get: () => page ?? screen,
+              set: (f) => { page = (cb) => f((t) => {
+                const until = performance.now() + ${work};
+                cb(t);
+                while (performance.now() < until) {}
+              }); },
+            });`,
+        });
+        await game.goto(server.url + '?trace');
+        await game.until('the drawing phase', drawing);
+        // Ten two-second judgements of the page's frames, or the ratio down to 1.
+        const widths = [];
+        const start = await game.page.evaluate(() => window.fakeFrames);
+        for (;;) {
+          const { w, n } = await game.page.evaluate(() => ({ w: document.querySelector('canvas').width, n: window.fakeFrames }));
+          if (w !== widths.at(-1)) widths.push(w);
+          if (w === 390 || n > start + 500) break;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+        // 390 CSS pixels at ratios of 2, 1.75, 1.5, 1.25 and 1.
+        assert.deepEqual(widths, expected, `${work} ms more work a frame`);
+        await game.page.close();
+      } finally {
+        await context.close();
+      }
     }
   });
 });
