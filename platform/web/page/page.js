@@ -75,7 +75,8 @@
   // most 2: above it a phone fills 2.25 times the pixels for lines and text that look the same at
   // arm's length (tests may set another cap). Lower while frames come late although the page's
   // own work is short, so that the pixels to fill are what holds the frames up: a step of a
-  // quarter at a time, never below 1, never back up in the same visit.
+  // quarter at a time, never below 1, never back up in the same visit. Text is drawn at the
+  // canvas's resolution, whatever it is, never scaled inside it.
   const cap = window.kelvarroMaxPixelRatio || 2;
   const ratio = Object.getOwnPropertyDescriptor(Window.prototype, 'devicePixelRatio')
     || Object.getOwnPropertyDescriptor(window, 'devicePixelRatio');
@@ -87,8 +88,9 @@
 
   // The page's frames: their intervals, and the work of the game's callback in each, judged
   // every two seconds of play (the first two, loading, aside). A frame is late past 25 ms, a 60 Hz
-  // screen's frame and a half; the page's work is short under 8 ms, half such a frame.
-  const frames = { intervals: [], work: [], last: 0, since: 0, judged: 0 };
+  // screen's frame and a half; the page's work is short under 8 ms, half such a frame; the ratio
+  // goes down after two judgements in a row found over one frame in twenty late.
+  const frames = { intervals: [], work: [], last: 0, since: 0, judged: 0, lateRuns: 0 };
   const nativeFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => nativeFrame((t) => {
     const start = performance.now();
@@ -108,8 +110,11 @@
     if (frames.judged++ === 0 || intervals.length < 20) return;
     const late = intervals.filter((i) => i > 25).length / intervals.length;
     const meanWork = works.reduce((a, b) => a + b, 0) / works.length;
+    // Two judgements in a row: a moment's hitch (another program busy) lowers nothing.
+    frames.lateRuns = late > 0.05 && meanWork < 8 ? frames.lateRuns + 1 : 0;
     const now = pixelRatio();
-    if (late <= 0.05 || meanWork >= 8 || now <= 1) return;
+    if (frames.lateRuns < 2 || now <= 1) return;
+    frames.lateRuns = 0;
     ratioLimit = Math.max(1, now - 0.25);
     console.log(`kelvarro: ${Math.round(late * 100)} % of the frames came late: drawing at a pixel `
       + `ratio of ${ratioLimit}`);
