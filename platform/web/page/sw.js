@@ -7,6 +7,8 @@
 const BuildPrefix = 'kelvarro-build-';  // page.js keeps its first downloads under the same names
 const MetaCache = 'kelvarro-meta';
 const CheckTimeoutMs = 30000;  // a network that never answers holds nothing up for long
+// What the worker fetches itself on installing; the program's three files are the page's.
+const SmallFiles = ['index.html', 'page.js', 'manifest.webmanifest', 'icon.svg'];
 
 const scope = new URL(self.registration.scope);
 const address = (name) => new URL(name, scope).href;
@@ -148,8 +150,9 @@ async function serve(event, name, launch, asked) {
 }
 
 self.addEventListener('install', (event) => {
-  // The page keeps what it downloads on a first visit; the worker adds the rest of the page's
-  // files (from the browser's own cache, revalidated) once the list says which build they are.
+  // The page keeps what it downloads on a first visit. The worker adds what an earlier worker
+  // kept of this build (its digest the list's), then the page's small files (from the browser's
+  // own cache, revalidated) once the list says which build they are.
   event.waitUntil((async () => {
     try {
       const response = await fetch(address('files.json'), { cache: 'no-cache' });
@@ -165,8 +168,11 @@ self.addEventListener('install', (event) => {
         const opened = (await self.clients.matchAll({ type: 'window', includeUncontrolled: true }))
           .map((c) => new URL(c.url)).find((u) => u.origin === scope.origin && u.pathname.startsWith(scope.pathname));
         const sources = { 'index.html': opened ? opened.href : address('index.html') };
-        for (const name of ['index.html', 'page.js', 'manifest.webmanifest', 'icon.svg']) {
-          if (!list.files[name] || await cache.match(address(name))) continue;
+        for (const name of Object.keys(list.files)) {
+          if (await cache.match(address(name))) continue;
+          const earlier = await caches.match(address(name), { ignoreSearch: true });
+          if (earlier && await keep(list.build, name, earlier)) continue;
+          if (!SmallFiles.includes(name)) continue;
           const file = await fetch(sources[name] || address(name));
           if (file.ok) await keep(list.build, name, file);
         }
