@@ -159,7 +159,12 @@ export class GamePage {
       await new Promise((r) => setTimeout(r, 50));
     }
     const tail = this.lines.slice(-5).map((l) => l.text.slice(0, 200)).join('\n');
-    throw new Error(`timed out waiting for ${what}; last lines:\n${tail}`);
+    // What the page itself shows, when it shows a line of its own (loading, a failure).
+    const line = await Promise.race([
+      this.page.evaluate(() => { const s = document.getElementById('status'); return s && !s.hidden ? s.textContent : null; }),
+      new Promise((r) => setTimeout(() => r('(the page did not answer)'), 2000)),
+    ]).catch((e) => `(${e.message})`);
+    throw new Error(`timed out waiting for ${what}; the page's line: ${line}; last lines:\n${tail}`);
   }
 
   // Where the game's picture is, as fractions of the canvas from its top-left (the game tells

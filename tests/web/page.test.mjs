@@ -195,6 +195,18 @@ async function untilLine(game, test, timeoutMs = 60000) {
   }
   throw new Error(`the page's line stayed ${JSON.stringify(line)}`);
 }
+// A copy of the build, served on a port (so an origin) of its own; its answers are counted.
+async function servedCopy() {
+  const folder = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-served-'));
+  cpSync(webDir, folder, { recursive: true });
+  const copy = { folder, server: await startServer({ folder }) };
+  copy.stop = async () => {
+    await copy.server.stop();
+    rmSync(folder, { recursive: true, force: true });
+  };
+  return copy;
+}
+
 // Waits until the service worker has the page and keeps a whole build of it offline.
 async function offlineCopyWhole(game) {
   await game.page.waitForFunction(async () => {
@@ -324,36 +336,35 @@ describe('a page that says what is wrong', () => {
   });
 
   test('a download that is not the game\'s says it was damaged, and Try again loads the game', async () => {
-    const game = await GamePage.open(await fresh(), 'about:blank');
-    // A network that signs the player in first answers with its own page.
-    await game.page.send('Fetch.enable', { patterns: [{ urlPattern: '*kelvarro.wasm*' }] });
-    let portal = true;
-    game.page.on('Fetch.requestPaused', (e) => {
-      const body = Buffer.from('<!doctype html><title>Sign in to the Wi-Fi</title>').toString('base64');
-      game.page.send(portal ? 'Fetch.fulfillRequest' : 'Fetch.continueRequest', portal
-        ? { requestId: e.requestId, responseCode: 200, body,
-          responseHeaders: [{ name: 'Content-Type', value: 'text/html' }] }
-        : { requestId: e.requestId }).catch(() => {});
-    });
-    await game.goto(server.url + '?trace');
-    const damaged = /^The download was damaged: kelvarro\.wasm is not WebAssembly\. /;
-    assert.match(await untilLine(game, (l) => l.startsWith('The download')), damaged);
-    portal = false;
-    await press(game);
-    await game.until('the drawing phase after trying again', drawing);
+    // A network that signs the player in first answers with its own page: a server whose
+    // kelvarro.wasm is that page.
+    const copy = await servedCopy();
+    const wasm = path.join(copy.folder, 'kelvarro.wasm');
+    const real = readFileSync(wasm);
+    writeFileSync(wasm, '<!doctype html><title>Sign in to the Wi-Fi</title>');
+    try {
+      const game = await GamePage.open(await fresh(), copy.server.url + '?trace');
+      const damaged = /^The download was damaged: kelvarro\.wasm is not WebAssembly\. /;
+      assert.match(await untilLine(game, (l) => l.startsWith('The download')), damaged);
+      writeFileSync(wasm, real);
+      await press(game);
+      await game.until('the drawing phase after trying again', drawing);
 
-    // A damaged file in the offline copy is forgotten by Try again.
-    await offlineCopyWhole(game);
-    await game.page.evaluate(async () => {
-      const url = new URL('kelvarro.wasm', location.href).href;
-      for (const name of await caches.keys())
-        if (name.startsWith('kelvarro-build-')) await (await caches.open(name)).put(url, new Response('<html>'));
-    });
-    await game.goto(server.url + '?trace');
-    assert.match(await untilLine(game, (l) => l.startsWith('The download')), damaged);
-    await press(game);
-    await game.until('the drawing phase after trying again', drawing);
-    await game.page.close();
+      // A damaged file in the offline copy is forgotten by Try again.
+      await offlineCopyWhole(game);
+      await game.page.evaluate(async () => {
+        const url = new URL('kelvarro.wasm', location.href).href;
+        for (const name of await caches.keys())
+          if (name.startsWith('kelvarro-build-')) await (await caches.open(name)).put(url, new Response('<html>'));
+      });
+      await game.goto(copy.server.url + '?trace');
+      assert.match(await untilLine(game, (l) => l.startsWith('The download')), damaged);
+      await press(game);
+      await game.until('the drawing phase after trying again', drawing);
+      await game.page.close();
+    } finally {
+      await copy.stop();
+    }
   });
 
   test('a browser without WebGL 2 is told so', async () => {
@@ -391,33 +402,30 @@ describe('a page that says what is wrong', () => {
 // The offline copy, served first, on a copy of the build and a server (and so an origin) of its
 // own, whose answers are counted.
 describe('offline first', () => {
-  let folder, server2, context, game;
+  let copy, context, game;
   const phone = { width: 390, height: 844, isMobile: true, hasTouch: true };
   before(async () => {
-    folder = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-build-'));
-    cpSync(webDir, folder, { recursive: true });
-    server2 = await startServer({ folder });
+    copy = await servedCopy();
     context = await browser.createBrowserContext();
   });
   after(async () => {
     await context?.close();
-    await server2?.stop();
-    rmSync(folder, { recursive: true, force: true });
+    await copy?.stop();
   });
-  const since = (mark) => server2.requests.slice(mark);
+  const since = (mark) => copy.server.requests.slice(mark);
   const bytes = (requests) => requests.reduce((n, r) => n + r.read + r.written, 0);
   const file = (r) => r.path.split('?')[0];
 
   test('the first visit downloads each file once; a launch with nothing new asks only whether there is', async () => {
-    game = await GamePage.open(context, server2.url + '?trace', phone);
+    game = await GamePage.open(context, copy.server.url + '?trace', phone);
     await game.until('the drawing phase', drawing);
     await offlineCopyWhole(game);
-    const downloaded = server2.requests.filter((r) => r.status === 200).map(file);
+    const downloaded = copy.server.requests.filter((r) => r.status === 200).map(file);
     assert.deepEqual(downloaded.filter((f, i) => downloaded.indexOf(f) !== i), [], downloaded.join(' '));
     for (const f of ['/kelvarro.js', '/kelvarro.wasm', '/kelvarro.data']) assert.ok(downloaded.includes(f), f);
 
-    const mark = server2.requests.length;
-    await game.goto(server2.url + '?trace');
+    const mark = copy.server.requests.length;
+    await game.goto(copy.server.url + '?trace');
     await game.until('the drawing phase from the offline copy', drawing);
     // The worker's question (files.json) is on its way once the page has launched.
     const deadline = Date.now() + 20000;
@@ -433,40 +441,40 @@ describe('offline first', () => {
   });
 
   test('with a server that takes connections and never answers, a launch plays from the offline copy', async () => {
-    const port = server2.port;
-    await server2.stop();
+    const port = copy.server.port;
+    await copy.server.stop();
     const lieFi = await startLieFi(port);
     try {
       const start = Date.now();
-      await game.goto(server2.url + '?trace');
+      await game.goto(copy.server.url + '?trace');
       await game.until('the drawing phase on lie-fi', drawing, 10000);
       console.log(`the drawing phase on lie-fi after ${Date.now() - start} ms`);
     } finally {
       await lieFi.stop();
-      server2 = await startServer({ folder, port });
+      copy.server = await startServer({ folder: copy.folder, port });
     }
   });
 
   test('a new build comes in the background, only what changed, and the next launch starts it', async () => {
     // A new build whose page differs: the list names its page.js anew.
-    const page = path.join(folder, 'page.js');
+    const page = path.join(copy.folder, 'page.js');
     writeFileSync(page, readFileSync(page, 'utf8') + "\nwindow.kelvarroBuildMark = 'two';\n");
-    const list = JSON.parse(readFileSync(path.join(folder, 'files.json'), 'utf8'));
+    const list = JSON.parse(readFileSync(path.join(copy.folder, 'files.json'), 'utf8'));
     const bytesOf = readFileSync(page);
     list.files['page.js'] = { size: bytesOf.length, sha256: createHash('sha256').update(bytesOf).digest('hex') };
     list.build = createHash('sha256').update(Object.entries(list.files).map(([n, e]) => `${n} ${e.sha256}\n`).join(''))
       .digest('hex').slice(0, 16);
-    writeFileSync(path.join(folder, 'files.json'), JSON.stringify(list, null, 2));
+    writeFileSync(path.join(copy.folder, 'files.json'), JSON.stringify(list, null, 2));
 
-    const mark = server2.requests.length;
-    await game.goto(server2.url + '?trace');
+    const mark = copy.server.requests.length;
+    await game.goto(copy.server.url + '?trace');
     await game.until('the drawing phase of the kept build', drawing);
     assert.equal(await game.page.evaluate(() => window.kelvarroBuildMark), undefined, 'the kept build launched');
     await game.until('the new build kept', (_, lines) => lines.some((l) => l.text.includes(`build ${list.build} is kept`)), 30000);
     const fetched = since(mark).filter((r) => r.status === 200).map(file).sort();
     assert.deepEqual(fetched, ['/files.json', '/page.js']);
 
-    await game.goto(server2.url + '?trace');
+    await game.goto(copy.server.url + '?trace');
     await game.until('the drawing phase of the new build', drawing);
     assert.equal(await game.page.evaluate(() => window.kelvarroBuildMark), 'two');
     await game.page.close();
@@ -558,17 +566,17 @@ describe('the whole screen, inside its safe area', () => {
   }
 
   test('the world fills 360 x 640, 390 x 844 and 412 x 915 edge to edge, with no bar', async () => {
-    const context = await browser.createBrowserContext();
-    try {
-      for (const [width, height] of [[360, 640], [390, 844], [412, 915]]) {
+    for (const [width, height] of [[360, 640], [390, 844], [412, 915]]) {
+      // A context each: a closed tab may still hold the game's lock for a moment.
+      const context = await browser.createBrowserContext();
+      try {
         const game = await GamePage.open(context, server.url + '?trace', phone(width, height));
         await game.until('the drawing phase', drawing);
         assert.deepEqual(await game.pictureArea(), { x: 0, y: 0, w: 1, h: 1 }, `the picture at ${width} x ${height}`);
         assert.deepEqual(await bars(game), { top: 0, bottom: 0, left: 0, right: 0 }, `bars at ${width} x ${height}`);
-        await game.page.close();
+      } finally {
+        await context.close();
       }
-    } finally {
-      await context.close();
     }
   });
 
