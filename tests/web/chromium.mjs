@@ -302,7 +302,10 @@ class Page {
       { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
   }
 
+  // Leaves the document first: a closed tab goes away in its own time, and what its document
+  // holds (the game's Web Lock) would keep the next page of its context waiting meanwhile.
   async close() {
+    if (this.#url !== 'about:blank') await this.goto('about:blank', { timeout: 10000 }).catch(() => {});
     await this.#browser._closePage(this.#targetId, this.#sessionId);
   }
 }
