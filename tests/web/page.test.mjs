@@ -617,7 +617,9 @@ describe('frames at a phone\'s pixel ratio', () => {
     // A screen whose frames come every 40 ms (the frames' times as the page sees them), with the
     // game's work as it is: the pixels are what the frames wait for. Then with 12 ms more work a
     // frame: the processor is, and fewer pixels would not help.
-    for (const [work, expected] of [[0, [780, 682, 585, 487, 390]], [12, [780]]]) {
+    // Each judgement takes two seconds of frames (50 here); a step down takes two in a row, the
+    // first (loading) passed over: four steps within twelve, none within five.
+    for (const [work, expected, judgements] of [[0, [780, 682, 585, 487, 390], 12], [12, [780], 5]]) {
       const context = await browser.createBrowserContext();
       try {
         const game = await GamePage.open(context, 'about:blank', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
@@ -638,13 +640,12 @@ describe('frames at a phone\'s pixel ratio', () => {
         });
         await game.goto(server.url + '?trace');
         await game.until('the drawing phase', drawing);
-        // Ten two-second judgements of the page's frames, or the ratio down to 1.
         const widths = [];
         const start = await game.page.evaluate(() => window.fakeFrames);
         for (;;) {
           const { w, n } = await game.page.evaluate(() => ({ w: document.querySelector('canvas').width, n: window.fakeFrames }));
           if (w !== widths.at(-1)) widths.push(w);
-          if (w === 390 || n > start + 500) break;
+          if (w === 390 || n > start + 50 * judgements) break;
           await new Promise((r) => setTimeout(r, 100));
         }
         // 390 CSS pixels at ratios of 2, 1.75, 1.5, 1.25 and 1.
