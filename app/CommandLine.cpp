@@ -65,22 +65,55 @@ std::string OneLine(std::string text) {
 
 // A page draws on its own canvas, keeps its data folder in the browser's storage and reads no
 // file of the player's: these flags have nothing to act on there.
+constexpr std::pair<const char*, const char*> MeaninglessInPage[] = {
+    {"--headless", "a page always draws"},
+    {"--window", "the page gives the game its size"},
+    {"--fullscreen", "the page gives the game its size"},
+    {"--data-dir", "the page keeps the game's data in the browser's storage"},
+    {"--script", "a page reads no files"},
+    {"--screenshot", "a page writes no files"},
+    {"--control", "a page has no standard input"},
+};
+
 void RefuseInPage(const CLI::App& cli, const CLI::App& profile) {
-    static constexpr std::pair<const char*, const char*> Meaningless[] = {
-        {"--headless", "a page always draws"},
-        {"--window", "the page gives the game its size"},
-        {"--fullscreen", "the page gives the game its size"},
-        {"--data-dir", "the page keeps the game's data in the browser's storage"},
-        {"--script", "a page reads no files"},
-        {"--screenshot", "a page writes no files"},
-        {"--control", "a page has no standard input"},
-    };
-    for (const auto& [flag, why] : Meaningless)
+    for (const auto& [flag, why] : MeaninglessInPage)
         if (cli.count(flag)) Refuse(std::string(flag) + " has no meaning in a page: " + why);
     if (profile.parsed())
         Refuse(
             "profile has no meaning in a page: the page keeps the game's data in the browser's "
             "storage");
+}
+
+// A page takes the flags as its address's parameters (?autoplay&levels=3): its help names them
+// so, each with what it does below it, and leaves out the flags a page refuses and the command
+// line's notes.
+std::string PageHelp(const CLI::App& cli) {
+    auto asParameters = [](std::string text) {
+        for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at))
+            text.erase(at, 2);
+        return text;
+    };
+    std::string out =
+        "Kelvarro takes its settings in the page's address, after a ? and joined by &, for "
+        "example ?autoplay&levels=3&seed=7:\n\n";
+    for (const CLI::Option* option : cli.get_options()) {
+        if (option->get_lnames().empty()) continue;
+        const std::string flag = "--" + option->get_lnames().front();
+        bool refused = false;
+        for (const auto& [meaningless, why] : MeaninglessInPage) refused |= flag == meaningless;
+        if (refused) continue;
+        std::string parameter = option->get_lnames().front();
+        if (option->get_expected_min() > 0)
+            parameter += "=" + (option->get_type_name().empty() ? std::string("VALUE")
+                                                                : option->get_type_name());
+        const std::string what = flag == "--help" ? "Show this list" : option->get_description();
+        // Each on its own lines, which wrap on a phone's narrow screen.
+        out += "  " + parameter + "\n      " + asParameters(what) + "\n";
+    }
+    out +=
+        "\nA name without = is switched on; anything else in the address is refused with a line "
+        "saying why. The game's progress stays in this browser's storage.\n";
+    return out;
 }
 
 }  // namespace
@@ -211,7 +244,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
         try {
             cli.parse(reversed);
         } catch (const CLI::CallForHelp&) {
-            result.output = profile->parsed() ? profile->help() : cli.help();
+            result.output = inPage              ? PageHelp(cli)
+                            : profile->parsed() ? profile->help()
+                                                : cli.help();
             result.exitCode = 0;
             return result;
         } catch (const CLI::CallForVersion&) {

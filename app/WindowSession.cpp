@@ -1,5 +1,6 @@
 #include "app/WindowSession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,6 +13,22 @@
 namespace Kelvarro {
 
 using namespace platform::sdl;
+
+engine::ScreenInsets InsetsInViewport(engine::ScreenInsets windowInsets,
+                                      const ScreenMapping& mapping) {
+    const float sx = static_cast<float>(mapping.drawableWidth) /
+                     static_cast<float>(std::max(mapping.windowWidth, 1));
+    const float sy = static_cast<float>(mapping.drawableHeight) /
+                     static_cast<float>(std::max(mapping.windowHeight, 1));
+    const Viewport& v = mapping.viewport;
+    // The bars on each edge, in pixels (the viewport counts from the bottom-left).
+    const float left = static_cast<float>(v.x), bottom = static_cast<float>(v.y);
+    const float right = static_cast<float>(mapping.drawableWidth - v.x - v.width);
+    const float top = static_cast<float>(mapping.drawableHeight - v.y - v.height);
+    auto beyond = [](float inset, float bar) { return std::max(0.0f, inset - bar); };
+    return {beyond(windowInsets.left * sx, left), beyond(windowInsets.bottom * sy, bottom),
+            beyond(windowInsets.right * sx, right), beyond(windowInsets.top * sy, top)};
+}
 
 WindowSession::WindowSession(const WindowRunOptions& options,
                              std::vector<std::unique_ptr<FrameDriver>>& drivers)
@@ -50,16 +67,28 @@ int WindowSession::Open(bool requireDisplay, std::string* error) {
     _step = std::make_unique<FrameStep>(*_game, _drivers, _options);
     _step->SetInput([this](engine::World& w) {
         ScreenMapping mapping = MappingOf(_window);
+        _mapping = mapping;
         if (!_input.Pump(w, mapping)) return false;
         w.SetScreenSize(mapping.viewport.width, mapping.viewport.height);
+        if (_systemInsets)
+            engine::UiSystem::Of(w).SetInsets(engine::InsetSource::System,
+                                              InsetsInViewport(*_systemInsets, mapping));
         return true;
     });
-    _step->SetPresent([this](engine::World&) { _render->Present(); });
+    _step->SetPresent([this](engine::World&) {
+        if (_mayPresent && !_mayPresent()) return;
+        _render->Present();
+        _frameShown = _step->Frames();
+    });
     return 0;
 }
 
 bool WindowSession::Frame() {
     return _step && !_finished && _step->Step();
+}
+
+void WindowSession::SetPause(engine::PauseReason reason, bool on) {
+    if (_game) engine::GamePause::Of(_game->World()).Set(reason, on);
 }
 
 void WindowSession::PresentAgain() {

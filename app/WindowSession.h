@@ -10,6 +10,7 @@
 //   int code = session.Finish();
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "app/FrameStep.h"
 #include "app/WindowRun.h"
 #include "engine/Clock.h"
+#include "engine/GamePause.h"
+#include "engine/ui/UiSystem.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/SdlVideo.h"
@@ -29,6 +32,11 @@ class RenderSystem;
 namespace Kelvarro {
 
 class Game;
+
+// `windowInsets` (window coordinates, from each edge of the window) in pixels of the game's
+// viewport inside `mapping`'s drawable: scaled to pixels, less the bars around the viewport.
+engine::ScreenInsets InsetsInViewport(engine::ScreenInsets windowInsets,
+                                      const platform::sdl::ScreenMapping& mapping);
 
 class WindowSession {
   public:
@@ -46,6 +54,16 @@ class WindowSession {
     // storage where the platform keeps it apart (the browser's IndexedDB).
     void SetDataSync(std::function<void()> sync) { _sync = std::move(sync); }
 
+    // Asked before each frame's picture goes on screen; while it answers false the screen keeps
+    // the last picture shown (the frames still run). None: every picture is shown.
+    void SetPresentGate(std::function<bool()> mayPresent) { _mayPresent = std::move(mayPresent); }
+    // What the platform around the game says pauses it (the browser's page, sideways or hidden).
+    void SetPause(engine::PauseReason reason, bool on);
+    // The screen's edges kept clear by the system (a notch, a gesture bar), in window
+    // coordinates; from then on each frame hands them to the UI in the game's pixels, less what
+    // the bars around the game's picture already keep clear. Never called: the UI's own stay.
+    void SetSystemInsets(engine::ScreenInsets windowInsets) { _systemInsets = windowInsets; }
+
     // One frame; false once the run is over (this frame ended it, or it had ended before).
     bool Frame();
     // Ends the run, once: writes the screenshot (its folder made), quits the game, syncs the
@@ -56,12 +74,20 @@ class WindowSession {
     void PresentAgain();
 
     int64_t Frames() const { return _step ? _step->Frames() : 0; }
+    // The frame whose picture the screen shows; 0 before the first.
+    int64_t FrameShown() const { return _frameShown; }
+    // The window, its drawable and the game's viewport in it, as the last frame found them.
+    const platform::sdl::ScreenMapping& Mapping() const { return _mapping; }
     platform::sdl::SdlWindow& Window() { return _window; }
 
   private:
     WindowRunOptions _options;
     std::vector<std::unique_ptr<FrameDriver>>& _drivers;
     std::function<void()> _sync;
+    std::function<bool()> _mayPresent;
+    std::optional<engine::ScreenInsets> _systemInsets;
+    int64_t _frameShown = 0;
+    platform::sdl::ScreenMapping _mapping;
     // In the order they start; the game and what sits on it go before the renderer and window.
     platform::sdl::SdlVideo _video;
     platform::sdl::SdlWindow _window;

@@ -70,8 +70,6 @@ macro(kelvarro_web_program)
     "SHELL:--extern-pre-js ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js")
   set_property(TARGET kelvarro APPEND PROPERTY LINK_DEPENDS ${WEB_ASSETS}/.stamp
     ${CMAKE_SOURCE_DIR}/platform/web/node-paths.js)
-  add_custom_command(TARGET kelvarro POST_BUILD COMMAND ${CMAKE_COMMAND} -DWEB_OUT=${WEB_OUT}
-    -P ${CMAKE_SOURCE_DIR}/platform/web/FileSizes.cmake)
 
   # The page around the program: its HTML, manifest, icon and offline service worker.
   file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page/*)
@@ -84,6 +82,11 @@ macro(kelvarro_web_program)
   endforeach()
   add_custom_target(kelvarro_page ALL DEPENDS ${PAGE_OUTPUTS})
   add_dependencies(kelvarro kelvarro_page)
+  # The list of the page's files, written again whenever one of them changes.
+  add_custom_command(OUTPUT ${WEB_OUT}/files.json
+    COMMAND ${CMAKE_COMMAND} -DWEB_OUT=${WEB_OUT} -P ${CMAKE_SOURCE_DIR}/platform/web/FileList.cmake
+    DEPENDS kelvarro ${PAGE_OUTPUTS} ${CMAKE_SOURCE_DIR}/platform/web/FileList.cmake)
+  add_custom_target(kelvarro_files ALL DEPENDS ${WEB_OUT}/files.json)
 
   # The cipher's known-answer tests, run under Node (the host's files through NODERAWFS).
   find_path(GTEST_SOURCE NAMES googletest/src/gtest-all.cc PATHS /usr/src/googletest NO_DEFAULT_PATH

@@ -13,7 +13,10 @@ void GamePause::Set(PauseReason reason, bool on) {
     _reasons = on ? (_reasons | PauseBit(reason)) : (_reasons & ~PauseBit(reason));
     if (_reasons == before || !_world || _world->IsShuttingDown()) return;
     InputState& input = _world->GetInput();
-    if (reason == PauseReason::Advertisement && on) input.CancelPresses();
+    // What takes the game from the player takes the finger under way with it.
+    if (on && (reason == PauseReason::Advertisement || reason == PauseReason::Orientation ||
+               reason == PauseReason::Hidden))
+        input.CancelPresses();
     if (reason == PauseReason::Popup) input.SetGamePointerHeld(on);
     _world->GetTime().clockHeld = ClockHeld();
     bool wasPaused = (before & ApplicationReasons) != 0;
@@ -26,6 +29,8 @@ std::vector<std::string> GamePause::Reasons() const {
         {PauseReason::Advertisement, "advertisement"},
         {PauseReason::Popup, "popup"},
         {PauseReason::Menu, "menu"},
+        {PauseReason::Orientation, "orientation"},
+        {PauseReason::Hidden, "hidden"},
     };
     std::vector<std::string> out;
     for (auto& [reason, name] : names)

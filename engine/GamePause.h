@@ -11,6 +11,12 @@
 //   Popup          a popup of the game's own is up: the game beneath sees no pointer presses
 //                  (the popup's UI does).
 //   Menu           a menu is fully open over the play: game time stands still.
+//   Orientation    the page covers the game and asks for the phone to be turned upright (it
+//                  is held sideways): as under an advertisement, the notification, game time
+//                  stands still and the presses under way are cancelled.
+//   Hidden         the page is hidden (another tab or app, the screen off) and its frames have
+//                  stopped: as Orientation, so that the gap does not count as one long frame
+//                  when the page is shown again.
 //
 // Real time runs on whatever the reason, as a phone's clock does: what is measured in it (the
 // advertising rules' caps, a real-time wait) counts the pause too.
@@ -24,7 +30,14 @@
 
 namespace engine {
 
-enum class PauseReason : uint8_t { Focus = 1, Advertisement = 2, Popup = 4, Menu = 8 };
+enum class PauseReason : uint8_t {
+    Focus = 1,
+    Advertisement = 2,
+    Popup = 4,
+    Menu = 8,
+    Orientation = 16,
+    Hidden = 32,
+};
 
 constexpr uint8_t PauseBit(PauseReason r) {
     return static_cast<uint8_t>(r);
@@ -40,9 +53,9 @@ class GamePause final : public System {
     // whatever the reasons overlap.
     void Set(PauseReason reason, bool on);
     bool Has(PauseReason reason) const { return (_reasons & PauseBit(reason)) != 0; }
-    // The state the last notification gave: Focus or Advertisement.
+    // The state the last notification gave: any reason but Popup and Menu.
     bool ApplicationPaused() const { return (_reasons & ApplicationReasons) != 0; }
-    // Game time stands still: Advertisement or Menu.
+    // Game time stands still: any reason but Focus and Popup.
     bool ClockHeld() const { return (_reasons & ClockReasons) != 0; }
     // The reasons in force by name, in the order above ("focus", "advertisement", ...).
     std::vector<std::string> Reasons() const;
@@ -52,9 +65,11 @@ class GamePause final : public System {
 
   private:
     static constexpr uint8_t ApplicationReasons =
-        PauseBit(PauseReason::Focus) | PauseBit(PauseReason::Advertisement);
+        PauseBit(PauseReason::Focus) | PauseBit(PauseReason::Advertisement) |
+        PauseBit(PauseReason::Orientation) | PauseBit(PauseReason::Hidden);
     static constexpr uint8_t ClockReasons =
-        PauseBit(PauseReason::Advertisement) | PauseBit(PauseReason::Menu);
+        PauseBit(PauseReason::Advertisement) | PauseBit(PauseReason::Menu) |
+        PauseBit(PauseReason::Orientation) | PauseBit(PauseReason::Hidden);
 
     World* _world = nullptr;
     uint8_t _reasons = 0;

@@ -11,5 +11,5 @@ mkdir -p "$ROOT/build"
 emcmake cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKELVARRO_WEB_DEPS="$PREFIX" \
   -DWEB_OUT="$ROOT/build/web" ${KELVARRO_PASSPHRASE:+"-DKELVARRO_PASSPHRASE=$KELVARRO_PASSPHRASE"} \
   >"$BUILD.log" 2>&1 || { tail -30 "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j "$JOBS" --target kelvarro test_crypto_web
+cmake --build "$BUILD" -j "$JOBS" --target kelvarro kelvarro_files test_crypto_web
 echo "built $ROOT/build/web"

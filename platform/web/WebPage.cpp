@@ -15,9 +15,22 @@ EM_JS(bool, PageIsBrowser, (), {
     return typeof window == 'object' && typeof document == 'object';
 });
 
-// The page (page.js) defines kelvarroSync, which runs FS.syncfs over the mounted store.
+// The page (page.js) defines kelvarroSync, which copies the data folder to IndexedDB.
 EM_JS(void, PageRequestSync, (), {
     if (typeof Module != 'undefined' && Module.kelvarroSync) Module.kelvarroSync();
+});
+
+EM_JS(bool, PageSyncPending, (), {
+    return typeof Module != 'undefined' && !!Module.kelvarroSaving && !!Module.kelvarroSaving();
+});
+
+EM_JS(void, PageShown, (double frame), {
+    if (typeof Module != 'undefined' && Module.kelvarroShown) Module.kelvarroShown(frame);
+});
+
+EM_JS(void, PageArea, (int x, int y, int w, int h, int cw, int ch), {
+    if (typeof Module != 'undefined')
+        Module.kelvarroPictureArea = {x: x, y: y, width: w, height: h, canvasWidth: cw, canvasHeight: ch};
 });
 
 EM_JS(void, PageVibrate, (int ms), {
@@ -34,6 +47,19 @@ void OneFrame() {
     Step()();
 }
 
+// What the page told before anyone listened is kept for the first listener.
+struct Told {
+    PageState state;
+    PageInsets insets;
+    std::function<void(PageState)> stateListener;
+    std::function<void(PageInsets)> insetsListener;
+};
+
+Told& Page() {
+    static Told told;
+    return told;
+}
+
 }  // namespace
 
 bool InPage() {
@@ -44,6 +70,10 @@ void RequestDataSync() {
     PageRequestSync();
 }
 
+bool DataSyncPending() {
+    return PageSyncPending();
+}
+
 void RunFrames(std::function<void()> step) {
     Step() = std::move(step);
     // Frames at the browser's own pace (requestAnimationFrame); the game measures its own time.
@@ -51,8 +81,26 @@ void RunFrames(std::function<void()> step) {
     __builtin_unreachable();
 }
 
+void PictureShown(int64_t frame) {
+    PageShown(static_cast<double>(frame));
+}
+
+void PictureArea(int x, int y, int width, int height, int canvasWidth, int canvasHeight) {
+    PageArea(x, y, width, height, canvasWidth, canvasHeight);
+}
+
 void Vibrate(int milliseconds) {
     PageVibrate(milliseconds);
+}
+
+void SetPageStateListener(std::function<void(PageState)> listener) {
+    Page().stateListener = std::move(listener);
+    if (Page().stateListener) Page().stateListener(Page().state);
+}
+
+void SetInsetsListener(std::function<void(PageInsets)> listener) {
+    Page().insetsListener = std::move(listener);
+    if (Page().insetsListener) Page().insetsListener(Page().insets);
 }
 
 }  // namespace platform::web
@@ -73,4 +121,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kelvarro_back() {
         e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
         SDL_PushEvent(&e);
     }
+}
+
+// The page covers the game (held sideways) or is hidden, or shows the game again.
+extern "C" EMSCRIPTEN_KEEPALIVE void kelvarro_page_state(int sideways, int hidden) {
+    platform::web::PageState state{sideways != 0, hidden != 0};
+    auto& told = platform::web::Page();
+    if (state == told.state) return;
+    told.state = state;
+    if (told.stateListener) told.stateListener(state);
+}
+
+// The page's safe-area insets changed (a rotation, a new page size), in CSS pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE void kelvarro_page_insets(float left, float bottom, float right,
+                                                          float top) {
+    platform::web::PageInsets insets{left, bottom, right, top};
+    auto& told = platform::web::Page();
+    if (insets == told.insets) return;
+    told.insets = insets;
+    if (told.insetsListener) told.insetsListener(insets);
 }

@@ -160,5 +160,17 @@ TEST(CommandLine, VersionAndHelpPrintAndEndWithZero) {
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
 }
 
+TEST(CommandLine, APagesHelpNamesTheAddressParametersItTakes) {
+    const CommandLine help = ParseCommandLine({"--help"}, true);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text : {"?autoplay&levels=3", "\n  autoplay\n", "\n  seed=N\n", "\n  trace\n",
+                             "\n  levels=N\n      With autoplay: stop after N finished levels"})
+        EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n" << help.output;
+    // What a page refuses, and the desktop's folders and files, are not offered.
+    for (const char* text : {"--", "  headless", "  data-dir", "XDG", "  screenshot", "  script",
+                             "  window", "  fullscreen", "KELVARRO_ASSETS", "profile"})
+        EXPECT_EQ(help.output.find(text), std::string::npos) << text << "\n" << help.output;
+}
+
 }  // namespace
 }  // namespace Kelvarro

@@ -1,6 +1,7 @@
 // The game's pause: one notification each way whatever the reasons overlap, game time held by
 // an advertisement or a menu while real time runs on, the game's pointer held under a popup,
-// and presses under way cancelled when an advertisement covers the game.
+// and presses under way cancelled when an advertisement, the turn-upright cover or a hidden
+// page takes the game from the player.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,17 @@ TEST_F(GamePauseTest, TheNotificationGoesOutOnceEachWayWhateverTheReasonsOverlap
     EXPECT_EQ(listener->heard.size(), 2u);
     EXPECT_FALSE(Pause().ApplicationPaused());
     EXPECT_EQ(Pause().Reasons(), (std::vector<std::string>{"popup", "menu"}));
+    Pause().Set(PauseReason::Popup, false);
+    Pause().Set(PauseReason::Menu, false);
+
+    // A page turned sideways, then hidden, then shown and turned upright: one pause.
+    Pause().Set(PauseReason::Orientation, true);
+    Pause().Set(PauseReason::Hidden, true);
+    EXPECT_EQ(Pause().Reasons(), (std::vector<std::string>{"orientation", "hidden"}));
+    Pause().Set(PauseReason::Hidden, false);
+    EXPECT_EQ(listener->heard, (std::vector<bool>{true, false, true}));
+    Pause().Set(PauseReason::Orientation, false);
+    EXPECT_EQ(listener->heard, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(GamePauseTest, AnAdvertisementOrAMenuHoldsGameTimeWhileRealTimeRunsOn) {
@@ -55,6 +67,7 @@ TEST_F(GamePauseTest, AnAdvertisementOrAMenuHoldsGameTimeWhileRealTimeRunsOn) {
         bool holds;
     };
     for (Case c : {Case{PauseReason::Advertisement, true}, Case{PauseReason::Menu, true},
+                   Case{PauseReason::Orientation, true}, Case{PauseReason::Hidden, true},
                    Case{PauseReason::Focus, false}, Case{PauseReason::Popup, false}}) {
         SCOPED_TRACE(static_cast<int>(c.reason));
         float moved = 0;
@@ -92,31 +105,38 @@ TEST_F(GamePauseTest, APopupHoldsTheGamesPointerButNotTheInputItself) {
     EXPECT_TRUE(engine::Input::GetMouseButtonDown(0));
 }
 
-TEST_F(GamePauseTest, AnAdvertisementCancelsThePressesUnderWay) {
+TEST_F(GamePauseTest, WhatCoversTheGameCancelsThePressesUnderWay) {
     engine::InputState& input = t.World().GetInput();
-    t.PointerDown(100, 100);
-    t.Frame();
-    ASSERT_TRUE(input.PointerHeld());
-    Pause().Set(PauseReason::Advertisement, true);
-    t.Frame();
-    EXPECT_TRUE(input.PointerUp());
-    EXPECT_TRUE(input.PointerCanceled());
-    EXPECT_FALSE(input.PointerHeld());
-    ASSERT_EQ(input.Touches().size(), 1u);
-    EXPECT_EQ(input.Touches()[0].phase, engine::TouchPhase::Canceled);
-    // What is left of that press never reaches the game.
-    t.PointerMove(120, 120);
-    t.Frame();
-    t.PointerUp(120, 120);
-    t.Frame();
-    EXPECT_FALSE(input.PointerUp());
-    EXPECT_TRUE(input.Touches().empty());
-    EXPECT_NE(input.PointerPosition().x, 120.0f);
-    // Without a press under way, a pause cancels nothing.
-    Pause().Set(PauseReason::Advertisement, false);
-    Pause().Set(PauseReason::Advertisement, true);
-    t.Frame();
-    EXPECT_FALSE(input.PointerUp());
+    float x = 100;
+    for (PauseReason reason :
+         {PauseReason::Advertisement, PauseReason::Orientation, PauseReason::Hidden}) {
+        SCOPED_TRACE(static_cast<int>(reason));
+        t.PointerDown(x, 100);
+        t.Frame();
+        ASSERT_TRUE(input.PointerHeld());
+        Pause().Set(reason, true);
+        t.Frame();
+        EXPECT_TRUE(input.PointerUp());
+        EXPECT_TRUE(input.PointerCanceled());
+        EXPECT_FALSE(input.PointerHeld());
+        ASSERT_EQ(input.Touches().size(), 1u);
+        EXPECT_EQ(input.Touches()[0].phase, engine::TouchPhase::Canceled);
+        // What is left of that press never reaches the game.
+        t.PointerMove(x + 20, 120);
+        t.Frame();
+        t.PointerUp(x + 20, 120);
+        t.Frame();
+        EXPECT_FALSE(input.PointerUp());
+        EXPECT_TRUE(input.Touches().empty());
+        EXPECT_NE(input.PointerPosition().x, x + 20);
+        // Without a press under way, a pause cancels nothing.
+        Pause().Set(reason, false);
+        Pause().Set(reason, true);
+        t.Frame();
+        EXPECT_FALSE(input.PointerUp());
+        Pause().Set(reason, false);
+        x += 100;
+    }
 }
 
 }  // namespace

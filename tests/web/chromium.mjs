@@ -128,6 +128,7 @@ class Page {
   #targetId;
   #sessionId;
   #listeners = { console: [], pageerror: [] };
+  #events = new Map();  // DevTools event name -> listeners
   #waiters = [];
   #url = 'about:blank';
   #mainFrame = null;
@@ -167,6 +168,7 @@ class Page {
     } else if (method === 'Page.navigatedWithinDocument' && params.frameId === this.#mainFrame) {
       this.#url = params.url;
     }
+    for (const f of this.#events.get(method) ?? []) f(params);
     for (const w of [...this.#waiters]) {
       if (w.method === method && w.test(params)) {
         this.#waiters.splice(this.#waiters.indexOf(w), 1);
@@ -202,8 +204,16 @@ class Page {
     });
   }
 
+  // 'console' and 'pageerror', or any DevTools event of the page by its name
+  // ('Fetch.requestPaused'), whose listener gets the event's parameters.
   on(name, listener) {
-    this.#listeners[name].push(listener);
+    if (this.#listeners[name]) this.#listeners[name].push(listener);
+    else this.#events.set(name, [...(this.#events.get(name) ?? []), listener]);
+  }
+
+  // Shows this tab in its window (the one shown before goes behind it, hidden).
+  async bringToFront() {
+    await this.send('Page.bringToFront');
   }
 
   url() {
@@ -292,7 +302,10 @@ class Page {
       { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
   }
 
+  // Leaves the document first: a closed tab goes away in its own time, and what its document
+  // holds (the game's Web Lock) would keep the next page of its context waiting meanwhile.
   async close() {
+    if (this.#url !== 'about:blank') await this.goto('about:blank', { timeout: 10000 }).catch(() => {});
     await this.#browser._closePage(this.#targetId, this.#sessionId);
   }
 }

@@ -1,15 +1,16 @@
 // The page's frames on a phone (by hand: node tests/web/frames.mjs, after make web): an
 // autoplayed game at 390 x 844 points under Chromium's CPU throttling (1x, 4x, 6x: a quiet
-// machine, a mid-range phone, a low-end one) and pixel ratios 1 to 3, with the page's cap on
-// the canvas's pixel ratio (2) and without it. Per run: frames a second, the 99th percentile of
-// the time between frames, and the page's own work per frame (the animation-frame callback:
-// the game's step and its GL calls). Prints one table row per run.
+// machine, a mid-range phone, a low-end one) at pixel ratios 1 and 3, the canvas sized as the page
+// sizes it (at most a ratio of 2, lower while frames come late); CAPS=1,2,99 sets the page's cap
+// instead (99: none). Per run: the canvas it ended with, frames a second, the 99th percentile of
+// the time between frames, and the page's own work per frame (the animation-frame callback: the
+// game's step and its GL calls). Prints one table row per run.
 import { GamePage, startBrowser, startServer } from './harness.mjs';
 
 const seconds = Number(process.env.SECONDS_PER_RUN || 6);
 const rates = (process.env.RATES || '1,4,6').split(',').map(Number);
-const ratios = (process.env.RATIOS || '1,2,3').split(',').map(Number);
-const caps = (process.env.CAPS || '99,2').split(',').map(Number);
+const ratios = (process.env.RATIOS || '1,3').split(',').map(Number);
+const caps = process.env.CAPS ? process.env.CAPS.split(',').map(Number) : [null];
 
 const percentile = (xs, p) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -24,12 +25,12 @@ try {
   for (const rate of rates) {
     for (const ratio of ratios) {
       for (const cap of caps) {
-        if (cap < 99 && cap >= ratio) continue;  // the cap changes nothing there
+        if (cap !== null && cap < 99 && cap >= ratio) continue;  // the cap changes nothing there
         const context = await browser.createBrowserContext();
         const game = await GamePage.open(context, 'about:blank',
           { width: 390, height: 844, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
         await game.page.send('Page.addScriptToEvaluateOnNewDocument', {
-          source: `window.kelvarroMaxPixelRatio = ${cap};
+          source: `${cap === null ? '' : `window.kelvarroMaxPixelRatio = ${cap};`}
             const raf = window.requestAnimationFrame.bind(window);
             window.frameTimes = []; window.frameWork = [];
             window.requestAnimationFrame = (cb) => raf((t) => {
@@ -50,7 +51,8 @@ try {
         const gaps = times.slice(1).map((t, i) => t - times[i]);
         const fps = (times.length - 1) / ((times.at(-1) - times[0]) / 1000);
         const mean = work.reduce((a, b) => a + b, 0) / work.length;
-        console.log(`| ${rate}x | ${ratio} | ${cap >= 99 ? 'none' : cap} | ${pixels} | ${fps.toFixed(1)} | `
+        const capped = cap === null ? 'the page\'s' : cap >= 99 ? 'none' : cap;
+        console.log(`| ${rate}x | ${ratio} | ${capped} | ${pixels} | ${fps.toFixed(1)} | `
           + `${percentile(gaps, 0.99).toFixed(1)} | ${mean.toFixed(1)} / ${percentile(work, 0.99).toFixed(1)} |`);
         await context.close();
       }
@@ -58,5 +60,5 @@ try {
   }
 } finally {
   await browser.close();
-  server.stop();
+  await server.stop();
 }

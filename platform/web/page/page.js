@@ -1,6 +1,8 @@
 // The page around the game: one game per browser (a Web Lock, handed over between tabs), the data
 // folder kept in IndexedDB and written back after each save, the program's three files loaded
-// with one progress line, and every reason the game cannot start said on the page.
+// with one progress line and checked, the game paused while the phone is held sideways or the
+// page is hidden, the safe area and a pixel ratio the frames can keep handed to the game, and
+// every reason the game cannot start said on the page.
 'use strict';
 (function () {
   const DataFolder = '/data';  // platform/web/WebPage.h: PageDataFolder
@@ -11,6 +13,7 @@
   const OwnerKey = '#owner';
   const TakeOverFlag = 'kelvarro-take-over';
   const Files = ['kelvarro.js', 'kelvarro.wasm', 'kelvarro.data'];
+  const BuildPrefix = 'kelvarro-build-';  // the offline copy's caches, one per build (sw.js)
   const tab = (self.crypto && crypto.randomUUID) ? crypto.randomUUID()
     : String(Date.now()) + Math.random().toString(16).slice(2);
 
@@ -68,34 +71,126 @@
 
   // ---- The canvas's backing store --------------------------------------------------------
 
-  // SDL sizes the canvas at the device's pixel ratio. Above 2 a phone fills 2.25 times the
-  // pixels of a ratio of 2 for lines and text that look the same at arm's length, and the
-  // duel's frames go to filling them: the ratio is capped at 2 (tests may set another cap).
+  // SDL sizes the canvas at the device's pixel ratio; the page gives it a ratio of its own. At
+  // most 2: above it a phone fills 2.25 times the pixels for lines and text that look the same at
+  // arm's length (tests may set another cap). Lower while frames come late although the page's
+  // own work is short, so that the pixels to fill are what holds the frames up: a step of a
+  // quarter at a time, never below 1, never back up in the same visit. Text is drawn at the
+  // canvas's resolution, whatever it is, never scaled inside it.
   const cap = window.kelvarroMaxPixelRatio || 2;
   const ratio = Object.getOwnPropertyDescriptor(Window.prototype, 'devicePixelRatio')
     || Object.getOwnPropertyDescriptor(window, 'devicePixelRatio');
-  if (ratio && ratio.get) {
-    Object.defineProperty(window, 'devicePixelRatio',
-      { configurable: true, get: () => Math.min(ratio.get.call(window), cap) });
+  const deviceRatio = () => (ratio && ratio.get ? ratio.get.call(window) : 1);
+  let ratioLimit = Infinity;
+  const pixelRatio = () => Math.min(deviceRatio(), cap, ratioLimit);
+  if (ratio && ratio.get)
+    Object.defineProperty(window, 'devicePixelRatio', { configurable: true, get: pixelRatio });
+
+  // The page's frames: their intervals, and the work of the game's callback in each, judged
+  // every two seconds of play (the first two, loading, aside). A frame is late past 25 ms, a 60 Hz
+  // screen's frame and a half; the page's work is short under 8 ms, half such a frame; the ratio
+  // goes down after two judgements in a row found over one frame in twenty late.
+  const frames = { intervals: [], work: [], last: 0, since: 0, judged: 0, lateRuns: 0 };
+  const nativeFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => nativeFrame((t) => {
+    const start = performance.now();
+    try { callback(t); } finally { noteFrame(t, performance.now() - start); }
+  });
+  function noteFrame(t, work) {
+    if (phase !== 'running' || covered()) { frames.last = frames.since = 0; return; }
+    if (frames.last) {
+      frames.intervals.push(t - frames.last);
+      frames.work.push(work);
+    }
+    frames.last = t;
+    if (!frames.since) frames.since = t;
+    if (t - frames.since < 2000) return;
+    frames.since = t;
+    const intervals = frames.intervals.splice(0), works = frames.work.splice(0);
+    if (frames.judged++ === 0 || intervals.length < 20) return;
+    const late = intervals.filter((i) => i > 25).length / intervals.length;
+    const meanWork = works.reduce((a, b) => a + b, 0) / works.length;
+    // Two judgements in a row: a moment's hitch (another program busy) lowers nothing.
+    frames.lateRuns = late > 0.05 && meanWork < 8 ? frames.lateRuns + 1 : 0;
+    const now = pixelRatio();
+    if (frames.lateRuns < 2 || now <= 1) return;
+    frames.lateRuns = 0;
+    ratioLimit = Math.max(1, now - 0.25);
+    console.log(`kelvarro: ${Math.round(late * 100)} % of the frames came late: drawing at a pixel `
+      + `ratio of ${ratioLimit}`);
+    window.dispatchEvent(new Event('resize'));  // SDL sizes the canvas again
   }
 
   // ---- Sound -----------------------------------------------------------------------------
 
   // Browsers keep audio silent until the player touches the page: resume every audio context
-  // the game made on the first touch, click or key.
+  // the game made on the first touch, click or key. While the game is covered (held sideways)
+  // or the page hidden, the page holds every running context and resumes those it held after.
   const contexts = [];
+  const heldAudio = new Set();
   const Native = window.AudioContext || window.webkitAudioContext;
   if (Native) {
-    const Recorded = function (...a) { const c = new Native(...a); contexts.push(c); return c; };
+    const Recorded = function (...a) {
+      const c = new Native(...a);
+      contexts.push(c);
+      if (stopped || covered()) holdAudio(true);
+      return c;
+    };
     Recorded.prototype = Native.prototype;
     window.AudioContext = window.webkitAudioContext = Recorded;
     const resume = () => {
-      if (stopped) return;
+      if (stopped || covered()) return;
       for (const c of contexts) if (c.state === 'suspended') c.resume();
     };
     for (const type of ['touchstart', 'touchend', 'mousedown', 'keydown'])
       window.addEventListener(type, resume, { capture: true, passive: true });
   }
+  function holdAudio(hold) {
+    for (const c of contexts) {
+      if (hold && c.state === 'running') {
+        heldAudio.add(c);
+        c.suspend();
+      } else if (!hold && heldAudio.has(c)) {
+        heldAudio.delete(c);
+        if (!stopped) c.resume();
+      }
+    }
+  }
+
+  // ---- What covers the game ---------------------------------------------------------------
+
+  // Landscape on a phone would shrink the portrait game to a thin column: a page asks for the
+  // phone to be turned upright, and the game waits beneath it as under an advertisement. A
+  // hidden page (another tab or app, the screen off) pauses it too. The game hears of both at
+  // once (kelvarro_page_state) and goes on where it was once it shows again.
+  const turn = document.getElementById('turn');
+  const sideways = matchMedia('(orientation: landscape) and (max-height: 560px) and (pointer: coarse)');
+  const covered = () => sideways.matches || document.hidden;
+  let runtimeReady = false;
+  function pageState() {
+    turn.hidden = !sideways.matches;
+    holdAudio(covered() || stopped);
+    if (runtimeReady && !stopped) Module._kelvarro_page_state(sideways.matches ? 1 : 0, document.hidden ? 1 : 0);
+  }
+  sideways.addEventListener('change', pageState);
+  document.addEventListener('visibilitychange', pageState);
+
+  // The safe area (a notch, rounded corners, a gesture bar) as the page's CSS sees it, read from
+  // an element padded by it, in CSS pixels; the game keeps its controls and HUD inside.
+  const safeArea = document.createElement('div');
+  safeArea.style.cssText = 'position: fixed; inset: 0; visibility: hidden; pointer-events: none; '
+    + 'padding: env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) '
+    + 'env(safe-area-inset-left);';
+  document.body.append(safeArea);
+  function handInsets() {
+    if (!runtimeReady || stopped) return;
+    const s = getComputedStyle(safeArea);
+    const px = (v) => parseFloat(v) || 0;
+    Module._kelvarro_page_insets(px(s.paddingLeft), px(s.paddingBottom), px(s.paddingRight), px(s.paddingTop));
+  }
+  // Its content box shrinks as the insets grow: a change of the insets is a change of its size.
+  if (window.ResizeObserver) new ResizeObserver(handInsets).observe(safeArea);
+  window.addEventListener('resize', handInsets);
 
   // ---- The store: the data folder in IndexedDB -------------------------------------------
 
@@ -490,17 +585,31 @@
     if (line && phase === 'loading') line.textContent = text;
   }
 
-  async function download(file, sizes) {
+  // A file that arrived but is not the game's: what a network that signs the player in first
+  // (a hotel's or a café's Wi-Fi) answers in its place.
+  class Damaged extends Error {
+    constructor(file, why) {
+      super(`The download was damaged: ${file} ${why}. A network that asks you to sign in `
+        + 'first (as hotel or café Wi-Fi does) may have answered in its place.');
+      this.file = file;
+    }
+  }
+
+  // The build's list (files.json): its name, and each file's size and SHA-256.
+  let list = null;
+
+  async function download(file) {
     let response;
     try {
-      response = await fetch(file);
+      // The files of the build this page read the list of, which the offline copy keeps.
+      response = await fetch(list ? `${file}?build=${encodeURIComponent(list.build)}` : file);
     } catch {
       throw new Error(`Could not download ${file}: no network, or the server did not answer.`);
     }
     if (!response.ok) throw new Error(`Could not download ${file}: the server answered ${response.status}.`);
     // The size the file has on arrival: what the build wrote down, else the length on the wire
     // when it is sent uncompressed.
-    let total = sizes[file] || 0;
+    let total = list?.files?.[file]?.size || 0;
     if (!total && !response.headers.get('Content-Encoding'))
       total = Number(response.headers.get('Content-Length')) || 0;
     const p = { loaded: 0, total };
@@ -531,6 +640,45 @@
     return all;
   }
 
+  const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+
+  // Throws Damaged unless `bytes` are the file the build's list names (where the browser can
+  // tell: its digests need a secure page) and a WebAssembly file starts as one.
+  async function check(file, bytes) {
+    if (file.endsWith('.wasm') && !(bytes[0] === 0 && bytes[1] === 0x61 && bytes[2] === 0x73 && bytes[3] === 0x6d))
+      throw new Damaged(file, 'is not WebAssembly');
+    const entry = list?.files?.[file];
+    if (!entry || !self.crypto?.subtle) return;
+    if (bytes.length !== entry.size || hex(await crypto.subtle.digest('SHA-256', bytes)) !== entry.sha256)
+      throw new Damaged(file, 'is not the file this page expects');
+  }
+
+  // A damaged file must not come back from the offline copy on the next try.
+  async function forget(file) {
+    if (!self.caches) return;
+    const url = new URL(file, location.href).href;
+    for (const name of await caches.keys())
+      if (name.startsWith(BuildPrefix)) await (await caches.open(name)).delete(url);
+  }
+
+  // On a first visit no service worker stands between the page and the network yet: what the
+  // page downloaded past it becomes the offline copy's, so that nothing is downloaded twice.
+  async function keepForOffline(files) {
+    if (!self.caches || !list) return;
+    try {
+      const cache = await caches.open(BuildPrefix + list.build);
+      const types = { js: 'text/javascript', wasm: 'application/wasm', data: 'application/octet-stream' };
+      await cache.put(new URL('files.json', location.href).href,
+        new Response(JSON.stringify(list), { headers: { 'Content-Type': 'application/json' } }));
+      for (const [file, bytes] of files) {
+        await cache.put(new URL(file, location.href).href, new Response(bytes,
+          { headers: { 'Content-Type': types[file.split('.').pop()] } }));
+      }
+    } catch (e) {
+      console.warn('kelvarro: the offline copy keeps the game next time:', e);
+    }
+  }
+
   let phase = 'waiting';  // waiting, loading, running, over
   const errors = [];      // what the program printed on its error stream
   const output = [];      // and on its standard output
@@ -547,20 +695,28 @@
     }).catch(() => {});
     phase = 'loading';
     show('Loading…');
-    let sizes = {};
     try {
       const r = await fetch('files.json', { cache: 'no-cache' });
-      if (r.ok) sizes = await r.json();
-    } catch { /* the sizes come from the answers */ }
+      const read = r.ok ? await r.json() : null;
+      if (read && read.build && read.files) list = read;
+    } catch { /* no list: the sizes come from the answers, and nothing is checked but the wasm */ }
     let script, wasm, data;
+    // A worker that takes the page meanwhile does not see the downloads already under way.
+    const pastTheWorker = !navigator.serviceWorker?.controller;
     try {
-      [script, wasm, data] = await Promise.all(Files.map((f) => download(f, sizes)));
+      [script, wasm, data] = await Promise.all(Files.map((f) => download(f)));
+      await Promise.all([[Files[0], script], [Files[1], wasm], [Files[2], data]].map(([f, b]) => check(f, b)));
     } catch (e) {
       phase = 'over';
-      show(e.message, { label: 'Try again', action: () => location.reload() });
+      const file = e instanceof Damaged ? e.file : null;
+      show(e.message, {
+        label: 'Try again',
+        action: async () => { if (file) await forget(file).catch(() => {}); location.reload(); },
+      });
       return;
     }
     if (stopped) return;
+    if (pastTheWorker) keepForOffline([[Files[0], script], [Files[1], wasm], [Files[2], data]]);
     Module.wasmBinary = wasm;
     Module.getPreloadedPackage = (name) => (name.endsWith('kelvarro.data') ? data.buffer : null);
     const s = document.createElement('script');
@@ -584,6 +740,13 @@
       busy: !!store.busy || store.pending, synced: store.synced, failing: store.failing,
       failures: store.failures, moved: store.moved, unread: store.unread,
     }),
+    // Whether a copy asked for is still on its way to the store: the game shows no picture of
+    // progress (a level's result) before it is kept. A store that cannot take it has nothing on
+    // its way.
+    kelvarroSaving: () => store.ready && store.available && !store.moved && !store.failing
+      && (!!store.busy || store.pending),
+    // Called with the number of each frame whose picture reaches the canvas (tests may replace it).
+    kelvarroShown: () => {},
     kelvarroNotices: () => notices.slice(),
     kelvarroAudioStates: () => contexts.map((c) => c.state),
     print: (text) => { output.push(text); if (output.length > 400) output.shift(); console.log(text); },
@@ -591,6 +754,12 @@
     // Emscripten clears its status when the program starts.
     setStatus: (text) => {
       if (!text && phase === 'loading') { phase = 'running'; statusBox.hidden = true; }
+    },
+    // What the page knows of the screen, before the program's first frame.
+    onRuntimeInitialized: () => {
+      runtimeReady = true;
+      pageState();
+      handInsets();
     },
     preRun: [function () {
       const FS = Module.FS;
@@ -622,12 +791,26 @@
     },
     onAbort: (what) => {
       phase = 'over';
+      // WebAssembly the browser cannot compile came damaged, whatever its first bytes.
+      if (/CompileError/.test(String(what))) {
+        show(new Damaged(Files[1], 'is not WebAssembly the browser can run').message, {
+          label: 'Try again',
+          action: async () => { await forget(Files[1]).catch(() => {}); location.reload(); },
+        });
+        return;
+      }
       show('The game stopped: ' + (errors.filter((l) => l.startsWith('kelvarro:')).pop() || what));
     },
   };
 
-  if ('serviceWorker' in navigator && location.protocol.startsWith('http'))
+  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
     navigator.serviceWorker.register('sw.js').catch((e) => console.warn('kelvarro: offline copy unavailable:', e));
+    // A new build was kept in the background: the next launch starts it.
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (e.data?.kelvarro === 'new-build') console.log(`kelvarro: build ${e.data.build} is kept; the next launch starts it`);
+    });
+  }
 
+  pageState();
   begin();
 })();
