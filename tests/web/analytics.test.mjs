@@ -40,17 +40,23 @@ test('two levels in the page reach the table, and a hidden page sends its outbox
   const game = await GamePage.open(browser,
     server.url + '?autoplay&levels=2&seed=3&analytics-url=' + encodeURIComponent(insertUrl));
   await game.until('two levels', (s, lines) => lines.some((l) => l.text.startsWith('level 2:')), 180000);
-  const local = await game.page.evaluate(() => ['events', 'design'].flatMap((f) =>
+  // The run goes on past the level's line (its session ends, and that is logged too): the local
+  // log is read again beside the table until the two agree.
+  const readLocal = () => game.page.evaluate(() => ['events', 'design'].flatMap((f) =>
     Module.FS.readFile(`/data/analytics/${f}.jsonl`, { encoding: 'utf8' }).split('\n')
-      .filter((l) => l).map((l) => JSON.parse(l).id)));
+      .filter((l) => l).map((l) => JSON.parse(l).id)).sort());
+  let local = await readLocal();
   assert.ok(local.length > 10, `only ${local.length} local events`);
   // The page polls once a second; give it a few.
   let rows = [];
-  for (let i = 0; i < 100 && rows.length < local.length; i++) {
+  for (let i = 0; i < 100; i++) {
     await new Promise((r) => setTimeout(r, 200));
-    rows = await select("SELECT event_id FROM kelvarro.events FINAL WHERE platform = 'web'");
+    rows = (await select("SELECT event_id FROM kelvarro.events FINAL WHERE platform = 'web'"))
+      .map((r) => r.event_id).sort();
+    local = await readLocal();
+    if (rows.length === local.length && rows.every((id, k) => id === local[k])) break;
   }
-  assert.deepEqual(rows.map((r) => r.event_id).sort(), [...local].sort());
+  assert.deepEqual(rows, local);
 
   // What waits in the outbox goes with the page.
   await game.page.evaluate(() => {
