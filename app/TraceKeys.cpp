@@ -30,7 +30,6 @@
 #include "feedback/SoundManager.h"
 #include "feedback/Utils.h"
 #include "scenes/SceneManager.h"
-#include "scenes/LoadingShield.h"
 #include "scenes/SceneShield.h"
 #include "sdk/Services.h"
 #include "sdk/store/StoreSimulator.h"
