@@ -57,6 +57,7 @@ void Autoplay::Hear(const LevelNews& news) {
             _started = news.battle;
             break;
         case LevelMoment::Fight:
+            if (_gameplay && _gameplay->InstanceId() == news.battle) _fighting = true;
             break;
         case LevelMoment::End:
             if (_gameplay && _gameplay->InstanceId() == news.battle) _ended = news.won;
@@ -69,6 +70,7 @@ void Autoplay::StartLevel(Gameplay& gameplay) {
     _phase = Phase::Drawing;
     _levelFrames = 0;
     _strokeStep = -1;
+    _fighting = false;
     _ended.reset();
 }
 
@@ -152,7 +154,7 @@ void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
                 Press(world, gameplay->fightButton.Get());
                 break;
             }
-            if (!gameplay->IsReadyForWar()) break;
+            if (!_fighting || _ended) break;
             if (!Press(world, gameplay->attackButton.Get()))
                 Press(world, gameplay->throwButton.Get());
             break;

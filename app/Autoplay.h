@@ -3,7 +3,7 @@
 // throw whenever they are enabled, and next or replay once a level is over, all through the
 // same pointer events a person's finger makes. Each finished level prints one line:
 // "level <n>: win after <frames> frames" (or "loss"); with a level limit the run ends after
-// that many finished levels. It hears of a level's start and end from the battle's
+// that many finished levels. It hears of a level's start, its duel and its end from the battle's
 // announcements (core/LevelAnnouncer.h).
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +56,7 @@ class Autoplay : public FrameDriver {
     engine::Object _ear;  // what the listener belongs to: tracked by the world played in
     engine::Ref<Gameplay> _gameplay;
     std::optional<uint64_t> _started;  // a battle that has started, not yet taken up
+    bool _fighting = false;            // the duel of the level played has opened
     std::optional<bool> _ended;        // the level played ended: true for a win
     Phase _phase = Phase::Waiting;
     int _finished = 0;
