@@ -1,5 +1,8 @@
 #pragma once
-// A dialog over the scenes and the animations that bring it in and take it out.
+// A dialog over the scenes, one that holds the play beneath it, and the animations that bring a
+// dialog in and take it out.
+#include <any>
+
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
@@ -22,6 +25,28 @@ class Popup : public SceneBase {
     // The in transition has ended and the popup is fully on screen, just before the manager
     // hears of it.
     virtual void OnShown() {}
+};
+
+// A popup that holds the play beneath it: while it is up the game takes no pointer presses,
+// and once it has popped in the play stands still (game time is held), so a duel waits for the
+// player; both end as its close begins. Its own transitions and the shield's fade run on game
+// time as every popup's do. The back key closes it.
+class PausingPopup : public Popup {
+  public:
+    void Init(const std::any& data) override;
+    void OnBackButtonPressed() override { Close(); }
+    void OnShown() override;
+    void AnimateOut() override;
+    // Asks the scene manager to close it, once however often it is asked.
+    void Close();
+    bool Closing() const { return _closing; }
+
+    // A popup put away or destroyed never leaves the game paused.
+    void OnDisable() override { Resume(); }
+
+  private:
+    void Resume();
+    bool _closing = false;
 };
 
 // The in and out transitions of a popup. Every AnimateIn ends in one report of the in
