@@ -43,11 +43,13 @@ struct GameplaySceneTest : ::testing::Test {
         game = std::make_unique<Game>();
     }
     engine::World& World() { return game->World(); }
-    // Runs until a battle other than `previous` has begun its drawing phase.
+    // Runs until a battle other than `previous` has begun its drawing phase. Told apart by
+    // identity, not address: a new battle may take the old one's memory.
     Gameplay* NextLevel(const Gameplay* previous = nullptr) {
+        const uint64_t old = previous ? previous->InstanceId() : 0;
         for (int i = 0; i < 120; ++i) {
             Gameplay* g = Gameplay::Instance();
-            if (g && g != previous && g->HasStarted()) return g;
+            if (g && g->InstanceId() != old && g->HasStarted()) return g;
             game->Step();
         }
         return nullptr;
