@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "BuildSettings.h"
+#include "content/Content.h"
 #include "content/Levels.h"
-#include "content/Manifest.h"
 #include "content/Weapons.h"
 #include "data/SkinCatalogue.h"
 #include "engine/AssetCache.h"

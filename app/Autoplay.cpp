@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/Gameplay.h"
+#include "core/LevelAnnouncer.h"
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
 #include "engine/World.h"
@@ -31,12 +32,46 @@ bool Usable(engine::Button* button) {
 
 Autoplay::Autoplay(std::optional<int> levels, std::FILE* out) : _levels(levels), _out(out) {}
 
+void Autoplay::Listen(engine::World& world) {
+    // The ear joins the world it plays in: a new world (a new game in the same process) is
+    // listened to afresh.
+    if (engine::Ref<const engine::Object>(&_ear)) return;
+    world.Track(_ear);
+    LevelAnnouncer::Listen(_ear, [this](const LevelNews& news) { Hear(news); });
+    // A player that joins a level under way plays it from where it is.
+    Gameplay* gameplay = Gameplay::Instance();
+    if (!gameplay || !gameplay->HasStarted()) return;
+    if (gameplay->m_Played) {
+        _started = gameplay->InstanceId();
+    } else {
+        // Its result is up already: not a level this player played, so no line for it; the
+        // player goes on to the next.
+        _gameplay = gameplay;
+        _phase = Phase::Result;
+    }
+}
+
+void Autoplay::Hear(const LevelNews& news) {
+    switch (news.moment) {
+        case LevelMoment::Start:
+            _started = news.battle;
+            break;
+        case LevelMoment::Fight:
+            if (_gameplay && _gameplay->InstanceId() == news.battle) _fighting = true;
+            break;
+        case LevelMoment::End:
+            if (_gameplay && _gameplay->InstanceId() == news.battle) _ended = news.won;
+            break;
+    }
+}
+
 void Autoplay::StartLevel(Gameplay& gameplay) {
     _gameplay = &gameplay;
     _phase = Phase::Drawing;
     _levelFrames = 0;
     _strokeStep = -1;
-    _resultSeen = false;
+    _fighting = false;
+    _ended.reset();
 }
 
 bool Autoplay::Press(engine::World& world, engine::Button* button) {
@@ -70,6 +105,7 @@ void Autoplay::Draw(engine::World& world, Gameplay& gameplay) {
 }
 
 void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
+    Listen(world);
     if (_releasePending) {
         // One finger: a press is let go on the next frame, which makes it a click.
         world.GetInput().PushFinger(engine::FingerPhase::Up, _releaseAt);
@@ -93,8 +129,12 @@ void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
     }
     _adSince.reset();
     Gameplay* gameplay = Gameplay::Instance();
-    if (!gameplay || !gameplay->HasStarted()) return;
-    if (gameplay != _gameplay.Get()) StartLevel(*gameplay);
+    // A level that has started is taken up before the first frame the player can act in.
+    if (gameplay && _started == gameplay->InstanceId()) {
+        _started.reset();
+        StartLevel(*gameplay);
+    }
+    if (!gameplay || gameplay != _gameplay.Get()) return;
 
     switch (_phase) {
         case Phase::Waiting:
@@ -114,7 +154,7 @@ void Autoplay::BeforeFrame(engine::World& world, int64_t /*frame*/) {
                 Press(world, gameplay->fightButton.Get());
                 break;
             }
-            if (!gameplay->IsReadyForWar()) break;
+            if (!_fighting || _ended) break;
             if (!Press(world, gameplay->attackButton.Get()))
                 Press(world, gameplay->throwButton.Get());
             break;
@@ -132,11 +172,8 @@ void Autoplay::AfterFrame(engine::World& /*world*/, int64_t /*frame*/) {
     if (!gameplay || gameplay != Gameplay::Instance()) return;
     if (_phase != Phase::Drawing && _phase != Phase::Fighting) return;
     ++_levelFrames;
-    if (gameplay->m_Played || _resultSeen) return;
-    bool won = gameplay->nextButton && gameplay->nextButton->GetGameObject().ActiveSelf();
-    bool lost = gameplay->replayButton && gameplay->replayButton->GetGameObject().ActiveSelf();
-    if (!won && !lost) return;
-    _resultSeen = true;
+    if (!_ended) return;
+    const bool won = *_ended;
     ++_finished;
     std::string line = "level " + std::to_string(_finished) + ": " + (won ? "win" : "loss") +
                        " after " + std::to_string(_levelFrames) + " frames";

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/CommandLine.h"
-#include "content/Manifest.h"
+#include "content/Content.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/World.h"

@@ -98,6 +98,7 @@ void DrawAdvertisement(OverlayDraws& r, const sdk::AdOverlayView& ad, float W, f
 void DrawBanner(OverlayDraws& r, const sdk::BannerView& banner, float W, float H, float unit) {
     const sdk::ScreenRect& b = banner.rect;
     float x = b.x * W, y = b.y * H, w = b.width * W, h = b.height * H;
+    r.controls.push_back({x, y, x + w, y + h});  // a press on it is the banner's
     UiQuad strip = Rect(x, y, w, h, {0.98f, 0.98f, 1, 1});
     strip.gradient = true;
     strip.bottomColor = {0.86f, 0.88f, 0.95f, 1};

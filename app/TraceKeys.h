@@ -1,6 +1,7 @@
 #pragma once
 
 namespace Kelvarro {
-// The keys every `--trace` line carries beyond frame and time.
+// Every key that `--trace` and `--control` lines carry beyond frame, time and realtime, in the
+// order they print (docs/trace.md lists them).
 void AddTraceKeys();
 }  // namespace Kelvarro

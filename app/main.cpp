@@ -17,18 +17,14 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Control.h"
-#include "app/DuelTraceKeys.h"
-#include "app/FeedbackTraceKeys.h"
 #include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "app/HeadlessRun.h"
 #include "app/Options.h"
-#include "app/OverlayTraceKeys.h"
 #include "app/ProfileCommand.h"
 #include "app/RandomPlay.h"
 #include "app/RemoteServices.h"
 #include "app/Script.h"
-#include "app/Trace.h"
 #include "app/TraceKeys.h"
 #include "app/WindowRun.h"
 #ifdef __EMSCRIPTEN__
@@ -43,7 +39,6 @@
 #include "engine/Random.h"
 #include "sdk/common/SerialWorker.h"
 #include "services/GameServices.h"
-#include "services/ServicesTrace.h"
 
 using namespace Kelvarro;
 
@@ -164,10 +159,6 @@ int Run(int argc, char** argv) {
 
     if (options.trace || options.control) {
         AddTraceKeys();
-        for (auto& [name, read] : ServicesTraceKeys()) Trace::AddKey(name, read);
-        AddFeedbackTraceKeys();
-        AddStoreTraceKeys();
-        AddDuelReadingTraceKeys();
     }
     GameServices::InstallAdSimulator(options.adFill, options.seed);
     GameServices::InstallStoreSimulator(options.storeDecline, options.seed);

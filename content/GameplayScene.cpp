@@ -213,7 +213,14 @@ void BuildHud(GameObject& root, Gameplay& gameplay) {
     shop->onClick.AddPersistentListener([] {
         if (SceneManager* scenes = SceneManager::Instance()) scenes->OpenPopup(SceneID::Shop);
     });
-    canvas->AddComponent<ShopButtonPresence>()->button = &shop->GetGameObject();
+    if (GameObject* drawing = gameplay.drawRegion.Get()) {
+        auto* presence = drawing->AddComponent<ShopButtonPresence>();
+        presence->button = &shop->GetGameObject();
+        engine::Ref<ShopButtonPresence> ref(presence);
+        gameplay.OnLevelEnd([ref](bool) {
+            if (ShopButtonPresence* p = ref.Get()) p->Show(true);
+        });
+    }
 
     // 68 points: at least 44 CSS pixels under a finger on a 360-point-wide phone (as every
     // control the player presses).
@@ -319,9 +326,11 @@ void BuildResult(GameObject& canvas, Gameplay& gameplay) {
     GameObject* resultNode = Node("resultText", *card, Layers::UI);
     engine::ui::Place(*resultNode).Anchored({0.5f, 1}, {500, 64}, {0, -42});
     auto* result = resultNode->AddComponent<engine::Text>();
-    auto* backing = card->AddComponent<ResultPanel>();
-    backing->title = result;
-    backing->panel = face;
+    // The card shows with the result.
+    engine::Ref<engine::Image> back(face);
+    gameplay.OnLevelEnd([back](bool) {
+        if (engine::Image* image = back.Get()) image->SetEnabled(true);
+    });
     result->fontSize = 44;
     result->bold = true;
     result->color = Color(1, 0.95f, 0.6f, 1);

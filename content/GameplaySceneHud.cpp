@@ -35,12 +35,6 @@ void LevelLabel::Start() {
         text->text = "Level " + std::to_string(profile ? profile->Level() : 1);
 }
 
-void ResultPanel::LateUpdate() {
-    engine::Image* image = panel.Get();
-    const engine::Text* text = title.Get();
-    if (image) image->SetEnabled(text && !text->text.empty());
-}
-
 void CoinCounter::Start() {
     Profile* profile = Profile::Instance();
     _shown = _from = _to = profile ? profile->CoinAmount() : 0;
@@ -63,12 +57,10 @@ void CoinCounter::LateUpdate() {
     if (engine::Text* text = label.Get()) text->text = Wallet::ShortCount(_shown);
 }
 
-void ShopButtonPresence::LateUpdate() {
+void ShopButtonPresence::Show(bool shown) {
     engine::GameObject* go = button.Get();
-    const Gameplay* gameplay = Gameplay::Instance();
-    if (!go || !gameplay) return;
-    const engine::GameObject* drawing = gameplay->drawRegion.Get();
-    const bool shown = !gameplay->m_Played || (drawing && drawing->ActiveSelf());
+    // The scene going away takes the drawing area with it: nothing to show or hide then.
+    if (!go || go->IsDestroyPending() || GetGameObject().IsDestroyPending()) return;
     if (go->ActiveSelf() != shown) go->SetActive(shown);
 }
 

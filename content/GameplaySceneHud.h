@@ -32,14 +32,6 @@ class LevelLabel : public engine::Component {
     void Start() override;
 };
 
-// The result title's panel: shown while the title has a text.
-class ResultPanel : public engine::Component {
-  public:
-    engine::Ref<engine::Text> title;
-    engine::Ref<engine::Image> panel;
-    void LateUpdate() override;
-};
-
 // The player's coins at the top of the screen through the whole level, short enough for its box
 // at any count (Wallet::ShortCount: 12.3K, 2.1B). A change rolls to the new count over a moment
 // of real time, so a payment on the result is seen coming in.
@@ -58,11 +50,14 @@ class CoinCounter : public engine::Component {
 };
 
 // Shows the shop button while the player draws and once the result is up; during the change
-// to the duel and the duel itself the shop is not to be had.
+// to the duel and the duel itself the shop is not to be had. It sits on the drawing area and
+// goes with it: the button shows while the area shows, and the level's end shows it again.
 class ShopButtonPresence : public engine::Component {
   public:
     engine::Ref<engine::GameObject> button;
-    void LateUpdate() override;
+    void Show(bool shown);
+    void OnEnable() override { Show(true); }
+    void OnDisable() override { Show(false); }
 };
 
 // A dark sweep over a duel button for the part of its weapon's cooldown still to run: full

@@ -4,7 +4,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "scenes/LoadingShield.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SceneShield.h"
 

@@ -12,7 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "scenes/PopupPoppingAnimation.h"
+#include "scenes/Popup.h"
 #include "scenes/SettingsPopup.h"
 #include "services/Purchases.h"
 

@@ -15,7 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "scenes/PopupPoppingAnimation.h"
+#include "scenes/Popup.h"
 #include "scenes/ShopPopup.h"
 #include "services/Purchases.h"
 

@@ -9,7 +9,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
 #include "scenes/Popup.h"
-#include "scenes/PopupPoppingAnimation.h"
 
 namespace Kelvarro::Content {
 

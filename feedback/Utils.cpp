@@ -7,6 +7,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/World.h"
 
 namespace Kelvarro {
 
@@ -61,6 +62,8 @@ std::pair<int, int> Utils::VibrationValues(VibrationLevel level) {
 void Utils::Vibrate(VibrationLevel level) {
     ++_vibrationsAsked;
     _lastVibration = level;
+    engine::World* world = engine::World::CurrentOrNull();
+    _lastVibrationFrame = world ? world->GetTime().frameCount : -1;
     auto [duration, amplitude] = VibrationValues(level);
     // A Java failure is the device's problem, never the game's: it is logged and play goes on.
     try {

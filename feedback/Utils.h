@@ -2,16 +2,18 @@
 // Device feedback and small helpers: vibration at four strengths through the maker's Android
 // utility library (only the strongest, as the platform's default vibration, on devices too old
 // for strength control), touch and geometry helpers, and the installed-application check.
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
 #include "core/Singleton.h"
 #include "engine/AnimationCurve.h"
 #include "engine/Math.h"
-#include "feedback/VibrationLevel.h"
 #include "sdk/java/JavaBridge.h"
 
 namespace Kelvarro {
+
+enum class VibrationLevel { Flash = 0, Light = 1, Medium = 2, Heavy = 3 };
 
 class Utils : public Singleton<Utils> {
   public:
@@ -41,9 +43,11 @@ class Utils : public Singleton<Utils> {
     void OnTriggerEnter(engine::Collider& other) override;
 
     bool VibrationCustomizable() const { return vibrationCustomizable; }
-    // Vibrations asked of the device (the switch on) since the game started, and the last.
+    // Vibrations asked of the device (the switch on) since the game started, the last, and the
+    // frame it was asked on (the world's frame count then).
     int VibrationsAsked() const { return _vibrationsAsked; }
     VibrationLevel LastVibration() const { return _lastVibration; }
+    int64_t LastVibrationFrame() const { return _lastVibrationFrame; }
     const sdk::java::JavaObjectPtr& ActivityContext() const { return activityContext; }
     const sdk::java::JavaObjectPtr& Plugin() const { return plugin; }
 
@@ -55,6 +59,7 @@ class Utils : public Singleton<Utils> {
     bool vibrationCustomizable = false;
     int _vibrationsAsked = 0;
     VibrationLevel _lastVibration = VibrationLevel::Flash;
+    int64_t _lastVibrationFrame = -1;
 };
 
 }  // namespace Kelvarro

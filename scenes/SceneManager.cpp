@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/World.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Image.h"
 #include "scenes/Popup.h"
 #include "scenes/Scene.h"
-#include "scenes/SceneNames.h"
 #include "scenes/SceneShield.h"
 
 namespace Kelvarro {
@@ -501,6 +503,35 @@ std::vector<std::string> SceneManager::RegisteredNames() const {
         if (base) out.push_back(name);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// ---- the overlays: the loading overlay and the splash ---------------------------------------
+
+void SceneManager::ShowLoading(bool loadingAnimationEnabled, float opacity,
+                               std::function<void()> onComplete) {
+    if (!loadingShield) {
+        engine::Log::Error("SceneManager: no loading overlay to show");
+        return;
+    }
+    loadingShield->Show(loadingAnimationEnabled, opacity, std::move(onComplete));
+}
+
+void SceneManager::HideLoading() {
+    if (!loadingShield) {
+        engine::Log::Error("SceneManager: no loading overlay to hide");
+        return;
+    }
+    loadingShield->Hide();
+}
+
+void SceneManager::HideSplash() {
+    if (!loadingScreen) return;
+    engine::Transform* parent = loadingScreen->GetTransform().Parent();
+    if (!parent || !parent->GetGameObject().ActiveSelf()) return;
+    engine::Ref<engine::GameObject> splash = &parent->GetGameObject();
+    engine::Tweens::Fade(*loadingScreen, 0, 0.2f)->OnComplete([splash] {
+        if (splash) splash->SetActive(false);
+    });
 }
 
 }  // namespace Kelvarro

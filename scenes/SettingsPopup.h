@@ -6,7 +6,7 @@
 #include <any>
 
 #include "engine/Object.h"
-#include "scenes/PausingPopup.h"
+#include "scenes/Popup.h"
 
 namespace engine {
 class Button;

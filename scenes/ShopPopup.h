@@ -13,7 +13,7 @@
 
 #include "engine/Math.h"
 #include "engine/Object.h"
-#include "scenes/PausingPopup.h"
+#include "scenes/Popup.h"
 
 namespace engine {
 class Button;

@@ -12,7 +12,7 @@ namespace Kelvarro {
 using TraceReader = std::function<nlohmann::json()>;
 // adsState, interstitialState, rewarded (the video under way or null), bannerShown,
 // configState, analyticsQueued, paused (what pauses the game now: "focus", "advertisement",
-// "popup", "menu"; empty while it plays).
+// "popup", "menu"; empty while it plays), and the profile's playCount, coins, skin and vip.
 std::vector<std::pair<std::string, TraceReader>> ServicesTraceKeys();
 
 }  // namespace Kelvarro

@@ -29,14 +29,17 @@ size_t AdMediationEvents::TotalListeners() const {
 namespace {
 const AdPlacement kDefaultRewardedPlacement{"DefaultRewardedVideo", "Virtual Item", 1};
 
-ScreenRect BannerRect(BannerSize size, BannerPosition position) {
+// Where a banner sits inside `inside` (the screen less the phone's insets): on its bottom or
+// top edge, in the middle across; a smart banner spans it.
+ScreenRect BannerRect(BannerSize size, BannerPosition position, const ScreenRect& inside) {
     // Heights as a share of a portrait phone screen: 50, 90 and 250 points of about 720.
     float height = size == BannerSize::Large       ? 0.125f
                    : size == BannerSize::Rectangle ? 0.35f
                                                    : 0.07f;
     float width = size == BannerSize::Rectangle ? 0.83f : size == BannerSize::Smart ? 1.0f : 0.89f;
-    float x = (1.0f - width) / 2;
-    float y = position == BannerPosition::Bottom ? 0.0f : 1.0f - height;
+    width = std::min(width, inside.width);
+    float x = inside.x + (inside.width - width) / 2;
+    float y = position == BannerPosition::Bottom ? inside.y : inside.y + inside.height - height;
     return {x, y, width, height};
 }
 }  // namespace
@@ -101,6 +104,15 @@ void AdSimulator::OpenOverlay(AdKind kind, std::string placement, float duration
     _overlay.duration = duration;
     _overlay.autoClose = _settings.autoClose;
     _overlay.closeAvailable = closeAvailable;
+    Layout();
+}
+
+void AdSimulator::Layout() {
+    if (_banner.loaded) _banner.rect = BannerRect(_banner.size, _banner.position, _inside);
+    _overlay.closeButton.x =
+        _inside.x + _inside.width - AdOverlayView::CloseRightMargin - AdOverlayView::CloseWidth;
+    _overlay.closeButton.y =
+        _inside.y + _inside.height - AdOverlayView::CloseTopMargin - AdOverlayView::CloseHeight;
 }
 
 void AdSimulator::ShowInterstitial(const std::string& placementName) {
@@ -207,16 +219,31 @@ bool AdSimulator::ClaimInput(const engine::InputEvent& e, int screenWidth, int s
 void AdSimulator::SyncScreen(engine::World& world) {
     engine::GamePause::Of(world).Set(engine::PauseReason::Advertisement,
                                      _overlay.kind != AdKind::None);
+    engine::UiSystem& ui = engine::UiSystem::Of(world);
+    const float width = static_cast<float>(world.ScreenWidth());
+    const float height = static_cast<float>(world.ScreenHeight());
+    if (width > 0 && height > 0) {
+        const engine::ScreenInsets phone = ui.Insets(engine::InsetSource::System);
+        // Insets that meet or cross leave no room: the whole screen is used then, so that the
+        // close control can still be pressed.
+        const float left = std::max(phone.left, 0.0f) / width;
+        const float right = std::max(phone.right, 0.0f) / width;
+        const float bottom = std::max(phone.bottom, 0.0f) / height;
+        const float top = std::max(phone.top, 0.0f) / height;
+        _inside = left + right < 1 && bottom + top < 1
+                      ? ScreenRect{left, bottom, 1 - left - right, 1 - bottom - top}
+                      : ScreenRect{0, 0, 1, 1};
+        Layout();
+    }
     engine::ScreenInsets strip;
     if (_banner.visible && _banner.loaded) {
         const ScreenRect& r = _banner.rect;
-        float height = static_cast<float>(world.ScreenHeight());
-        if (r.y <= 0)
+        if (_banner.position == BannerPosition::Bottom)
             strip.bottom = (r.y + r.height) * height;
-        else if (r.y + r.height >= 1)
+        else
             strip.top = (1 - r.y) * height;
     }
-    engine::UiSystem::Of(world).SetInsets(engine::InsetSource::Banner, strip);
+    ui.SetInsets(engine::InsetSource::Banner, strip);
 }
 
 void AdSimulator::CloseOverlay() {
@@ -275,7 +302,7 @@ void AdSimulator::AdvanceLoads(float seconds) {
         if (Fill()) {
             ++_stats.bannerFills;
             _banner.loaded = true;
-            _banner.rect = BannerRect(_banner.size, _banner.position);
+            Layout();
             Post([this] { _events.bannerAdLoaded.Invoke(); });
         } else {
             Post([this] {

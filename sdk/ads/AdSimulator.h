@@ -7,7 +7,9 @@
 // It also plays the part of the phone around the game: a full-screen advertisement pauses the
 // game (GamePause's Advertisement) from the frame it is shown to the frame its close has been
 // reported, and takes every press and key meanwhile; a shown banner takes the presses that
-// land on it and keeps its strip out of the UI's safe area.
+// land on it and keeps its strip out of the UI's safe area. Both keep what the player presses
+// inside the phone's own insets (the UI's system insets: a notch, rounded corners, a gesture
+// bar): the banner sits just above the gesture bar, the close control below the notch.
 #include <functional>
 #include <random>
 
@@ -69,13 +71,19 @@ enum class AdKind { None, Interstitial, RewardedVideo };
 
 // The full-screen advertisement being shown.
 struct AdOverlayView {
+    // The close control: 0.125 of the width and 0.07 of the height (at least 44 CSS pixels on a
+    // 360-point-wide phone), this far in from the top right corner of the screen less the
+    // phone's insets.
+    static constexpr float CloseWidth = 0.125f, CloseHeight = 0.07f;
+    static constexpr float CloseRightMargin = 0.03f, CloseTopMargin = 0.04f;
+
     AdKind kind = AdKind::None;
     std::string placement;
     float elapsed = 0;   // seconds on screen
     float duration = 0;  // interstitial: until it closes itself; rewarded: the video's length
     bool closeAvailable = false;
-    // 0.125 of the width and 0.07 of the height: at least 44 CSS pixels on a 360-point-wide phone.
-    ScreenRect closeButton{0.845f, 0.89f, 0.125f, 0.07f};
+    ScreenRect closeButton{1 - CloseRightMargin - CloseWidth, 1 - CloseTopMargin - CloseHeight,
+                           CloseWidth, CloseHeight};
     bool videoEnded = false;
     bool autoClose = false;
 };
@@ -85,7 +93,7 @@ struct BannerView {
     bool visible = false;
     BannerSize size = BannerSize::Smart;
     BannerPosition position = BannerPosition::Bottom;
-    ScreenRect rect;  // where it sits; set once loaded
+    ScreenRect rect;  // where it sits, inside the phone's insets; set once loaded
 };
 
 class AdSimulator final : public AdMediation {
@@ -123,7 +131,9 @@ class AdSimulator final : public AdMediation {
     // control shows.
     bool ClaimInput(const engine::InputEvent& e, int screenWidth, int screenHeight);
     // Tells the world what the simulator covers: the pause while an advertisement is up and
-    // the banner's strip as an inset of the safe area. The receiver calls it every frame.
+    // the banner's strip as an inset of the safe area, the banner's height above the phone's
+    // own inset. Takes the phone's insets for where the banner and the close control go. The
+    // receiver calls it every frame.
     void SyncScreen(engine::World& world);
 
     // Moves the SDK's own time on (real seconds); the receiver calls it every frame.
@@ -155,6 +165,8 @@ class AdSimulator final : public AdMediation {
     bool StartShow(LoadState& loaded, AdEvent<AdError>& failed);
     void OpenOverlay(AdKind kind, std::string placement, float duration, bool closeAvailable);
     void CloseOverlay();
+    // Places the banner and the close control inside `_inside`.
+    void Layout();
 
     AdSimulatorSettings _settings;
     AdMediationEvents _events;
@@ -171,6 +183,7 @@ class AdSimulator final : public AdMediation {
     float _bannerTimer = 0;
     AdOverlayView _overlay;
     BannerView _banner;
+    ScreenRect _inside{0, 0, 1, 1};  // the screen less the phone's insets, from the last sync
     Counters _stats;
 
     EventPump<AdEventsReceiver> _pump{"AdMediationEvents"};  // last: detached first

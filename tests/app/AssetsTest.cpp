@@ -9,7 +9,7 @@
 #include "app/Assets.h"
 #include "app/Game.h"
 #include "battle/Gameplay.h"
-#include "content/Manifest.h"
+#include "content/Content.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"

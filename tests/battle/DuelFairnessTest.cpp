@@ -13,11 +13,11 @@ class DuelFairness : public DuelFixture {
   protected:
     // The next level's drawing phase, after the result's button.
     void NextLevel() {
-        Gameplay* old = &Battle();
+        const uint64_t old = Battle().InstanceId();  // a new battle may take the old one's memory
         Battle().Restart();
         ASSERT_TRUE(FrameUntil([old] {
             Gameplay* g = Gameplay::Instance();
-            return g && g != old && g->HasStarted();
+            return g && g->InstanceId() != old && g->HasStarted();
         }));
     }
 };

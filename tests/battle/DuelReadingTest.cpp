@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/ReachMarker.h"
-#include "battle/StrokeEmblem.h"
+#include "battle/DuelReading.h"
 #include "battle/ThrowObject.h"
-#include "battle/WindUpCue.h"
 #include "engine/GameObject.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"

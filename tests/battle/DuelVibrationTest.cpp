@@ -38,11 +38,11 @@ TEST_F(DuelVibration, HitsOnThePlayerBuzzLightlyAndTheEndsBuzzByResult) {
         Frame(60);
         EXPECT_EQ(Device().VibrationsAsked(), before + 2) << "one buzz for the result";
 
-        Gameplay* old = &Battle();
+        const uint64_t old = Battle().InstanceId();  // a new battle may take the old one's memory
         Battle().Restart();
         ASSERT_TRUE(FrameUntil([old] {
-            return Gameplay::Instance() && Gameplay::Instance() != old &&
-                   Gameplay::Instance()->HasStarted();
+            Gameplay* g = Gameplay::Instance();
+            return g && g->InstanceId() != old && g->HasStarted();
         }));
     }
 }

@@ -1,6 +1,6 @@
 // The battle scene as authored: the level its screen shows, the hint kept off the sheet
-// whatever takes the screen's edges, the cooldown sweeps that follow the weapon, and what the
-// drawing phase and the cameras rely on.
+// whatever takes the screen's edges, the cooldown sweeps that follow the weapon, the shop's
+// presence and the result's card, and what the drawing phase and the cameras rely on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,11 +43,13 @@ struct GameplaySceneTest : ::testing::Test {
         game = std::make_unique<Game>();
     }
     engine::World& World() { return game->World(); }
-    // Runs until a battle other than `previous` has begun its drawing phase.
+    // Runs until a battle other than `previous` has begun its drawing phase. Told apart by
+    // identity, not address: a new battle may take the old one's memory.
     Gameplay* NextLevel(const Gameplay* previous = nullptr) {
+        const uint64_t old = previous ? previous->InstanceId() : 0;
         for (int i = 0; i < 120; ++i) {
             Gameplay* g = Gameplay::Instance();
-            if (g && g != previous && g->HasStarted()) return g;
+            if (g && g->InstanceId() != old && g->HasStarted()) return g;
             game->Step();
         }
         return nullptr;
@@ -160,6 +162,38 @@ TEST_F(GameplaySceneTest, TheCooldownSweepFollowsTheWeaponsCooldown) {
     EXPECT_TRUE(attack.TakesPresses());
     game->Step();
     EXPECT_FALSE(sweep->sweep->Enabled());
+}
+
+// The shop is to be had while the player draws and once the result is up, never from the
+// change to the duel on; the result's card shows with the result.
+TEST_F(GameplaySceneTest, TheShopLeavesWithTheDrawingAndComesBackWithTheResult) {
+    Gameplay* level = NextLevel();
+    ASSERT_NE(level, nullptr);
+    engine::GameObject* shop = nullptr;
+    for (engine::Button* b : level->GetGameObject().GetComponentsInChildren<engine::Button>(true))
+        if (b->GetGameObject().Name() == "shopButton") shop = &b->GetGameObject();
+    ASSERT_NE(shop, nullptr);
+    const engine::Image& card =
+        *level->resultText->GetTransform().Parent()->GetGameObject().GetComponent<engine::Image>();
+    EXPECT_TRUE(shop->ActiveSelf());
+    EXPECT_FALSE(card.Enabled());
+
+    level->OnClickFight();
+    for (int i = 0; i < 60 && level->drawRegion->ActiveSelf(); ++i) {
+        EXPECT_TRUE(shop->ActiveSelf());
+        game->Step();
+    }
+    ASSERT_FALSE(level->drawRegion->ActiveSelf());
+    EXPECT_FALSE(shop->ActiveSelf()) << "gone in the frame the drawing gives way";
+    ASSERT_TRUE(PlayIntoTheDuel(*game));
+    EXPECT_FALSE(shop->ActiveSelf());
+    EXPECT_FALSE(card.Enabled());
+
+    level->enemy->Dead();
+    EXPECT_TRUE(shop->ActiveSelf()) << "back with the result";
+    EXPECT_TRUE(card.Enabled());
+    game->StepFrames(30);
+    EXPECT_TRUE(shop->ActiveSelf());
 }
 
 // What the drawing phase and the cameras rely on.

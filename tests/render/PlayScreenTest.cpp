@@ -34,7 +34,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
 #include "platform/sdl/RenderSystem.h"
-#include "scenes/PopupAnimation.h"
+#include "scenes/Popup.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SettingsPopup.h"
 #include "sdk/Services.h"

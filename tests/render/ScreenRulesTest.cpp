@@ -3,7 +3,9 @@
 // every text is at least 12 CSS pixels and on one line in its box, every control at least 44
 // CSS pixels, no text touching a control it is not part of (and a switch's label well apart),
 // everything inside the safe area, refresh and erase alike, and the result's buttons on their
-// card below the warriors. The window's width is its width in CSS pixels here.
+// card below the warriors; the advertisements (the banner, an interstitial, a rewarded video)
+// keep their texts and controls inside the phone's insets too. The window's width is its width
+// in CSS pixels here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +101,7 @@ class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::
         engine::UiSystem::Of(World()).SetInsets(engine::InsetSource::System, s.system);
         render = std::make_unique<platform::sdl::RenderSystem>(OffscreenWindow().Renderer(),
                                                                nullptr, s.width, s.height);
+        render->SetOverlayPainter(Kelvarro::DrawServiceOverlays);  // in the frames left behind
         ASSERT_TRUE(FramesUntil([] { return Gameplay::Instance() != nullptr; }, 120));
         Frames(40);  // the splash is gone
     }
@@ -185,21 +188,39 @@ class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::
             }
     }
 
-    // What the phone's overlays draw now (advertisements, banner, messages).
+    // What the phone's overlays draw now (advertisements, banner, messages): their texts and
+    // controls inside the phone's insets (a full-screen advertisement covers the banner, so
+    // only the system's count), the banner above the gesture bar.
     void CheckOverlays(const std::string& screen) {
         SCOPED_TRACE(screen);
         const Shape& s = GetParam();
+        render->Render(World());
+        render_test::LastFrame(*render, std::string(s.name) + "_" + screen);
+        const UiRect insets{s.system.left, s.system.bottom, s.width - s.system.right,
+                            s.height - s.system.top};
         const Kelvarro::OverlayDraws drawn =
             Kelvarro::ServiceOverlayDraws(OffscreenWindow().Renderer(), s.width, s.height);
         int texts = 0;
         for (const auto& d : drawn.draws)
             if (d.isText && !d.text.text.empty()) {
                 ++texts;
-                EXPECT_GE(d.text.pixelSize, MinTextPx) << "\"" << d.text.text << "\"";
+                const std::string what = "\"" + d.text.text + "\"";
+                EXPECT_GE(d.text.pixelSize, MinTextPx) << what;
+                const UiRect box{d.text.x, d.text.y, d.text.x + d.text.width,
+                                 d.text.y + d.text.height};
+                EXPECT_TRUE(Inside(box, insets)) << what << " " << Describe(box);
             }
         EXPECT_GT(texts, 0);
-        for (const UiRect& r : drawn.controls)
+        for (const UiRect& r : drawn.controls) {
             EXPECT_GE(std::min(r.Width(), r.Height()), MinControlPx - 0.5f) << Describe(r);
+            EXPECT_TRUE(Inside(r, insets)) << "a control " << Describe(r) << " outside the insets";
+        }
+        if (Ads().Banner().visible) {
+            const sdk::ScreenRect& b = Ads().Banner().rect;
+            const UiRect banner{b.x * s.width, b.y * s.height, (b.x + b.width) * s.width,
+                                (b.y + b.height) * s.height};
+            EXPECT_TRUE(Inside(banner, insets)) << "the banner " << Describe(banner);
+        }
     }
 
     // The warriors as they stand, on the screen: the player's first.
@@ -287,6 +308,15 @@ TEST_P(ScreenRules, HoldOnEveryScreen) {
     Check("drawing_banner");
     CheckOverlays("banner");
     // It stays for the screens that follow, as it does in play.
+
+    // An interstitial over it all, once its close shows.
+    Ads().LoadInterstitial();
+    ASSERT_TRUE(FramesUntil([&] { return Ads().IsInterstitialReady(); }, 300));
+    Ads().ShowInterstitial("ScreenRules");
+    ASSERT_TRUE(FramesUntil([&] { return Ads().Overlay().closeAvailable; }, 300));
+    CheckOverlays("interstitial");
+    ASSERT_TRUE(Ads().PressClose());
+    Frames(2);
 
     // The shop, with a Buy the coins cannot pay for, and the store's sheet over it.
     Kelvarro::Profile::Instance()->SetCoinAmount(130);

@@ -10,8 +10,6 @@
 #include "engine/Time.h"
 #include "engine/ui/Image.h"
 #include "scenes/Popup.h"
-#include "scenes/PopupFlyingAnimation.h"
-#include "scenes/PopupPoppingAnimation.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SceneShield.h"
 #include "tests/support/TestWorld.h"

@@ -7,7 +7,6 @@
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Image.h"
-#include "scenes/LoadingShield.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SceneShield.h"
 #include "tests/support/TestWorld.h"

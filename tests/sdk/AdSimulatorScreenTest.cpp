@@ -1,6 +1,6 @@
 // The ad simulator as the phone around the game: an advertisement pauses the game and takes
 // every press and key until its close has been reported; a banner takes the presses on it and
-// keeps its strip out of the safe area.
+// keeps its strip out of the safe area; both keep inside the phone's own insets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +96,42 @@ TEST_F(AdSimulatorScreenTest, ABannerPressIsTheBannersAndItsStripLeavesTheSafeAr
     EXPECT_FLOAT_EQ(engine::UiSystem::Of(world).SafeArea(world).yMin, 0);
     Tap(0.5f, 0.02f);
     EXPECT_EQ(clicks, 2) << "no banner, no strip: the press is the game's";
+}
+
+// A phone's notch and gesture bar: the banner sits on the bar, at the bottom or under the notch
+// at the top, and follows the insets when they change; the UI keeps clear of both; the close
+// control stays below the notch and closes the advertisement.
+TEST_F(AdSimulatorScreenTest, WithAPhonesInsetsTheBannerAndTheCloseStayInsideThem) {
+    engine::UiSystem& ui = engine::UiSystem::Of(world);
+    const float h = static_cast<float>(world.ScreenHeight());
+    ui.SetInsets(engine::InsetSource::System, {0, 30, 0, 50});
+    sim->LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
+    Run(0.6);
+    sim->DisplayBanner();
+    Run(0.1);
+    const float strip = sim->Banner().rect.height * h;
+    EXPECT_FLOAT_EQ(sim->Banner().rect.y * h, 30);
+    EXPECT_FLOAT_EQ(ui.SafeArea(world).yMin, 30 + strip);
+    Tap(0.5f, (30 + strip / 2) / h);
+    EXPECT_EQ(log, std::vector<std::string>{"bn_clicked"});
+    ui.SetInsets(engine::InsetSource::System, {0, 12, 0, 50});
+    Run(0.1);
+    EXPECT_FLOAT_EQ(sim->Banner().rect.y * h, 12) << "it follows the insets";
+    EXPECT_FLOAT_EQ(ui.SafeArea(world).yMin, 12 + strip);
+
+    sim->LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Top);
+    Run(0.6);
+    EXPECT_FLOAT_EQ((sim->Banner().rect.y + sim->Banner().rect.height) * h, h - 50);
+    EXPECT_FLOAT_EQ(ui.SafeArea(world).yMax, h - 50 - strip);
+    EXPECT_FLOAT_EQ(ui.SafeArea(world).yMin, 12) << "the bottom is the gesture bar's again";
+
+    ShowInterstitial();
+    Run(2);
+    ASSERT_TRUE(sim->Overlay().closeAvailable);
+    const sdk::ScreenRect& close = sim->Overlay().closeButton;
+    EXPECT_LE((close.y + close.height) * h, h - 50);
+    Tap(close.x + close.width / 2, close.y + close.height / 2);
+    EXPECT_EQ(sim->Overlay().kind, sdk::AdKind::None);
 }
 
 TEST_F(AdSimulatorScreenTest, AnAdPausesTheGameAndTakesEveryPressUntilItHasClosed) {

@@ -4,8 +4,8 @@
 #include "content/Overlays.h"
 #include "data/Profile.h"
 #include "engine/ui/Image.h"
-#include "scenes/LoadingShield.h"
 #include "scenes/SceneManager.h"
+#include "scenes/SceneShield.h"
 #include "services/Ads.h"
 #include "services/AttributionTracker.h"
 

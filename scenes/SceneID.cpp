@@ -1,4 +1,4 @@
-#include "scenes/SceneNames.h"
+#include "scenes/SceneID.h"
 
 namespace Kelvarro {
 

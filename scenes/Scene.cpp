@@ -1,4 +1,4 @@
-#include "scenes/SceneBase.h"
+#include "scenes/Scene.h"
 
 #include "scenes/SceneManager.h"
 
