@@ -10,24 +10,43 @@ analytics_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # A port that no one listens on, taken below the range the system hands out to outgoing
 # connections (a port picked from that range can be taken by a connection before the server
-# that was to listen on it starts, as many connections come and go while tests run).
+# that was to listen on it starts, as many connections come and go while tests run). Tests start
+# servers side by side, each free port seen free by two of them until one listens: a ledger
+# shared by every start on this machine (under a lock) keeps a port handed out in the last
+# quarter of an hour from being handed out again.
 free_port() {
   python3 - <<'PY'
-import random, socket
+import fcntl, os, random, socket, tempfile, time
 low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
-for _ in range(1000):
-    port = random.randrange(10000, max(low, 10001))
-    s = socket.socket()
-    try:
-        s.bind(("127.0.0.1", port))
-    except OSError:
-        continue
-    finally:
-        s.close()
-    print(port)
-    break
-else:
-    raise SystemExit("no free port below %d" % low)
+ledger = os.path.join(tempfile.gettempdir(), "kelvarro-ports-%d" % os.getuid())
+with open(ledger, "a+") as f:
+    fcntl.flock(f, fcntl.LOCK_EX)
+    f.seek(0)
+    now = time.time()
+    recent = {}
+    for line in f:
+        parts = line.split()
+        if len(parts) == 2 and parts[0].isdigit() and now - float(parts[1]) < 900:
+            recent[int(parts[0])] = parts[1]
+    for _ in range(1000):
+        port = random.randrange(10000, max(low, 10001))
+        if port in recent:
+            continue
+        s = socket.socket()
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+        finally:
+            s.close()
+        recent[port] = "%.0f" % now
+        f.seek(0)
+        f.truncate()
+        f.writelines("%d %s\n" % kv for kv in recent.items())
+        print(port)
+        break
+    else:
+        raise SystemExit("no free port below %d" % low)
 PY
 }
 
