@@ -74,7 +74,7 @@ struct Manager : ::testing::Test {
     // An engine scene whose root carries a screen of type T, plus a stray root.
     template <class T>
     void Register(const std::string& name, bool alive = false, bool hold = false) {
-        t.World().RegisterScene(name, [alive, hold](engine::Scene& s) {
+        t.World().RegisterScene(name, [=](engine::Scene& s) {
             GameObject* root = GameObject::Create(s.Name() + "-root");
             T* screen = root->AddComponent<T>();
             screen->aliveAfterClose = alive;
