@@ -331,14 +331,14 @@ describe('one game per browser', () => {
 describe('the same game as the desktop', () => {
   const desktop = desktopProgram();
 
-  test('node runs the program headless and prints the desktop\'s level lines', async () => {
+  test('node runs the program headless and prints the desktop\'s level lines', async (t) => {
     const levelLines = (out) => out.split('\n').filter((l) => /^level \d+: /.test(l));
     const args = ['--headless', '--autoplay', '--levels', '5', '--seed', '7'];
     const dir = mkdtempSync(path.join(os.tmpdir(), 'kelvarro-web-'));
     try {
       const web = levelLines(await run(process.execPath, ['--no-experimental-fetch', path.join(webDir, 'kelvarro.js'), ...args]));
       assert.equal(web.length, 5, web.join('\n'));
-      if (!desktop) return;  // no desktop build beside this one: the web lines alone are checked
+      if (!desktop) return t.skip('no desktop build beside this one: only the web lines were checked');
       const native = levelLines(await run(desktop, [...args, '--data-dir', dir], desktopEnv(desktop)));
       assert.deepEqual(web, native);
     } finally {
