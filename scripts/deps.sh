@@ -8,6 +8,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   libcurl4-openssl-dev clickhouse-server clickhouse-client curl python3
   graphviz  # dot, for the picture of the build's layers (make layers)
+  # The second compiler (make test-clang, make test-tsan), its sanitizers' runtime and linker,
+  # and the style checks (make lint).
+  clang libclang-rt-14-dev lld clang-format clang-tidy
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
