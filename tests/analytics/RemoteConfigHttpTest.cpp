@@ -142,7 +142,9 @@ TEST_P(RemoteConfigOverHttp, SettlesOnTheDocumentTheCacheOrTheDefaultsWithoutSta
     // does not hold the game: frames go on meanwhile. (What those frames cost is measured by
     // bench/bench_analytics.cpp: the largest stays far under a millisecond.)
     EXPECT_EQ(r.exchangesOnTheMainThread, 0);
-    if (c.slow) EXPECT_GT(r.framesWhileFetching, 300);
+    if (c.slow) {
+        EXPECT_GT(r.framesWhileFetching, 300);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
