@@ -1,12 +1,9 @@
 # How the project's own code is compiled: the sanitizers of a build, the warnings of its own
-# targets (errors where KELVARRO_WERROR is on, as CI sets it), the linker, and what keeps a
-# sanitizer build of every test cheap enough for CI's two compilers.
+# targets (errors where KELVARRO_WERROR is on, as CI sets it) and the linker.
 #
 #   KELVARRO_SANITIZE   OFF, ON (AddressSanitizer and UndefinedBehaviorSanitizer) or thread
 #   KELVARRO_WERROR     warnings of the project's own targets are errors (OFF by default)
 #   KELVARRO_LINKER     the linker the compiler drives: lld when it is installed, else the default
-#   KELVARRO_TEST_PCH   the test programs share precompiled GoogleTest, GoogleMock and JSON headers
-#   KELVARRO_TEST_UNITY the sources of each test program are compiled a few to a unit
 
 set(KELVARRO_SANITIZE OFF CACHE STRING
   "Sanitizers of the build: OFF, ON (address and undefined) or thread")
@@ -37,8 +34,8 @@ elseif(KELVARRO_SANITIZE)
   endif()
 endif()
 
-# lld links a sanitizer build's test programs several times faster than the BFD linker. Both
-# compilers drive it with -fuse-ld=lld; Emscripten has its own.
+# lld links the sanitizer builds' test programs faster than the BFD linker (docs/ci.md has the
+# figures). Both compilers drive it with -fuse-ld=lld; Emscripten has its own.
 if(NOT EMSCRIPTEN)
   find_program(KELVARRO_LLD ld.lld)
   if(KELVARRO_LLD)
@@ -51,10 +48,6 @@ if(NOT EMSCRIPTEN)
     add_link_options(-fuse-ld=${KELVARRO_LINKER})
   endif()
 endif()
-
-option(KELVARRO_TEST_PCH "Precompile the heavy headers of the test programs" OFF)
-option(KELVARRO_TEST_UNITY "Compile the sources of each test program a few to a unit" OFF)
-set(KELVARRO_TEST_UNITY_BATCH 8 CACHE STRING "Sources in one unit of a test program")
 
 # Called once every target exists: the warnings go to each target the project declares (its
 # layers, programs, tests, benchmarks and tools), and not to the outside code some of them

@@ -32,11 +32,10 @@ if [ ${#changed[@]} -eq 0 ]; then
   exit 0
 fi
 
-# The compile commands of a clang build that compiles every source as written (no unity units,
-# no precompiled headers); configuring it is enough.
+# The compile commands of a clang build; configuring it is enough.
 DB=build/lint
 cmake -S . -B "$DB" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVARRO_BENCH=ON \
-  -DKELVARRO_TEST_PCH=OFF -DKELVARRO_TEST_UNITY=OFF >"$DB.log" 2>&1 || { tail -20 "$DB.log" >&2; exit 1; }
+  >"$DB.log" 2>&1 || { tail -20 "$DB.log" >&2; exit 1; }
 compiled() { grep -q "\"file\": \"$ROOT/$1\"" "$DB/compile_commands.json"; }
 
 # Each file is reported once: a source for itself and for the changed headers given to it (as
