@@ -3,7 +3,7 @@
 #
 #   KELVARRO_SANITIZE   OFF, ON (AddressSanitizer and UndefinedBehaviorSanitizer) or thread
 #   KELVARRO_WERROR     warnings of the project's own targets are errors (OFF by default)
-#   KELVARRO_LINKER     the linker the compiler drives: lld when it is installed, else the default
+#   KELVARRO_LINKER     the linker the compiler drives: lld in sanitizer builds where installed
 
 set(KELVARRO_SANITIZE OFF CACHE STRING
   "Sanitizers of the build: OFF, ON (address and undefined) or thread")
@@ -35,10 +35,11 @@ elseif(KELVARRO_SANITIZE)
 endif()
 
 # lld links the sanitizer builds' test programs faster than the BFD linker (docs/ci.md has the
-# figures). Both compilers drive it with -fuse-ld=lld; Emscripten has its own.
+# figures); both compilers drive it with -fuse-ld=lld. A build without sanitizers (the program a
+# player gets, the benchmarks) keeps the system's linker. Emscripten has its own.
 if(NOT EMSCRIPTEN)
   find_program(KELVARRO_LLD ld.lld)
-  if(KELVARRO_LLD)
+  if(KELVARRO_LLD AND KELVARRO_SANITIZE)
     set(default_linker lld)
   else()
     set(default_linker "")
