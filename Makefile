@@ -4,14 +4,25 @@ PREFIX ?= /usr/local
 # The build prints progress and failures, not the directories its sub-makes enter and leave.
 MAKEFLAGS += --no-print-directory
 PASSPHRASE_ARG = $(if $(KELVARRO_PASSPHRASE),-DKELVARRO_PASSPHRASE=$(KELVARRO_PASSPHRASE),)
+# More CMake settings for every build folder; .ci/run passes -DKELVARRO_WERROR=ON (warnings are
+# errors) and -DKELVARRO_BENCH=ON (the benchmarks are built beside the tests).
+CMAKE_ARGS ?=
+CONFIGURE = cmake -S . $(PASSPHRASE_ARG) $(CMAKE_ARGS)
+# The second compiler, for build/clang and build/tsan.
+CLANG_CC ?= clang
+CLANG_CXX ?= clang++
+WITH_CLANG = -DCMAKE_C_COMPILER=$(CLANG_CC) -DCMAKE_CXX_COMPILER=$(CLANG_CXX)
+# Every test run writes CTest's results beside its build (ctest-results.xml, JUnit), which CI's
+# skip check reads (.ci/skips.py).
+CTEST = ctest --output-on-failure -j $(JOBS) --output-junit ctest-results.xml
 
-.PHONY: deps run test test-tsan release debug bench install clean web web-serve test-web analytics-up analytics-down analytics-cluster-up analytics-cluster-down analytics-report layers
+.PHONY: deps run test test-clang test-tsan release debug clang bench install clean web web-serve test-web analytics-up analytics-down analytics-cluster-up analytics-cluster-down analytics-report layers lint format-check
 
 deps:
 	@bash scripts/deps.sh
 
 release: deps
-	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(PASSPHRASE_ARG) >/dev/null
+	@$(CONFIGURE) -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build/release -j $(JOBS) --target kelvarro
 
 # The program finds its assets (weapons, generated sounds) beside itself, from any folder.
@@ -22,27 +33,48 @@ run: release
 install: release
 	@cmake --install build/release --prefix $(PREFIX)
 
+# GCC, Debug, AddressSanitizer and UndefinedBehaviorSanitizer (build/debug).
 debug: deps
-	@cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=ON $(PASSPHRASE_ARG) >/dev/null
+	@$(CONFIGURE) -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=ON >/dev/null
 	@cmake --build build/debug -j $(JOBS)
 
 test: debug
-	@cd build/debug && ctest --output-on-failure -j $(JOBS)
+	@cd build/debug && $(CTEST)
 
-# ThreadSanitizer on the tests of the code where threads meet (the background writer, the
-# profile's saves, the services and their workers), in build/tsan.
+# The same build and tests with clang (build/clang), whose UndefinedBehaviorSanitizer also
+# stops at a downcast to a class the object is not of.
+clang: deps
+	@$(CONFIGURE) -B build/clang $(WITH_CLANG) -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=ON >/dev/null
+	@cmake --build build/clang -j $(JOBS)
+
+test-clang: clang
+	@cd build/clang && $(CTEST)
+
+# ThreadSanitizer (clang's) on the tests of the code where threads meet (the background writer,
+# the profile's saves, the services and their workers), in build/tsan: only their programs are
+# built.
 TSAN_TESTS = engine data sdk services
 TSAN_LABELS = ^(engine|data|sdk|services)$$
 test-tsan: deps
-	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=thread $(PASSPHRASE_ARG) >/dev/null
+	@$(CONFIGURE) -B build/tsan $(WITH_CLANG) -DCMAKE_BUILD_TYPE=Debug -DKELVARRO_SANITIZE=thread >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target $(addprefix test_,$(TSAN_TESTS))
 	@cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" setarch $$(uname -m) -R \
-	  ctest --output-on-failure -j $(JOBS) -L '$(TSAN_LABELS)'
+	  $(CTEST) -L '$(TSAN_LABELS)'
 
 bench: deps
-	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELVARRO_BENCH=ON >/dev/null
+	@$(CONFIGURE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELVARRO_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bash scripts/bench.sh build/bench
+
+# The style of .clang-format in every C and C++ file, and clang-tidy (.clang-tidy) on those that
+# differ from BASE (main by default) or are not committed yet (scripts/lint.sh).
+BASE ?= main
+lint: deps
+	@JOBS=$(JOBS) bash scripts/lint.sh $(BASE)
+
+# The style alone, of every file (CI).
+format-check:
+	@bash scripts/lint.sh --format
 
 # The browser build: build/web/ (index.html, kelvarro.js/.wasm/.data, manifest, service worker).
 web:

@@ -13,6 +13,9 @@ PACKAGES=(
   nginx-light zookeeper libslf4j-java
   graphviz  # dot, for the picture of the build's layers (make layers)
   faketime strace  # the analytics tests: a week of players' clocks; descriptors moved
+  # The second compiler (make test-clang, make test-tsan), its sanitizers' runtime and linker,
+  # and the style checks (make lint).
+  clang libclang-rt-14-dev lld clang-format clang-tidy
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -8,6 +8,21 @@ command -v dot >/dev/null || { echo "dot is missing: apt-get install graphviz (s
 cmake -S "$ROOT" -B "$BUILD" -DKELVARRO_TESTS=OFF >/dev/null
 rm -rf "$BUILD/graph" && mkdir -p "$BUILD/graph"
 (cd "$BUILD" && cmake --graphviz=graph/kelvarro.dot . >/dev/null)
+# An outside library linked by its path is named by its file alone, so that the picture is the
+# same on every machine; a library of only the ignored targets (the sound generator's) goes.
+python3 - "$BUILD/graph/kelvarro.dot" "$BUILD/graph/layers.dot" <<'PY'
+import re, sys
+lines = open(sys.argv[1]).read().splitlines()
+lines = [l.split(" // ")[0] for l in lines]  # the comments repeat the paths
+linked = {n for l in lines if " -> " in l for n in re.findall(r'"(node\d+)"', l)}
+out = []
+for l in lines:
+    node = re.match(r'\s*"(node\d+)" \[ label', l)
+    if node and node.group(1) not in linked:
+        continue
+    out.append(re.sub(r'label = "/[^"]*/([^"/]+)"', r'label = "\1"', l))
+open(sys.argv[2], "w").write("\n".join(out) + "\n")
+PY
 # Bottom to top, as the layers are drawn in ARCHITECTURE.md.
-dot -Grankdir=BT -Tsvg "$BUILD/graph/kelvarro.dot" -o "$ROOT/docs/layers.svg"
+dot -Grankdir=BT -Tsvg "$BUILD/graph/layers.dot" -o "$ROOT/docs/layers.svg"
 echo "wrote $ROOT/docs/layers.svg"

@@ -60,7 +60,10 @@ TEST(Soak, TwoHundredLevels) {
     }
     std::printf("%s", run.Summary().c_str());
     const auto& all = run.Levels();
-    if (levels < 200) return;
+    if (levels < 200)
+        GTEST_SKIP() << "KELVARRO_SOAK_LEVELS=" << levels
+                     << " plays fewer than 200 levels: the memory after level 200 was not compared"
+                     << " with the memory after level 20";
     // Level 200 against level 20, also in longer runs.
     const auto& at20 = all[19];
     const auto& last = all[199];
