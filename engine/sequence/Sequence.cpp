@@ -125,8 +125,7 @@ void SequenceSystem::Resume(Entry& e) {
             std::rethrow_exception(error);
         } catch (...) {
             // A coroutine that threw is over; every failure is its own line.
-            ErrorBoundary::ReportFor(e.owner.Get(),
-                                     Callback::SequenceResume);
+            ErrorBoundary::ReportFor(e.owner.Get(), Callback::SequenceResume);
         }
     }
 }

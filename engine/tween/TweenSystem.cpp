@@ -47,9 +47,8 @@ void TweenSystem::OnStage(Stage stage, World& world) {
         } catch (...) {
             // A tween whose callback failed ends there, so it cannot fail again every frame.
             t->Kill(false);
-            ErrorBoundary::ReportFor(
-                t->_hasTarget ? t->_target.Get() : nullptr,
-                t->_apply ? Callback::Tween : Callback::DelayedCall);
+            ErrorBoundary::ReportFor(t->_hasTarget ? t->_target.Get() : nullptr,
+                                     t->_apply ? Callback::Tween : Callback::DelayedCall);
         }
     }
     _tweens.erase(

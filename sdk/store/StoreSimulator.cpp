@@ -118,8 +118,8 @@ PurchaseSheetView StoreSimulator::Sheet() const {
     view.mode = _mode;
     view.product = *_pending;
     auto sold = _products.find(*_pending);
-    view.title = sold != _products.end() && !sold->second.title.empty() ? sold->second.title
-                                                                         : *_pending;
+    view.title =
+        sold != _products.end() && !sold->second.title.empty() ? sold->second.title : *_pending;
     if (sold != _products.end()) view.price = sold->second.price;
     return view;
 }

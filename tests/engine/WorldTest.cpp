@@ -521,8 +521,7 @@ TEST_F(Lifecycle, AHandleResolvesOnlyToItsOwnObjectInItsOwnWorld) {
     t.Frame();
     GameObject* next = GameObject::Create("next");  // takes a freed slot
     next->AddComponent<Probe>("q");
-    ASSERT_TRUE(next->Id().index == firstRef.Id().index ||
-                next->Id().index == probeRef.Id().index);
+    ASSERT_TRUE(next->Id().index == firstRef.Id().index || next->Id().index == probeRef.Id().index);
     EXPECT_FALSE(firstRef);
     EXPECT_FALSE(probeRef);
     EXPECT_EQ(probeRef.Get(), nullptr);
