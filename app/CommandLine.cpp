@@ -217,8 +217,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
                    "POST every analytics event to this http(s) address as JSON lines (see "
                    "docs/analytics.md; empty: local files only; default: the build's)")
         ->type_name("URL");
-    cli.add_option("--window", window,
-                   "Window size WxH (default 540x960); the game keeps 9:16 inside")
+    cli.add_option(
+           "--window", window,
+           "Window size WxH (default 540x960); a taller window is filled, a wider one keeps "
+           "9:16 in its middle")
         ->type_name("WxH");
     cli.add_flag("--fullscreen", options.fullscreen, "Open the window full screen");
     cli.add_flag("--fixed-step", options.fixedStep,
@@ -233,9 +235,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool inP
     profile->add_option("verb", options.profileVerb, "show or reset")->required()->type_name("");
     profile->add_option("--data-dir", profileDataDir, "Folder of the save file")->type_name("DIR");
     cli.footer(
-        "Assets: the game reads weapons.json, skins.json and Sounds/ from the folder 'assets' "
-        "beside the "
-        "program, else from the install's share/kelvarro (../share/kelvarro from the program's "
+        "Assets: the game reads levels.json, weapons.json, skins.json, store.json and Sounds/ "
+        "from the folder 'assets' beside the program, else from the install's share/kelvarro "
+        "(../share/kelvarro from the program's "
         "bin folder); KELVARRO_ASSETS=DIR names another folder.");
 
     // CLI11 takes the arguments last to first.
