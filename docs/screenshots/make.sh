@@ -19,7 +19,7 @@ shot drawing.png --script "$here/draw-sword.script" --frames 110
 shot shape-in-flight.png --autoplay --frames 185
 shot duel.png --autoplay --frames 360
 shot hit.png --script "$here/draw-and-strike.script" --frames 425
-shot win.png --autoplay --levels 1 --script "$here/hold-on-win.script" --frames 860
+shot win.png --script "$here/draw-and-win.script" --frames 800
 shot loss.png --script "$here/draw-and-wait.script" --frames 2010
 shot settings.png --script "$here/settings.script" --frames 130
 shot shop.png --script "$here/shop.script" --frames 110
