@@ -45,7 +45,7 @@ class SilentAudio : public ::testing::Test {
 }  // namespace
 
 TEST(AudioClipFiles, WavRoundTripKeepsSamplesAndLength) {
-    auto dir = std::filesystem::temp_directory_path() / "kelvarro-audio-roundtrip";
+    auto dir = Kelvarro::Testing::ScratchPath("kelvarro-audio-roundtrip");
     std::filesystem::create_directories(dir / "Sounds");
     AudioClip stereo("pair", 2, 22050, {100, -100, 200, -200, 300, -300});
     ASSERT_TRUE(engine::WriteWav((dir / "Sounds" / "pair.wav").string(), stereo));

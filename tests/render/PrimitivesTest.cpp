@@ -6,6 +6,7 @@
 
 #include "platform/sdl/PngWriter.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/TestWorld.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -296,7 +297,7 @@ TEST(PngWriter, WritesWhatWasRendered) {
     q.color = Red;
     r.DrawQuad(q);
     auto p = w.Read();
-    auto path = std::filesystem::temp_directory_path() / "kelvarro_render_test.png";
+    auto path = Kelvarro::Testing::ScratchPath("kelvarro_render_test").replace_extension(".png");
     ASSERT_TRUE(WritePng(path.string(), p.width, p.height, p.rgba));
     int width = 0, height = 0, channels = 0;
     unsigned char* data = stbi_load(path.string().c_str(), &width, &height, &channels, 4);

@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "platform/sdl/RenderSystem.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/support/TestWorld.h"
 
 using engine::Color;
 using engine::GameObject;
@@ -190,7 +191,7 @@ TEST(SceneDraw, ScreenCaptureWritesTheLastFrame) {
     REQUIRE_RENDERER();
     Scene s;
     engine::ScreenCapture::SetCapturer(s.render);
-    auto dir = std::filesystem::temp_directory_path() / "kelvarro_capture_test";
+    auto dir = Kelvarro::Testing::ScratchPath("kelvarro_capture_test");
     std::filesystem::remove_all(dir);
     std::string path = (dir / "shots" / "1.5.png").string();
     EXPECT_FALSE(engine::ScreenCapture::CaptureScreenshot(path));  // nothing rendered yet

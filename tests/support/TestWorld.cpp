@@ -1,5 +1,7 @@
 #include "tests/support/TestWorld.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <random>
 #include <vector>
@@ -57,6 +59,10 @@ void TestWorld::Key(engine::KeyCode key) {
     engine::InputEvent up{engine::InputEvent::Kind::KeyUp};
     up.key = key;
     _world->GetInput().Push(up);
+}
+
+std::filesystem::path ScratchPath(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
 }
 
 TempDataDir::TempDataDir() {

@@ -41,4 +41,8 @@ class TempDataDir {
     std::string _previous;
 };
 
+// A path under the system's temporary folder that names this test program's process, so that
+// two runs at once (two checkouts, two build folders) never share or remove each other's files.
+std::filesystem::path ScratchPath(const std::string& name);
+
 }  // namespace Kelvarro::Testing
