@@ -212,7 +212,9 @@ void AnalyticsDelivery::SendBatch(std::optional<double> limit, std::function<voi
         std::lock_guard lock(_mutex);
         if (!_stopping) request.cancel = _cancel;
     }
-    auto settle = [this, alive = std::weak_ptr<bool>(_alive), batch, sent = Clock::now(),
+    // The answer needs only which rows went, not the rows themselves (up to a whole batch).
+    auto settle = [this, alive = std::weak_ptr<bool>(_alive), count = batch.lines.size(),
+                   last = batch.last, sent = Clock::now(),
                    after = std::move(after)](HttpResponse response) {
         if (alive.expired()) return;  // the browser answered after the game went
         const double elapsed =
@@ -221,7 +223,7 @@ void AnalyticsDelivery::SendBatch(std::optional<double> limit, std::function<voi
                               : response.timedOut        ? Answer::TimedOut
                               : RefusedAsInput(response) ? Answer::Refused
                                                          : Answer::Failed;
-        Settle(answer, batch, response, elapsed);
+        Settle(answer, count, last, response, elapsed);
         _wake.notify_all();
         after(answer == Answer::Taken);
     };
@@ -234,9 +236,8 @@ void AnalyticsDelivery::SendBatch(std::optional<double> limit, std::function<voi
     _client->Send(std::move(request), std::move(settle));
 }
 
-void AnalyticsDelivery::Settle(Answer answer, const Outbox::Batch& batch,
+void AnalyticsDelivery::Settle(Answer answer, size_t count, uint64_t last,
                                const HttpResponse& response, double elapsed) {
-    const size_t count = batch.lines.size();
     if (answer == Answer::Taken) {
         size_t suspects = 0;
         {
@@ -252,7 +253,7 @@ void AnalyticsDelivery::Settle(Answer answer, const Outbox::Batch& batch,
                                  " events as bad input; they are kept in " +
                                  _outbox.RejectedPath() + " and counted");
         }
-        _outbox.Remove(batch.last);
+        _outbox.Remove(last);
     }
     std::lock_guard lock(_mutex);
     switch (answer) {

@@ -112,8 +112,9 @@ class AnalyticsDelivery {
     // Sends the oldest rows that are due (a batch, or a part of a refused one); `after` gets
     // whether the server took them. `limit` caps the time the exchange may take.
     void SendBatch(std::optional<double> limit, std::function<void(bool)> after);
-    // `elapsed`: seconds from the POST to its answer.
-    void Settle(Answer answer, const Outbox::Batch& batch, const HttpResponse& response,
+    // The answer to the `count` rows up to the outbox's `last`; `elapsed`: seconds from the
+    // POST to its answer.
+    void Settle(Answer answer, size_t count, uint64_t last, const HttpResponse& response,
                 double elapsed);
     Clock::time_point Due() const;  // under _mutex
     void Reschedule(bool ok);       // under _mutex
