@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/Application.h"
-#include "engine/AtomicFile.h"
+#include "engine/AssetCache.h"
 
 namespace Kelvarro::StorePrices {
 
@@ -30,64 +30,50 @@ bool IsCurrency(const std::string& code) {
     return true;
 }
 
-// The products, or `error` set to the reason the file cannot be used.
-std::vector<sdk::StoreProduct> Parse(const std::string& path, std::string& error) {
-    const engine::ReadResult file = engine::ReadFileLimited(path, MaxFileBytes);
-    if (file.status != engine::ReadStatus::Ok) {
-        error = engine::DescribeUnread(file, MaxFileBytes);
-        return {};
-    }
-    const json doc = json::parse(file.content, nullptr, false);
+// The products of a list that can work; refuses (engine::AssetRefused) one that cannot.
+std::vector<sdk::StoreProduct> Read(const engine::AssetFile& file) {
+    // Not file.Json(): a text that is no JSON is refused as any other list that is not one.
+    const json doc = json::parse(file.Text(), nullptr, false);
     if (!doc.is_object() || !doc.contains("products") || !doc["products"].is_array() ||
-        doc["products"].empty()) {
-        error = "must be an object with a list of products";
-        return {};
-    }
+        doc["products"].empty())
+        file.Refuse("must be an object with a list of products");
     std::vector<sdk::StoreProduct> products;
     std::set<std::string> names;
     for (const json& p : doc["products"]) {
         const std::string where = "product " + std::to_string(products.size() + 1);
         if (!p.is_object() || !p.contains("product") || !p["product"].is_string() ||
-            !IsProductName(p["product"].get<std::string>())) {
-            error = where + ": 'product' must be a name of small letters, digits and '_'";
-            return {};
-        }
+            !IsProductName(p["product"].get<std::string>()))
+            file.Refuse(where, "'product' must be a name of small letters, digits and '_'");
         sdk::StoreProduct product;
         product.product = p["product"].get<std::string>();
         const std::string named = "'" + product.product + "'";
-        if (!names.insert(product.product).second) {
-            error = named + " is sold twice";
-            return {};
-        }
+        if (!names.insert(product.product).second) file.Refuse(named + " is sold twice");
         if (!p.contains("price") || !p["price"].is_string() ||
-            p["price"].get<std::string>().empty()) {
-            error = named + ": 'price' must be the price as the player reads it";
-            return {};
-        }
+            p["price"].get<std::string>().empty())
+            file.Refuse(named, "'price' must be the price as the player reads it");
         product.price = p["price"].get<std::string>();
         if (!p.contains("price_micros") || !p["price_micros"].is_number_integer() ||
             p["price_micros"].get<int64_t>() < 0 ||
-            p["price_micros"].get<int64_t>() > MaxPriceMicros) {
-            error = named + ": 'price_micros' must be a whole number of millionths, 0 or more";
-            return {};
-        }
+            p["price_micros"].get<int64_t>() > MaxPriceMicros)
+            file.Refuse(named, "'price_micros' must be a whole number of millionths, 0 or more");
         product.priceMicros = p["price_micros"].get<int64_t>();
         if (!p.contains("currency") || !p["currency"].is_string() ||
-            !IsCurrency(p["currency"].get<std::string>())) {
-            error = named + ": 'currency' must be a code of three capital letters (USD)";
-            return {};
-        }
+            !IsCurrency(p["currency"].get<std::string>()))
+            file.Refuse(named, "'currency' must be a code of three capital letters (USD)");
         product.currency = p["currency"].get<std::string>();
         if (p.contains("title")) {
-            if (!p["title"].is_string() || p["title"].get<std::string>().empty()) {
-                error = named + ": 'title' must be the name the store's sheet shows";
-                return {};
-            }
+            if (!p["title"].is_string() || p["title"].get<std::string>().empty())
+                file.Refuse(named, "'title' must be the name the store's sheet shows");
             product.title = p["title"].get<std::string>();
         }
         products.push_back(std::move(product));
     }
     return products;
+}
+
+engine::AssetCache<std::vector<sdk::StoreProduct>>& Lists() {
+    static engine::AssetCache<std::vector<sdk::StoreProduct>> lists("store", MaxFileBytes, Read);
+    return lists;
 }
 
 }  // namespace
@@ -97,17 +83,15 @@ std::string Path() {
 }
 
 std::optional<std::string> Check(const std::string& path) {
-    std::string error;
-    Parse(path, error);
-    if (error.empty()) return std::nullopt;
-    return path + ": " + error;
+    return Lists().Refusal(path);
 }
 
 std::optional<std::vector<sdk::StoreProduct>> Load(const std::string& path) {
-    std::string error;
-    std::vector<sdk::StoreProduct> products = Parse(path, error);
-    if (!error.empty()) return std::nullopt;
-    return products;
+    try {
+        return Lists().Get(path);
+    } catch (const engine::AssetRefused&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace Kelvarro::StorePrices

@@ -15,7 +15,7 @@ inline constexpr size_t MaxFileBytes = 1 << 20;
 // store.json in the assets folder.
 std::string Path();
 // Nothing when the file at `path` can be used; else one line naming the file, the product and
-// what is wrong.
+// what is wrong. Each path is read once, as the other assets are (engine::AssetCache).
 std::optional<std::string> Check(const std::string& path);
 // The products of the file at `path`; none when Check refuses it.
 std::optional<std::vector<sdk::StoreProduct>> Load(const std::string& path);

@@ -19,8 +19,13 @@ TEST(StorePrices, TheGamesListLoadsAndAListThatCannotWorkIsRefusedByName) {
     EXPECT_EQ((*shipped)[0].currency, "USD");
 
     TempDataDir dir;
-    const std::string path = (dir.Path() / "store.json").string();
-    EXPECT_NE(StorePrices::Check(path)->find("store.json: no such file"), std::string::npos);
+    // A list is read once for its path: each case has a file of its own.
+    int files = 0;
+    const auto nextPath = [&] {
+        return (dir.Path() / ("store" + std::to_string(++files) + ".json")).string();
+    };
+    std::string path = nextPath();
+    EXPECT_EQ(StorePrices::Check(path), "store: cannot open " + path + " (no such file)");
     const std::string good =
         R"("product":"no_ads","price":"$1.99","price_micros":1990000,"currency":"USD")";
     struct Case {
@@ -48,13 +53,15 @@ TEST(StorePrices, TheGamesListLoadsAndAListThatCannotWorkIsRefusedByName) {
                 R"({"products":[{"product":"a","price":"$1","price_micros":1,"currency":"USD","title":7}]})",
                 "'a': 'title'"},
         }) {
+        path = nextPath();
         std::ofstream(path) << c.text;
         const auto refused = StorePrices::Check(path);
         ASSERT_TRUE(refused) << c.text;
-        EXPECT_EQ(refused->rfind(path + ": ", 0), 0u) << *refused;
+        EXPECT_EQ(refused->rfind("store: " + path + ": ", 0), 0u) << *refused;
         EXPECT_NE(refused->find(c.says), std::string::npos) << *refused;
         EXPECT_FALSE(StorePrices::Load(path)) << c.text;
     }
+    path = nextPath();
     std::ofstream(path) << "{\"products\":[{" << good << "},{" << good << "}]}";
     EXPECT_NE(StorePrices::Check(path)->find("'no_ads' is sold twice"), std::string::npos);
 }
