@@ -227,9 +227,7 @@ std::optional<std::string> CheckRow(std::string_view line) {
                                ? static_cast<int64_t>(std::min<uint64_t>(
                                      row["event_ms"].get<uint64_t>(), EventTime::LastMs + 1))
                                : row["event_ms"].get<int64_t>();
-        const EventTime t = ms < 0                   ? EventTime{EventTime::FirstMs, true}
-                            : ms > EventTime::LastMs ? EventTime{EventTime::LastMs, true}
-                                                     : EventTime{ms, false};
+        const EventTime t = EventTime::FromClock(ms / 1000, ms % 1000 * 1'000'000);
         row["event_ms"] = static_cast<uint64_t>(t.ms);
         row["event_time"] = TimeText(t.ms);
         if (t.clamped) row["clock_clamped"] = 1;

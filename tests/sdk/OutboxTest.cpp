@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "sdk/analytics/EventRow.h"
 #include "sdk/analytics/Outbox.h"
@@ -202,6 +203,18 @@ TEST(EventRow, LinesReadBackAreRowsBroughtUpToDateOrNothing) {
                               {"event_ms", 0},
                               {"event_time", "1970-01-01 00:00:00"},
                               {"clock_clamped", 1}}));
+    // The last millisecond before 1970 and one past 2105 are held at the bounds too.
+    for (const auto& [line, ms, time] :
+         {std::tuple{R"({"event_id":"b","event_ms":-1})", int64_t{0}, "1970-01-01 00:00:00"},
+          std::tuple{R"({"event_id":"b","event_ms":7258118400000})", sdk::EventTime::LastMs,
+                     "2105-12-31 23:59:59"}}) {
+        const auto held = sdk::CheckRow(line);
+        ASSERT_TRUE(held) << line;
+        const nlohmann::json row = nlohmann::json::parse(*held);
+        EXPECT_EQ(row["event_ms"], ms) << line;
+        EXPECT_EQ(row["event_time"], time) << line;
+        EXPECT_EQ(row["clock_clamped"], 1) << line;
+    }
     for (const char* line : {
              R"({"event_id":"c","shoe_size":9})",        // a member the table lacks
              R"({"event_id":"c","level":"3"})",          // a number as text
