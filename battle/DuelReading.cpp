@@ -58,10 +58,7 @@ void ReachMarker::LateUpdate() {
     shown->SetActive(on);
     if (!on) return;
     const engine::Vector3 at = hero->GetTransform().Position();
-    // The player faces the enemy, on the larger-x side.
-    const float ahead =
-        hero->Target() && hero->Target()->GetTransform().Position().x < at.x ? -1 : 1;
-    shown->GetTransform().SetPosition({at.x + ahead * reach, height, at.z});
+    shown->GetTransform().SetPosition({at.x + hero->TowardOpponent() * reach, height, at.z});
 }
 
 void StrokeEmblem::Start() {
