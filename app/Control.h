@@ -36,8 +36,6 @@ class Control : public FrameDriver {
     // A command could not be read: the run ends with exit status 2.
     bool Failed() const { return !_error.empty(); }
     const std::string& Error() const { return _error; }
-    // The input has ended.
-    bool InputEnded() const { return _ended; }
 
   private:
     std::istream& _in;

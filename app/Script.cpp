@@ -174,8 +174,7 @@ void Script::Add(Event event) {
     _events.erase(_events.begin(), _events.begin() + static_cast<std::ptrdiff_t>(_next));
     _next = 0;
     // Events come for the frames still to run, in order: where they go keeps the order by frame.
-    const auto at = std::upper_bound(_events.begin() + static_cast<std::ptrdiff_t>(_next),
-                                     _events.end(), event.frame,
+    const auto at = std::upper_bound(_events.begin(), _events.end(), event.frame,
                                      [](int64_t frame, const Event& e) { return frame < e.frame; });
     _events.insert(at, std::move(event));
 }

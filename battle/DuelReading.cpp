@@ -41,8 +41,9 @@ void WindUpCue::LateUpdate() {
     if (!left) return;
     const float near = foe->windUp > 0 ? 1 - std::clamp(*left / foe->windUp, 0.0f, 1.0f) : 1;
     m->GetTransform().SetLocalScale(_markScale * (0.6f + 0.4f * _shown));
-    const engine::Color c{early.r + (late.r - early.r) * near, early.g + (late.g - early.g) * near,
-                          early.b + (late.b - early.b) * near, 1};
+    const engine::Color c{engine::Mathf::Lerp(early.r, late.r, near),
+                          engine::Mathf::Lerp(early.g, late.g, near),
+                          engine::Mathf::Lerp(early.b, late.b, near), 1};
     for (const auto& part : markParts)
         if (engine::MeshRenderer* r = part.Get()) r->color = c;
 }
@@ -57,10 +58,7 @@ void ReachMarker::LateUpdate() {
     shown->SetActive(on);
     if (!on) return;
     const engine::Vector3 at = hero->GetTransform().Position();
-    // The player faces the enemy, on the larger-x side.
-    const float ahead =
-        hero->Target() && hero->Target()->GetTransform().Position().x < at.x ? -1 : 1;
-    shown->GetTransform().SetPosition({at.x + ahead * reach, height, at.z});
+    shown->GetTransform().SetPosition({at.x + hero->TowardOpponent() * reach, height, at.z});
 }
 
 void StrokeEmblem::Start() {

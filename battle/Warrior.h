@@ -42,6 +42,8 @@ class Warrior : public engine::Component {
     Warrior* Target() const { return target.Get(); }
     // The reach of the current weapon.
     float RangeAttack() const;
+    // +1 when the opponent stands at larger x, -1 when at smaller.
+    float TowardOpponent() const;
     bool PauseCaculate() const { return pauseCaculate; }
     // True once this warrior has died; a warrior dies only once.
     bool IsDead() const { return _dead; }
@@ -60,8 +62,6 @@ class Warrior : public engine::Component {
     bool pauseCaculate = false;  // while set, the warrior's own timers stand still
 
   private:
-    // +1 when the opponent stands at larger x, -1 when at smaller.
-    float TowardOpponent() const;
     // Moves along x by dx now, held at contact with the opponent.
     void Shift(float dx);
 

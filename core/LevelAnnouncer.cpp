@@ -9,18 +9,6 @@
 
 namespace Kelvarro {
 
-const char* ToString(LevelMoment moment) {
-    switch (moment) {
-        case LevelMoment::Start:
-            return "start";
-        case LevelMoment::Fight:
-            return "fight";
-        case LevelMoment::End:
-            return "end";
-    }
-    return "start";
-}
-
 namespace LevelAnnouncer {
 
 namespace {
@@ -63,11 +51,6 @@ void Announce(const LevelNews& news) {
             engine::ErrorBoundary::ReportFor(e.owner.Get(), engine::Callback::Announcement);
         }
     }
-}
-
-size_t ListenerCount() {
-    DropGone();
-    return Entries().size();
 }
 
 }  // namespace LevelAnnouncer

@@ -8,7 +8,6 @@
 //
 // A listener belongs to an object: once that object is destroyed it hears nothing more, so a
 // battle's own listeners go with the battle and nobody has to take them off.
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -26,8 +25,6 @@ struct LevelNews {
     bool won = false;     // End: the enemy fell
 };
 
-const char* ToString(LevelMoment moment);
-
 namespace LevelAnnouncer {
 
 using Listener = std::function<void(const LevelNews&)>;
@@ -37,8 +34,6 @@ void Listen(const engine::Object& owner, Listener listener);
 // Tells every listener at once. One that throws is reported by the error boundary and the
 // others still hear it; one that listens meanwhile hears the next announcement, not this one.
 void Announce(const LevelNews& news);
-// Listeners whose owner still lives.
-size_t ListenerCount();
 
 }  // namespace LevelAnnouncer
 

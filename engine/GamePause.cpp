@@ -13,10 +13,7 @@ void GamePause::Set(PauseReason reason, bool on) {
     _reasons = on ? (_reasons | PauseBit(reason)) : (_reasons & ~PauseBit(reason));
     if (_reasons == before || !_world || _world->IsShuttingDown()) return;
     InputState& input = _world->GetInput();
-    // What takes the game from the player takes the finger under way with it.
-    if (on && (reason == PauseReason::Advertisement || reason == PauseReason::Orientation ||
-               reason == PauseReason::Hidden))
-        input.CancelPresses();
+    if (on && (PauseBit(reason) & PressCancelReasons) != 0) input.CancelPresses();
     if (reason == PauseReason::Popup) input.SetGamePointerHeld(on);
     _world->GetTime().clockHeld = ClockHeld();
     bool wasPaused = (before & ApplicationReasons) != 0;

@@ -70,6 +70,10 @@ class GamePause final : public System {
     static constexpr uint8_t ClockReasons =
         PauseBit(PauseReason::Advertisement) | PauseBit(PauseReason::Menu) |
         PauseBit(PauseReason::Orientation) | PauseBit(PauseReason::Hidden);
+    // What takes the game from the player takes the finger under way with it.
+    static constexpr uint8_t PressCancelReasons = PauseBit(PauseReason::Advertisement) |
+                                                  PauseBit(PauseReason::Orientation) |
+                                                  PauseBit(PauseReason::Hidden);
 
     World* _world = nullptr;
     uint8_t _reasons = 0;
