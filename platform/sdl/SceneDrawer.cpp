@@ -369,9 +369,10 @@ TextFit FitText(TextCache& cache, const engine::UiDrawItem& item) {
         }
         if (width <= boxWidth) fit.wrapWidth = 0;
     }
-    if (const TextImage* picture = cache.Get(text.text, fit.pixelSize, text.bold, fit.wrapWidth)) {
-        fit.width = picture->width;
-        fit.height = picture->height;
+    fit.picture = cache.Get(text.text, fit.pixelSize, text.bold, fit.wrapWidth);
+    if (fit.picture) {
+        fit.width = fit.picture->width;
+        fit.height = fit.picture->height;
     }
     return fit;
 }
@@ -381,9 +382,7 @@ void SceneDrawer::DrawText(const engine::UiDrawItem& item) {
     if (text.text.empty()) return;
     const engine::UiRect& r = item.localRect;
     float ppu = std::max(item.pixelsPerUnit, 1e-3f);
-    const TextFit fit = FitText(_renderer.Text(), item);
-    const TextImage* picture =
-        _renderer.Text().Get(text.text, fit.pixelSize, text.bold, fit.wrapWidth);
+    const TextImage* picture = FitText(_renderer.Text(), item).picture;
     if (!picture) return;
     float w = picture->width / ppu, h = picture->height / ppu;
     float x = r.xMin;

@@ -24,13 +24,15 @@ struct UiDrawItem;
 namespace platform::sdl {
 
 class TextCache;
+struct TextImage;
 
 // How a UI text is drawn: at its font size in pixels, shrunk to fit a line a little too long
 // for its box (down to 70 %), and wrapped to the box's width when that is not enough.
 struct TextFit {
     int pixelSize = 0;
-    int wrapWidth = 0;          // 0: one line
-    int width = 0, height = 0;  // of the picture, in pixels
+    int wrapWidth = 0;                   // 0: one line
+    int width = 0, height = 0;           // of the picture, in pixels
+    const TextImage* picture = nullptr;  // the cache's, for this frame; none for empty text
 };
 TextFit FitText(TextCache& cache, const engine::UiDrawItem& item);
 

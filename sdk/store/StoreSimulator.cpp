@@ -33,10 +33,13 @@ std::optional<StoreProduct> StoreSimulator::Product(const std::string& product) 
     return it->second;
 }
 
+std::string StoreSimulator::DataFolder() const {
+    return _settings.dataDir.empty() ? engine::Application::PersistentDataPath()
+                                     : _settings.dataDir;
+}
+
 std::string StoreSimulator::RecordPath() const {
-    const std::string folder =
-        _settings.dataDir.empty() ? engine::Application::PersistentDataPath() : _settings.dataDir;
-    return folder + "/" + RecordFile;
+    return DataFolder() + "/" + RecordFile;
 }
 
 void StoreSimulator::OpenRecord() {
@@ -47,8 +50,7 @@ void StoreSimulator::OpenRecord() {
     if (PurchaseFile::Load(path).status != PurchaseFile::Read::Status::Missing) return;
     // A player of an earlier version has only the game's receipt, in the same form; the
     // account starts from what it holds, so that nothing bought before is lost.
-    const std::string folder = path.substr(0, path.size() - std::string(RecordFile).size());
-    const PurchaseFile::Read earlier = PurchaseFile::Load(folder + EarlierReceipt);
+    const PurchaseFile::Read earlier = PurchaseFile::Load(DataFolder() + "/" + EarlierReceipt);
     if (earlier.status == PurchaseFile::Read::Status::Ok && !earlier.purchases.empty())
         PurchaseFile::Save(path, earlier.purchases, "store");
 }

@@ -114,6 +114,8 @@ class StoreSimulator final : public Store {
   private:
     void Post(std::function<void()> event) { _pump.Post(std::move(event)); }
     void EnsureReceiver() { _pump.EnsureReceiver(this); }
+    // Where the store keeps its files: the settings' folder, or the persistent data folder.
+    std::string DataFolder() const;
     // At the first use: the record's leftover temporary files go, and a record not there yet
     // starts from the receipt of earlier versions.
     void OpenRecord();
