@@ -162,9 +162,9 @@ def figures(server, table, since, until):
     # One row per order: a store that hands back a purchase already made sends its order again.
     bought = server.rows(f"""
         SELECT toString(bought) AS day, money AS currency, count() AS purchases,
-               sum(price) AS micros, uniqExact(buyer) AS payers
+               sum(price) AS micros
         FROM (SELECT order_id, any(toDate(event_time)) AS bought, any(price_micros) AS price,
-                     any(currency) AS money, any(user_id) AS buyer
+                     any(currency) AS money
               {ev} AND name = 'iap_succeeded' AND order_id != '' GROUP BY order_id)
         GROUP BY bought, money""")
     currencies = sorted({r["currency"] for r in bought})

@@ -65,7 +65,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".json": "application/json",
     }
 
-    # path -> (modification time, size, raw digest, gzipped bytes or None): each file is read,
+    # path -> (modification time, digest, gzipped bytes or None, bytes): each file is read,
     # hashed and compressed once per build.
     files = {}
     lock = threading.Lock()
@@ -100,7 +100,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 raw = f.read()
             packed = (gzip.compress(raw, compresslevel=9, mtime=0)
                       if os.path.splitext(path)[1] in COMPRESSED else None)
-            known = (mtime, len(raw), hashlib.sha256(raw).hexdigest()[:32], packed, raw)
+            known = (mtime, hashlib.sha256(raw).hexdigest()[:32], packed, raw)
             with self.lock:
                 self.files[path] = known
         return known
@@ -114,7 +114,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not os.path.isfile(path):
             self.send_error(404, "File not found")
             return None
-        mtime, _, digest, packed, raw = self.described(path)
+        mtime, digest, packed, raw = self.described(path)
         accepts = "gzip" in self.headers.get("Accept-Encoding", "")
         gzipped = accepts and packed is not None
         body = packed if gzipped else raw

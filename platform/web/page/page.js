@@ -479,7 +479,7 @@
   function stopGame() {
     stopped = true;
     if (window.Module && Module._kelvarro_stop) Module._kelvarro_stop();
-    for (const c of contexts) if (c.state === 'running') c.suspend();
+    holdAudio(true);  // for good: nothing resumes what a stopped game held
   }
 
   function movedPage() {
