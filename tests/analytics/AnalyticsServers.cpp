@@ -19,13 +19,6 @@ namespace Kelvarro::Testing {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 namespace {
 // The value after "NAME: " on a line of the script's output.
 std::string Named(const std::string& output, const std::string& name) {

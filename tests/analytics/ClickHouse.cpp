@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string Script = KELVARRO_SOURCE_DIR "/scripts/analytics.sh";
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
 ClickHouse* shared = nullptr;
 
 // Stops the server when the program ends, whatever the tests did.
@@ -95,7 +83,7 @@ bool ClickHouse::Start() {
     if (!_port.empty()) args.push_back(_port);
     const std::string log = (_dir / "up.log").string();
     if (RunProgram(args, log) != 0) return false;
-    _port = Trimmed(ReadAll(_dir / "http_port"));
+    _port = HttpPortIn(_dir);
     _base = "http://127.0.0.1:" + _port + "/";
     // ClickHouse's own insert address: these tests deliver to the server directly.
     _insertUrl =
@@ -143,6 +131,19 @@ std::vector<nlohmann::json> ClickHouse::Select(const std::string& sql) const {
     auto doc = nlohmann::json::parse(response.body, nullptr, false);
     if (!doc.is_object() || !doc.contains("data")) return {};
     return doc["data"].get<std::vector<nlohmann::json>>();
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string HttpPortIn(const fs::path& folder) {
+    std::string port = ReadText(folder / "http_port");
+    while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+    return port;
 }
 
 }  // namespace Kelvarro::Testing

@@ -37,6 +37,11 @@ class ClickHouse {
     std::string _port, _base, _insertUrl;
 };
 
+// A whole file's text; empty when there is none.
+std::string ReadText(const std::filesystem::path& path);
+// The HTTP port a server started by the scripts wrote in its folder.
+std::string HttpPortIn(const std::filesystem::path& folder);
+
 // Starts a program, its output appended to `log`, with no sound device; its process id.
 pid_t StartProgram(const std::vector<std::string>& args, const std::string& log);
 // Runs one to its end: the exit status, or 128 + the signal.

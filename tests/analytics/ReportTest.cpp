@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "sdk/analytics/EventRow.h"
@@ -285,14 +284,13 @@ TEST(Report, TheSimulatedWeeksFiguresAreWhatItHolds) {
     EXPECT_DOUBLE_EQ(f["errors_per_1000_sessions"][2].get<double>(), 1000.0 / known.sessions.at(2));
 
     // The page draws each of them.
-    std::stringstream html;
-    html << std::ifstream(page).rdbuf();
+    const std::string html = ReadText(page);
     for (const char* title :
          {"Daily and weekly active players", "Retention by cohort", "Players reaching each level",
           "Win rate per level", "Ad impressions per DAU", "Fill rate", "Revenue a day", "ARPDAU",
           "Payer share", "Coins earned", "Errors the game caught"})
-        EXPECT_NE(html.str().find(title), std::string::npos) << title;
-    EXPECT_EQ(html.str().find("<script"), std::string::npos);
+        EXPECT_NE(html.find(title), std::string::npos) << title;
+    EXPECT_EQ(html.find("<script"), std::string::npos);
 }
 
 }  // namespace

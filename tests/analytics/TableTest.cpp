@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "sdk/net/HttpClient.h"
@@ -53,10 +51,9 @@ std::string Migrate(const std::string& extra = {}) {
         "--database", "first"};
     if (!extra.empty()) args.push_back(extra);
     const int status = RunProgram(args, log);
-    std::stringstream text;
-    text << std::ifstream(log).rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-    return text.str();
+    const std::string text = ReadText(log);
+    EXPECT_EQ(status, 0) << text;
+    return text;
 }
 
 TEST(Table, TheFirstFormMovesInAndOldMonthsAndAPlayersRowsCanGo) {
