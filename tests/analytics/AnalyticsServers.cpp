@@ -78,16 +78,7 @@ bool ScriptedServers::Down() {
 
 std::vector<nlohmann::json> ScriptedServers::Select(const std::string& sql,
                                                     const std::string& base) const {
-    const Answer answer =
-        Exchange("POST", base.empty() ? _queries : base, {}, sql + " FORMAT JSON");
-    if (answer.status != 200) {
-        ADD_FAILURE() << "ClickHouse refused " << sql << ": " << answer.status << " "
-                      << answer.body;
-        return {};
-    }
-    auto doc = nlohmann::json::parse(answer.body, nullptr, false);
-    if (!doc.is_object() || !doc.contains("data")) return {};
-    return doc["data"].get<std::vector<nlohmann::json>>();
+    return SelectAt(base.empty() ? _queries : base, sql);
 }
 
 std::vector<std::string> ScriptedServers::FrontLog(size_t atLeast) const {
