@@ -4,7 +4,6 @@
 // folder, stopped at the end), and how many a phone's 20 KB/s uplink carries against how many
 // play makes.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +15,7 @@
 
 #include "app/Autoplay.h"
 #include "app/Game.h"
+#include "bench/StudioServers.h"
 #include "engine/Application.h"
 #include "sdk/Services.h"
 #include "sdk/analytics/AnalyticsDelivery.h"
@@ -30,41 +30,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Server {
-    fs::path dir;
-    std::string url;
-    Server() {
-        char pattern[] = "/tmp/kelvarro-bench-clickhouse-XXXXXX";
-        if (!::mkdtemp(pattern)) return;
-        dir = pattern;
-        const std::string up = "bash " KELVARRO_SOURCE_DIR "/scripts/analytics.sh up " +
-                               dir.string() + " > " + (dir / "url").string();
-        if (std::system(up.c_str()) != 0) return;
-        // ClickHouse's own address (the script prints it as "queries: ..."): straight to the table.
-        std::ifstream in(dir / "url");
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("queries: ", 0) == 0)
-                url = line.substr(9) +
-                      "?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow";
-    }
-    ~Server() {
-        const std::string down =
-            "bash " KELVARRO_SOURCE_DIR "/scripts/analytics.sh down " + dir.string();
-        if (std::system(down.c_str()) != 0) std::fprintf(stderr, "cannot stop %s\n", down.c_str());
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
+// One server for every benchmark of the program.
+bench::StudioServers& Server() {
+    static bench::StudioServers servers("analytics.sh");
+    return servers;
+}
 
 void AnalyticsEventQueued(benchmark::State& state) {
-    static Server server;
-    if (server.url.empty()) {
+    const bench::StudioServers& server = Server();
+    if (server.InsertUrl().empty()) {
         state.SkipWithError("clickhouse-server did not start (make deps installs it)");
         return;
     }
     const fs::path data = server.dir / ("game-" + std::to_string(state.iterations()));
     sdk::AnalyticsDeliverySettings settings;
-    settings.url = server.url;
+    settings.url = server.InsertUrl();
     settings.dataDir = data.string();
     settings.gameVersion = "bench";
     settings.platform = "linux";
@@ -113,8 +93,8 @@ BENCHMARK(AnalyticsEventQueued)->Unit(benchmark::kMicrosecond)->Iterations(5000)
 // design twin, by game time), against rows a second a 20 KB/s uplink delivers from a backlog of a
 // thousand left by a session without a connection, with the delivery's own settings.
 void AnalyticsThroughASlowLink(benchmark::State& state) {
-    static Server server;
-    if (server.url.empty()) {
+    const bench::StudioServers& server = Server();
+    if (server.InsertUrl().empty()) {
         state.SkipWithError("clickhouse-server did not start (make deps installs it)");
         return;
     }

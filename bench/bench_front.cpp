@@ -6,51 +6,24 @@
 // temporary folders, and are stopped at the end.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "BuildSettings.h"
+#include "bench/StudioServers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Servers {
-    fs::path dir;
-    std::string script, devices, queries;
-    explicit Servers(const std::string& name) : script(KELVARRO_SOURCE_DIR "/scripts/" + name) {
-        char pattern[] = "/tmp/kelvarro-bench-front-XXXXXX";
-        if (!::mkdtemp(pattern)) return;
-        dir = pattern;
-        ::setenv("KELVARRO_ANALYTICS_KEY", BuildSettings::AnalyticsKey, 1);
-        const std::string up =
-            "bash " + script + " up " + dir.string() + " > " + (dir / "up.out").string();
-        if (std::system(up.c_str()) != 0) return;
-        std::ifstream in(dir / "up.out");
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("devices: ", 0) == 0) devices = line.substr(9);
-            if (line.rfind("queries: ", 0) == 0) queries = line.substr(9);
-        }
-    }
-    ~Servers() {
-        const std::string down = "bash " + script + " down " + dir.string();
-        if (std::system(down.c_str()) != 0) std::fprintf(stderr, "cannot stop %s\n", down.c_str());
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
-Servers& Single() {
-    static Servers servers("analytics.sh");
+bench::StudioServers& Single() {
+    static bench::StudioServers servers("analytics.sh");
     return servers;
 }
-Servers& Cluster() {
-    static Servers servers("analytics-cluster.sh");
+bench::StudioServers& Cluster() {
+    static bench::StudioServers servers("analytics-cluster.sh");
     return servers;
 }
 
@@ -105,16 +78,13 @@ std::string Batch(int rows) {
 enum class Target { Direct, Front, Cluster, WrongKey };
 
 void Post(benchmark::State& state, Target target) {
-    Servers& servers = target == Target::Cluster ? Cluster() : Single();
+    const bench::StudioServers& servers = target == Target::Cluster ? Cluster() : Single();
     if (servers.devices.empty()) {
         state.SkipWithError("the servers did not start (make deps installs them)");
         return;
     }
     const int rows = static_cast<int>(state.range(0));
-    const std::string url =
-        target == Target::Direct
-            ? servers.queries + "?query=INSERT%20INTO%20kelvarro.events%20FORMAT%20JSONEachRow"
-            : servers.devices;
+    const std::string url = target == Target::Direct ? servers.InsertUrl() : servers.devices;
     const std::string key = target == Target::Direct     ? ""
                             : target == Target::WrongKey ? "not-the-games-key"
                                                          : BuildSettings::AnalyticsKey;

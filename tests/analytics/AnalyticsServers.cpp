@@ -19,13 +19,6 @@ namespace Kelvarro::Testing {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 namespace {
 // The value after "NAME: " on a line of the script's output.
 std::string Named(const std::string& output, const std::string& name) {
@@ -85,16 +78,7 @@ bool ScriptedServers::Down() {
 
 std::vector<nlohmann::json> ScriptedServers::Select(const std::string& sql,
                                                     const std::string& base) const {
-    const Answer answer =
-        Exchange("POST", base.empty() ? _queries : base, {}, sql + " FORMAT JSON");
-    if (answer.status != 200) {
-        ADD_FAILURE() << "ClickHouse refused " << sql << ": " << answer.status << " "
-                      << answer.body;
-        return {};
-    }
-    auto doc = nlohmann::json::parse(answer.body, nullptr, false);
-    if (!doc.is_object() || !doc.contains("data")) return {};
-    return doc["data"].get<std::vector<nlohmann::json>>();
+    return SelectAt(base.empty() ? _queries : base, sql);
 }
 
 std::vector<std::string> ScriptedServers::FrontLog(size_t atLeast) const {

@@ -58,6 +58,4 @@ struct Answer {
 Answer Exchange(const std::string& method, const std::string& url,
                 const std::vector<std::string>& headers = {}, const std::string& body = "");
 
-std::string ReadText(const std::filesystem::path& path);
-
 }  // namespace Kelvarro::Testing

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "sdk/net/HttpClient.h"
@@ -20,16 +21,22 @@ namespace fs = std::filesystem;
 
 const std::string Script = KELVARRO_SOURCE_DIR "/scripts/analytics.sh";
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
+// POSTs `body` to `url`: the answer's body, or nothing with a test failure naming `what` when
+// ClickHouse refused it.
+std::optional<std::string> Post(const std::string& url, const std::string& body,
+                                const std::string& what) {
+    sdk::HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.body = body;
+    request.timeoutSeconds = 60;
+    request.maxResponseBytes = 256 << 20;
+    sdk::HttpResponse response;
+    sdk::MakeCurlHttpClient()->Send(request, [&](sdk::HttpResponse r) { response = std::move(r); });
+    if (response.status == 200) return std::move(response.body);
+    ADD_FAILURE() << "ClickHouse refused " << what << ": " << response.status << " "
+                  << response.error << response.body;
+    return std::nullopt;
 }
 
 ClickHouse* shared = nullptr;
@@ -95,7 +102,7 @@ bool ClickHouse::Start() {
     if (!_port.empty()) args.push_back(_port);
     const std::string log = (_dir / "up.log").string();
     if (RunProgram(args, log) != 0) return false;
-    _port = Trimmed(ReadAll(_dir / "http_port"));
+    _port = HttpPortIn(_dir);
     _base = "http://127.0.0.1:" + _port + "/";
     // ClickHouse's own insert address: these tests deliver to the server directly.
     _insertUrl =
@@ -109,17 +116,11 @@ void ClickHouse::Stop() {
 }
 
 bool ClickHouse::Run(const std::string& sql) const {
-    sdk::HttpRequest request;
-    request.method = "POST";
-    request.url = _base;
-    request.body = sql;
-    request.timeoutSeconds = 60;
-    sdk::HttpResponse response;
-    sdk::MakeCurlHttpClient()->Send(request, [&](sdk::HttpResponse r) { response = std::move(r); });
-    if (response.status == 200) return true;
-    ADD_FAILURE() << "ClickHouse refused " << sql << ": " << response.status << " "
-                  << response.error << response.body;
-    return false;
+    return Post(_base, sql, sql).has_value();
+}
+
+bool ClickHouse::Insert(const std::string& table, const std::string& rows) const {
+    return Post(InsertUrlFor(table), rows, "the rows for " + table).has_value();
 }
 
 std::string ClickHouse::InsertUrlFor(const std::string& table) const {
@@ -127,22 +128,28 @@ std::string ClickHouse::InsertUrlFor(const std::string& table) const {
 }
 
 std::vector<nlohmann::json> ClickHouse::Select(const std::string& sql) const {
-    sdk::HttpRequest request;
-    request.method = "POST";
-    request.url = _base;
-    request.body = sql + " FORMAT JSON";
-    request.timeoutSeconds = 60;
-    request.maxResponseBytes = 256 << 20;
-    sdk::HttpResponse response;
-    sdk::MakeCurlHttpClient()->Send(request, [&](sdk::HttpResponse r) { response = std::move(r); });
-    if (response.status != 200) {
-        ADD_FAILURE() << "ClickHouse refused " << sql << ": " << response.status << " "
-                      << response.error << response.body;
-        return {};
-    }
-    auto doc = nlohmann::json::parse(response.body, nullptr, false);
+    return SelectAt(_base, sql);
+}
+
+std::vector<nlohmann::json> SelectAt(const std::string& base, const std::string& sql) {
+    const auto answer = Post(base, sql + " FORMAT JSON", sql);
+    if (!answer) return {};
+    auto doc = nlohmann::json::parse(*answer, nullptr, false);
     if (!doc.is_object() || !doc.contains("data")) return {};
     return doc["data"].get<std::vector<nlohmann::json>>();
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string HttpPortIn(const fs::path& folder) {
+    std::string port = ReadText(folder / "http_port");
+    while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
+    return port;
 }
 
 }  // namespace Kelvarro::Testing

@@ -25,6 +25,9 @@ class ClickHouse {
     // Runs a statement that returns nothing (a CREATE, an ALTER); false with a test failure on an
     // error.
     bool Run(const std::string& sql) const;
+    // Inserts rows (JSONEachRow, a line each) into `table`; false with a test failure when they
+    // are refused.
+    bool Insert(const std::string& table, const std::string& rows) const;
     // The address of an insert into `table` (the game's --analytics-url for another table).
     std::string InsertUrlFor(const std::string& table) const;
     const std::string& Port() const { return _port; }
@@ -36,6 +39,15 @@ class ClickHouse {
     std::filesystem::path _dir;
     std::string _port, _base, _insertUrl;
 };
+
+// The rows of a SELECT (FORMAT JSON added here) at the HTTP interface `base` of any ClickHouse;
+// empty with a test failure on an error.
+std::vector<nlohmann::json> SelectAt(const std::string& base, const std::string& sql);
+
+// A whole file's text; empty when there is none.
+std::string ReadText(const std::filesystem::path& path);
+// The HTTP port a server started by the scripts wrote in its folder.
+std::string HttpPortIn(const std::filesystem::path& folder);
 
 // Starts a program, its output appended to `log`, with no sound device; its process id.
 pid_t StartProgram(const std::vector<std::string>& args, const std::string& log);

@@ -27,20 +27,15 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<std::string> Replicas{"s1r1", "s1r2", "s2r1", "s2r2"};
 
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
 // A replica's own HTTP interface.
 std::string Base(const ScriptedServers& cluster, const std::string& replica) {
-    return "http://127.0.0.1:" + Trim(ReadText(cluster.Dir() / replica / "http_port")) + "/";
+    return "http://127.0.0.1:" + HttpPortIn(cluster.Dir() / replica) + "/";
 }
 
 // The replica whose HTTP port is `port`.
 std::string ReplicaAt(const ScriptedServers& cluster, const std::string& port) {
     for (const std::string& r : Replicas)
-        if (Trim(ReadText(cluster.Dir() / r / "http_port")) == port) return r;
+        if (HttpPortIn(cluster.Dir() / r) == port) return r;
     return "";
 }
 

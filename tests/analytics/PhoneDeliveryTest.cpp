@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "core/GameManager.h"
@@ -29,13 +27,6 @@ namespace Kelvarro::Testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -143,7 +134,7 @@ TEST(StudioRows, ClocksBefore1970AndPast2105AreHeldAtTheBoundsAndTheRightOneFoll
             args.insert(args.begin(), faked.begin(), faked.end());
         }
         const size_t before = LocalEvents(data).size();
-        ASSERT_EQ(RunProgram(args, log), 0) << FileText(log);
+        ASSERT_EQ(RunProgram(args, log), 0) << ReadText(log);
         sessionEvents.push_back(LocalEvents(data).size() - before);
     }
     const std::string device = DeviceId(data);
@@ -254,10 +245,10 @@ TEST(Delivery, EventsAFullDiskLostWhileTheServerWasDownAreCountedOnTheNextRows) 
     full.name = "full";
     const ProgramRun run = StartProgram(full);
     const ProgramEnd end = WaitProgram(run);
-    ASSERT_TRUE(end.exited && end.code == 0) << Describe(end) << FileText(run.err);
+    ASSERT_TRUE(end.exited && end.code == 0) << Describe(end) << ReadText(run.err);
     const size_t lost = LocalEvents(data).size() - first.size();
     ASSERT_GT(lost, 10u);
-    const std::string err = FileText(run.err);
+    const std::string err = ReadText(run.err);
     EXPECT_EQ(Count(err, "could not be written to the outbox before the game ended"), 1u) << err;
     EXPECT_NE(err.find(std::to_string(lost) + " events"), std::string::npos) << err;
 
@@ -285,7 +276,7 @@ TEST(Delivery, WithoutAThreadForTheDeliveryTheGamePlaysOnWithLocalFiles) {
     options.outputs = dir.Path();
     const ProgramRun run = StartProgram(options);
     const ProgramEnd end = WaitProgram(run);
-    const std::string err = FileText(run.err);
+    const std::string err = ReadText(run.err);
     ASSERT_TRUE(end.exited && end.code == 0) << Describe(end) << err;
     EXPECT_EQ(Count(err, "analytics: no thread for the delivery"), 1u) << err;
     std::multiset<std::string> events;
@@ -307,12 +298,12 @@ TEST(Delivery, StandardErrorIsNeverPointedElsewhere) {
          "-e", "trace=execve,dup2,dup3", "-o", trace.string(), Program, "--frames", "3",
          "--data-dir", (dir.Path() / "game").string(), "--analytics-url", Unreachable},
         log);
-    const std::string err = FileText(log);
+    const std::string err = ReadText(log);
     // strace notes the program's start at least, where it can trace at all.
-    if (FileText(trace).find("execve(") == std::string::npos)
+    if (ReadText(trace).find("execve(") == std::string::npos)
         GTEST_SKIP() << "strace cannot trace the program here: " << err;
     ASSERT_EQ(status, 0) << err;
-    const std::string calls = FileText(trace);
+    const std::string calls = ReadText(trace);
     EXPECT_FALSE(std::regex_search(calls, std::regex(R"(dup[23]\(\d+, 2[,)])"))) << calls;
 }
 

@@ -13,11 +13,9 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "sdk/analytics/EventRow.h"
-#include "sdk/net/HttpClient.h"
 #include "tests/analytics/ClickHouse.h"
 #include "tests/analytics/Rows.h"
 #include "tests/support/TestWorld.h"
@@ -129,17 +127,6 @@ Known Count(const std::vector<fs::path>& players) {
     return k;
 }
 
-// One row as the game makes it, sent as the game sends it.
-void Send(const sdk::RowSource& row) {
-    sdk::HttpRequest request;
-    request.method = "POST";
-    request.url = ClickHouse::Shared().InsertUrl();
-    request.body = sdk::MakeRow(row) + "\n";
-    sdk::HttpResponse response;
-    sdk::MakeCurlHttpClient()->Send(request, [&](sdk::HttpResponse r) { response = std::move(r); });
-    ASSERT_TRUE(response.Ok()) << response.status << response.body;
-}
-
 TEST(Report, TheSimulatedWeeksFiguresAreWhatItHolds) {
     ASSERT_TRUE(fs::exists(Program)) << "build the program first: " << Program;
     ASSERT_TRUE(fs::exists(FakeTimeLibrary)) << "no " << FakeTimeLibrary << ": run make deps";
@@ -191,7 +178,8 @@ TEST(Report, TheSimulatedWeeksFiguresAreWhatItHolds) {
     row.gameVersion = "test";
     row.platform = "linux";
     row.time = sdk::EventTime::FromClock(1772409600 + 2 * 86400 + 3600, 0);  // 2026-03-04
-    Send(row);
+    // Sent as the game sends it.
+    ASSERT_TRUE(server.Insert("kelvarro.events", sdk::MakeRow(row) + "\n"));
     // A retry sent every level's end, and the purchase, once more.
     ASSERT_TRUE(
         server.Run("INSERT INTO kelvarro.events SELECT * FROM kelvarro.events WHERE "
@@ -285,14 +273,13 @@ TEST(Report, TheSimulatedWeeksFiguresAreWhatItHolds) {
     EXPECT_DOUBLE_EQ(f["errors_per_1000_sessions"][2].get<double>(), 1000.0 / known.sessions.at(2));
 
     // The page draws each of them.
-    std::stringstream html;
-    html << std::ifstream(page).rdbuf();
+    const std::string html = ReadText(page);
     for (const char* title :
          {"Daily and weekly active players", "Retention by cohort", "Players reaching each level",
           "Win rate per level", "Ad impressions per DAU", "Fill rate", "Revenue a day", "ARPDAU",
           "Payer share", "Coins earned", "Errors the game caught"})
-        EXPECT_NE(html.str().find(title), std::string::npos) << title;
-    EXPECT_EQ(html.str().find("<script"), std::string::npos);
+        EXPECT_NE(html.find(title), std::string::npos) << title;
+    EXPECT_EQ(html.find("<script"), std::string::npos);
 }
 
 }  // namespace

@@ -5,11 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "sdk/net/HttpClient.h"
 #include "tests/analytics/ClickHouse.h"
 #include "tests/analytics/Rows.h"
 #include "tests/support/TestWorld.h"
@@ -34,16 +31,6 @@ std::string Row(const std::string& id, uint64_t ms, const std::string& name,
            user + R"(","session_id":"s","game_version":"1","platform":"linux","outbox_dropped":0})";
 }
 
-void Insert(const std::string& table, const std::string& rows) {
-    sdk::HttpRequest request;
-    request.method = "POST";
-    request.url = ClickHouse::Shared().InsertUrlFor(table);
-    request.body = rows;
-    sdk::HttpResponse response;
-    sdk::MakeCurlHttpClient()->Send(request, [&](sdk::HttpResponse r) { response = std::move(r); });
-    ASSERT_TRUE(response.Ok()) << response.status << " " << response.body;
-}
-
 std::string Migrate(const std::string& extra = {}) {
     TempDataDir dir;
     const std::string log = (dir.Path() / "migrate.log").string();
@@ -53,10 +40,9 @@ std::string Migrate(const std::string& extra = {}) {
         "--database", "first"};
     if (!extra.empty()) args.push_back(extra);
     const int status = RunProgram(args, log);
-    std::stringstream text;
-    text << std::ifstream(log).rdbuf();
-    EXPECT_EQ(status, 0) << text.str();
-    return text.str();
+    const std::string text = ReadText(log);
+    EXPECT_EQ(status, 0) << text;
+    return text;
 }
 
 TEST(Table, TheFirstFormMovesInAndOldMonthsAndAPlayersRowsCanGo) {
@@ -64,14 +50,14 @@ TEST(Table, TheFirstFormMovesInAndOldMonthsAndAPlayersRowsCanGo) {
     ASSERT_TRUE(server.Run("CREATE DATABASE IF NOT EXISTS first"));
     ASSERT_TRUE(server.Run(FirstForm));
     // January and February 2024, a clock of 2200 and a retried copy.
-    Insert(
+    ASSERT_TRUE(server.Insert(
         "first.events",
         Row("a", 1704164645123, "level_end", R"({\"level\":\"3\",\"result\":\"win\"})", "ann") +
             "\n" +
             Row("b", 1706900000000, "ad_rw_shown", R"({\"place\":\"double_coins\"})", "ann") +
             "\n" + Row("c", 7258118400000, "level_start", R"({\"level\":\"9\"})", "bob") + "\n" +
             Row("a", 1704164645123, "level_end", R"({\"level\":\"3\",\"result\":\"win\"})", "ann") +
-            "\n");
+            "\n"));
 
     EXPECT_NE(Migrate().find("4 rows of the first form moved in"),
               std::string::npos);  // the copy too
@@ -94,7 +80,8 @@ TEST(Table, TheFirstFormMovesInAndOldMonthsAndAPlayersRowsCanGo) {
     EXPECT_NE(Migrate().find("already in the current form"), std::string::npos);
     EXPECT_NE(Migrate("--drop-old").find("events_v1: dropped"), std::string::npos);
     // A build of the first form still in the field is not refused.
-    Insert("first.events", Row("d", 1706900000000, "level_start", "{}", "cy") + "\n");
+    ASSERT_TRUE(
+        server.Insert("first.events", Row("d", 1706900000000, "level_start", "{}", "cy") + "\n"));
 
     // Old months go whole; one player's rows go by a mutation.
     ASSERT_TRUE(server.Run("ALTER TABLE first.events DROP PARTITION 202401"));
