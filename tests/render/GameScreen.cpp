@@ -30,6 +30,14 @@ sdk::AdSimulator& GameScreen::Ads() {
     return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
 }
 
+void GameScreen::ShowBanner() {
+    Ads().LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
+    Frames(40);
+    Ads().DisplayBanner();
+    Frames(2);
+    ASSERT_TRUE(Ads().Banner().visible);
+}
+
 void GameScreen::Tap(const engine::Component& c) {
     Kelvarro::Testing::Tap(*game, c);
 }

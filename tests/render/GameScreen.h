@@ -25,6 +25,8 @@ struct GameScreen : Kelvarro::Testing::GameSteps {
 
     Kelvarro::Gameplay& Level() { return *Kelvarro::Gameplay::Instance(); }
     sdk::AdSimulator& Ads();
+    // A banner across the bottom of the screen, loaded and shown.
+    void ShowBanner();
     void Tap(const engine::Component& c);
     // The frame as the game stands now, drawn again without a step and dumped under `name`.
     Picture Draw(const std::string& name);

@@ -57,14 +57,6 @@ class PlayScreen : public ::testing::Test, protected render_test::GameScreen {
         return Level().nextButton->GetGameObject().ActiveSelf() ? Level().nextButton.Get()
                                                                 : Level().replayButton.Get();
     }
-    void ShowBanner() {
-        Ads().Init("test-key");
-        Ads().LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
-        Frames(40);
-        Ads().DisplayBanner();
-        Frames(2);
-        ASSERT_TRUE(Ads().Banner().visible);
-    }
     int BannerTop() {
         const sdk::ScreenRect& r = Ads().Banner().rect;
         return static_cast<int>(std::ceil((r.y + r.height) * game->World().ScreenHeight()));
@@ -112,7 +104,8 @@ class PlayScreenAtSize : public PlayScreen, public ::testing::WithParamInterface
 
 TEST_P(PlayScreenAtSize, NoButtonOfAnyPhaseLiesUnderTheBanner) {
     Start(GetParam());
-    ShowBanner();
+    Ads().Init("test-key");
+    ASSERT_NO_FATAL_FAILURE(ShowBanner());
     Gameplay& drawing = Level();
     // The sheet and the ink gauge stay above the banner too.
     EXPECT_GE(drawing.m_Camera->WorldToScreenPoint({0, -Gameplay::DrawHalfHeight, 0}).y,

@@ -275,11 +275,7 @@ TEST_P(ScreenRules, HoldOnEveryScreen) {
     EXPECT_EQ(Level().refreshButton->GetComponentInChildren<engine::Text>()->fontSize,
               Level().eraseButton->GetComponentInChildren<engine::Text>()->fontSize);
     // A banner takes the bottom of the screen: everything moves up, and the rules still hold.
-    Ads().LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
-    Frames(40);
-    Ads().DisplayBanner();
-    Frames(2);
-    ASSERT_TRUE(Ads().Banner().visible);
+    ASSERT_NO_FATAL_FAILURE(ShowBanner());
     Check("drawing_banner");
     CheckOverlays("banner");
     // It stays for the screens that follow, as it does in play.
