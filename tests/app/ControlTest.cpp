@@ -4,7 +4,6 @@
 // status 2, and the end of the input that ends it as the player leaving does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,8 +16,6 @@
 #include "app/Control.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestWorld.h"
-
-extern char** environ;
 
 namespace Kelvarro {
 namespace {
@@ -73,8 +70,9 @@ class ControlRun : public ::testing::Test {
             FAIL() << "build the program first: " << Testing::ProgramPath();
     }
 
-    // Runs the program on `input` (one line a frame) with `flags`; its exit status, or -1.
-    int Run(const std::string& input, std::vector<std::string> flags = {"--control"}) {
+    // The program on `input` (one line a frame) with `flags`.
+    Testing::ProgramOptions Options(const std::string& input,
+                                    const std::vector<std::string>& flags) {
         const fs::path in = dir.Path() / "input.txt";
         std::ofstream(in) << input;
         Testing::ProgramOptions options;
@@ -83,7 +81,11 @@ class ControlRun : public ::testing::Test {
         options.outputs = dir.Path();
         options.input = in;
         options.name = "run" + std::to_string(++runs);
-        const Testing::ProgramRun run = Testing::StartProgram(options);
+        return options;
+    }
+    // Runs the program as above; its exit status, or -1.
+    int Run(const std::string& input, const std::vector<std::string>& flags = {"--control"}) {
+        const Testing::ProgramRun run = Testing::StartProgram(Options(input, flags));
         const Testing::ProgramEnd end = Testing::WaitProgram(run);
         out = Read(run.out);
         err = Read(run.err);
@@ -168,35 +170,19 @@ TEST_F(ControlRun, ABadCommandEndsTheRunWithExitTwo) {
 // A bot that goes away (it stops reading and closes the game's output) ends the run as the end
 // of the input does: saved, exit 0, not killed by the broken pipe.
 TEST_F(ControlRun, AReaderThatGoesAwayEndsTheRunAsTheEndOfInputDoes) {
-    const fs::path in = dir.Path() / "input.txt";
-    std::ofstream(in) << Blank(100000);
     int toGame[2];
     ASSERT_EQ(::pipe2(toGame, O_CLOEXEC), 0);
-    const std::string program = Testing::ProgramPath(), data = (dir.Path() / "data").string();
-    std::vector<std::string> args{program, "--headless", "--control", "--seed",
-                                  "4",     "--data-dir", data};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, toGame[1], 1);
-    posix_spawn_file_actions_addopen(&files, 2, (dir.Path() / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&files);
+    Testing::ProgramOptions options = Options(Blank(100000), {"--control"});
+    options.output = toGame[1];
+    const Testing::ProgramRun run = Testing::StartProgram(options);
     ::close(toGame[1]);
+    ASSERT_GT(run.pid, 0);
     // Reads the first state line, then goes.
     char first[1];
     ASSERT_EQ(::read(toGame[0], first, 1), 1);
     ::close(toGame[0]);
-    Testing::ProgramRun run;
-    run.pid = pid;
     const Testing::ProgramEnd end = Testing::WaitProgram(run);
-    EXPECT_TRUE(end.exited && end.code == 0) << Testing::Describe(end) << "\n"
-                                             << Read((dir.Path() / "err").string());
+    EXPECT_TRUE(end.exited && end.code == 0) << Testing::Describe(end) << "\n" << Read(run.err);
     EXPECT_TRUE(fs::exists(dir.Path() / "data" / "save.dat"));
 }
 

@@ -9,18 +9,7 @@
 namespace Kelvarro::Testing {
 namespace {
 
-class DuelFairness : public DuelFixture {
-  protected:
-    // The next level's drawing phase, after the result's button.
-    void NextLevel() {
-        const uint64_t old = Battle().InstanceId();  // a new battle may take the old one's memory
-        Battle().Restart();
-        ASSERT_TRUE(FrameUntil([old] {
-            Gameplay* g = Gameplay::Instance();
-            return g && g->InstanceId() != old && g->HasStarted();
-        }));
-    }
-};
+class DuelFairness : public DuelFixture {};
 
 // The player presses attack (or throw) every `period` frames, whether or not the button takes
 // the press then, against the level's enemy; the seeds vary the enemy's choices and waits. Every
@@ -60,7 +49,7 @@ TEST_F(DuelFairness, NeitherWarriorEverPassesTheOther) {
                 ASSERT_GE(gap, Hero().contactGap - 1e-3f) << "frame " << frame;
             }
             ++duels;
-            NextLevel();
+            RestartBattle();
         }
     }
     EXPECT_EQ(duels, 22);

@@ -74,6 +74,15 @@ void DuelFixture::OpenDuel() {
         << "the duel never opened";
 }
 
+void DuelFixture::RestartBattle() {
+    const uint64_t old = Battle().InstanceId();  // a new battle may take the old one's memory
+    Battle().Restart();
+    ASSERT_TRUE(FrameUntil([old] {
+        Gameplay* g = Gameplay::Instance();
+        return g && g->InstanceId() != old && g->HasStarted();
+    }));
+}
+
 int DuelFixture::SfxCount() {
     auto* sound = SoundManager::Instance();
     return sound ? sound->SfxPlayedCount() : -1;

@@ -48,6 +48,9 @@ class DuelFixture : public ::testing::Test {
     void DrawStroke();
     // Fight, then frames until the duel is open.
     void OpenDuel();
+    // The battle again (its restart), then frames until the new one has begun its drawing
+    // phase.
+    void RestartBattle();
     // Keeps the enemy from acting on its own.
     void CalmEnemy() {
         Foe().timeDelayMax = 0;  // no wait drawn from the level's range

@@ -38,12 +38,7 @@ TEST_F(DuelVibration, HitsOnThePlayerBuzzLightlyAndTheEndsBuzzByResult) {
         Frame(60);
         EXPECT_EQ(Device().VibrationsAsked(), before + 2) << "one buzz for the result";
 
-        const uint64_t old = Battle().InstanceId();  // a new battle may take the old one's memory
-        Battle().Restart();
-        ASSERT_TRUE(FrameUntil([old] {
-            Gameplay* g = Gameplay::Instance();
-            return g && g->InstanceId() != old && g->HasStarted();
-        }));
+        ASSERT_NO_FATAL_FAILURE(RestartBattle());
     }
 }
 

@@ -18,13 +18,8 @@ class LevelTableDuel : public DuelFixture {
     // The battle again, at `level`; the enemy draws its first wait when the battle starts.
     void PlayAt(int level, uint64_t seed = 0) {
         Profile::Instance()->SetLevel(level);
-        const uint64_t old = Battle().InstanceId();  // a new battle may take the old one's memory
         if (seed) engine::Random::InitState(seed);
-        Battle().Restart();
-        ASSERT_TRUE(FrameUntil([old] {
-            Gameplay* g = Gameplay::Instance();
-            return g && g->InstanceId() != old && g->HasStarted();
-        }));
+        RestartBattle();
     }
 
     // What an idle player meets in the first seconds of a level's duel: the enemy's first wait,

@@ -221,13 +221,6 @@ TEST(AtomicFile, OnAFullDiskAReplaceKeepsTheOldContent) {
     EXPECT_TRUE(engine::LeftoverTemporariesOf(save).empty());
 }
 
-class FailingRename : public engine::FileWriter {
-  public:
-    bool Rename(const std::string&, const std::string&) override { return false; }
-};
-
-// The browser copies its data folder to lasting storage when told of a replacement: it must
-// hear of every replacement that landed, and of none that did not.
 // Every damaged file goes aside under one scheme, on the one calendar, over nothing: the first
 // to .damaged, the next ones to the time they were found, and names an older game gave (the
 // store's ".damaged-2") stay where they are.
@@ -252,6 +245,13 @@ TEST(AtomicFile, DamagedFilesGoAsideUnderOneSchemeAndNeverOverAnother) {
     engine::Time::SetLocalNowSource({});
 }
 
+class FailingRename : public engine::FileWriter {
+  public:
+    bool Rename(const std::string&, const std::string&) override { return false; }
+};
+
+// The browser copies its data folder to lasting storage when told of a replacement: it must
+// hear of every replacement that landed, and of none that did not.
 TEST(AtomicFile, ReplaceListenerHearsOnlyReplacementsThatLanded) {
     TempDataDir dir;
     std::vector<std::string> heard;

@@ -21,9 +21,7 @@
 #include "data/SkinCatalogue.h"
 #include "engine/GameObject.h"
 #include "engine/GamePause.h"
-#include "engine/Log.h"
 #include "engine/OptionStore.h"
-#include "engine/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/rig/CameraBrain.h"
@@ -33,20 +31,15 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
-#include "platform/sdl/RenderSystem.h"
 #include "scenes/Popup.h"
 #include "scenes/SceneManager.h"
 #include "scenes/SettingsPopup.h"
-#include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
-#include "tests/render/RenderFixture.h"
+#include "tests/render/GameScreen.h"
 #include "tests/support/GameInput.h"
-#include "tests/support/GameSteps.h"
-#include "tests/support/TestWorld.h"
 
 using engine::Color;
 using Kelvarro::Gameplay;
-using render_test::OffscreenWindow;
 using render_test::Picture;
 
 namespace {
@@ -55,52 +48,19 @@ struct Size {
     int width, height;
 };
 
-class PlayScreen : public ::testing::Test, protected Kelvarro::Testing::GameSteps {
+class PlayScreen : public ::testing::Test, protected render_test::GameScreen {
   protected:
-    void Start(Size size = {540, 960}) {
-        REQUIRE_RENDERER();
-        engine::Random::InitState(7);
-        game = std::make_unique<Kelvarro::Game>();
-        World().SetScreenSize(size.width, size.height);
-        // Frames run headless, which is faster; Draw renders the one that is looked at.
-        render = std::make_unique<platform::sdl::RenderSystem>(OffscreenWindow::Get().Renderer(),
-                                                               nullptr, size.width, size.height);
-        ASSERT_TRUE(FramesUntil([] { return Gameplay::Instance() != nullptr; }, 120));
-        Frames(40);  // the splash is gone
-    }
-    void TearDown() override {
-        if (render && game) render->OnWorldShutdown(World());
-        render.reset();
-        game.reset();
-        sdk::Services::Clear();
-    }
-    Gameplay& Level() { return *Gameplay::Instance(); }
+    void Start(Size size = {540, 960}) { OpenGame(size.width, size.height); }
+    void TearDown() override { CloseGame(); }
     // Next after a win, replay after a loss.
     engine::Button* ResultButton() {
         return Level().nextButton->GetGameObject().ActiveSelf() ? Level().nextButton.Get()
                                                                 : Level().replayButton.Get();
     }
-    sdk::AdSimulator& Ads() {
-        return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
-    }
-    void ShowBanner() {
-        Ads().Init("test-key");
-        Ads().LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
-        Frames(40);
-        Ads().DisplayBanner();
-        Frames(2);
-        ASSERT_TRUE(Ads().Banner().visible);
-    }
     int BannerTop() {
         const sdk::ScreenRect& r = Ads().Banner().rect;
         return static_cast<int>(std::ceil((r.y + r.height) * game->World().ScreenHeight()));
     }
-    // The frame as the game stands now, drawn again without a step.
-    Picture Draw(const std::string& name) {
-        render->Render(World());
-        return render_test::LastFrame(*render, name);
-    }
-    void Tap(const engine::Component& c) { Kelvarro::Testing::Tap(*game, c); }
     // The rows from the bottom up to which the two pictures differ anywhere (-1: nowhere), and
     // the highest row at which they do.
     static std::pair<int, int> DifferingRows(const Picture& a, const Picture& b) {
@@ -138,17 +98,14 @@ class PlayScreen : public ::testing::Test, protected Kelvarro::Testing::GameStep
                 << b->GetGameObject().Name();
         }
     }
-
-    Kelvarro::Testing::TempDataDir dir;
-    engine::LogCapture quiet;
-    std::unique_ptr<platform::sdl::RenderSystem> render;
 };
 
 class PlayScreenAtSize : public PlayScreen, public ::testing::WithParamInterface<Size> {};
 
 TEST_P(PlayScreenAtSize, NoButtonOfAnyPhaseLiesUnderTheBanner) {
     Start(GetParam());
-    ShowBanner();
+    Ads().Init("test-key");
+    ASSERT_NO_FATAL_FAILURE(ShowBanner());
     Gameplay& drawing = Level();
     // The sheet and the ink gauge stay above the banner too.
     EXPECT_GE(drawing.m_Camera->WorldToScreenPoint({0, -Gameplay::DrawHalfHeight, 0}).y,

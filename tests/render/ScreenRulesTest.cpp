@@ -22,8 +22,6 @@
 #include "data/Profile.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -35,16 +33,13 @@
 #include "scenes/SceneID.h"
 #include "scenes/SceneManager.h"
 #include "scenes/ShopPopup.h"
-#include "sdk/Services.h"
 #include "sdk/ads/AdSimulator.h"
 #include "sdk/java/Toasts.h"
 #include "sdk/store/StoreSimulator.h"
 #include "services/GameServices.h"
 #include "services/Purchases.h"
-#include "tests/render/RenderFixture.h"
+#include "tests/render/GameScreen.h"
 #include "tests/support/GameInput.h"
-#include "tests/support/GameSteps.h"
-#include "tests/support/TestWorld.h"
 
 using engine::UiRect;
 using Kelvarro::Gameplay;
@@ -86,45 +81,34 @@ std::string Describe(const UiRect& r) {
            std::to_string(static_cast<int>(r.yMax)) + "]";
 }
 
-class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::Testing::GameSteps {
+class ScreenRules : public ::testing::TestWithParam<Shape>, protected render_test::GameScreen {
   protected:
     void SetUp() override {
-        REQUIRE_RENDERER();
-        engine::Random::InitState(7);
         engine::Application::SetHeadless(true);
         Kelvarro::GameServices::InstallAdSimulator(1.0, 7);
         Kelvarro::GameServices::InstallStoreSimulator(0, 7);
-        game = std::make_unique<Kelvarro::Game>();
-        Kelvarro::GameServices::Create();
         const Shape& s = GetParam();
-        World().SetScreenSize(s.width, s.height);
-        engine::UiSystem::Of(World()).SetInsets(engine::InsetSource::System, s.system);
-        render = std::make_unique<platform::sdl::RenderSystem>(OffscreenWindow().Renderer(),
-                                                               nullptr, s.width, s.height);
-        render->SetOverlayPainter(Kelvarro::DrawServiceOverlays);  // in the frames left behind
-        ASSERT_TRUE(FramesUntil([] { return Gameplay::Instance() != nullptr; }, 120));
-        Frames(40);  // the splash is gone
+        OpenGame(s.width, s.height, [&] {
+            Kelvarro::GameServices::Create();
+            Ui().SetInsets(engine::InsetSource::System, s.system);
+            render->SetOverlayPainter(Kelvarro::DrawServiceOverlays);  // in the frames left behind
+        });
     }
     void TearDown() override {
-        if (render && game) render->OnWorldShutdown(World());
-        render.reset();
-        game.reset();
-        sdk::Services::Clear();
+        CloseGame();
         sdk::java::Toasts::Clear();
         engine::Application::SetHeadless(false);
     }
     static render_test::OffscreenWindow& OffscreenWindow() {
         return render_test::OffscreenWindow::Get();
     }
-    Gameplay& Level() { return *Gameplay::Instance(); }
     engine::UiSystem& Ui() { return engine::UiSystem::Of(World()); }
 
     // The rules over everything the UI draws now; `screen` names it in failures. The frame is
     // drawn too, left as `screen`.png with KELVARRO_RENDER_DUMP.
     void Check(const std::string& screen) {
         SCOPED_TRACE(screen);
-        render->Render(World());
-        render_test::LastFrame(*render, std::string(GetParam().name) + "_" + screen);
+        Draw(std::string(GetParam().name) + "_" + screen);
         const UiRect safe = Ui().SafeArea(World());
         struct Control {
             const engine::Button* button;
@@ -194,8 +178,7 @@ class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::
     void CheckOverlays(const std::string& screen) {
         SCOPED_TRACE(screen);
         const Shape& s = GetParam();
-        render->Render(World());
-        render_test::LastFrame(*render, std::string(s.name) + "_" + screen);
+        Draw(std::string(s.name) + "_" + screen);
         const UiRect insets{s.system.left, s.system.bottom, s.width - s.system.right,
                             s.height - s.system.top};
         const Kelvarro::OverlayDraws drawn =
@@ -279,14 +262,6 @@ class ScreenRules : public ::testing::TestWithParam<Shape>, protected Kelvarro::
         look(World().DontDestroyOnLoadScene());
         return found;
     }
-    void Tap(const engine::Component& c) { Kelvarro::Testing::Tap(*game, c); }
-    sdk::AdSimulator& Ads() {
-        return *dynamic_cast<sdk::AdSimulator*>(sdk::Services::Get<sdk::AdMediation>());
-    }
-
-    Kelvarro::Testing::TempDataDir dir;
-    engine::LogCapture quiet;
-    std::unique_ptr<platform::sdl::RenderSystem> render;
 };
 
 TEST_P(ScreenRules, HoldOnEveryScreen) {
@@ -300,11 +275,7 @@ TEST_P(ScreenRules, HoldOnEveryScreen) {
     EXPECT_EQ(Level().refreshButton->GetComponentInChildren<engine::Text>()->fontSize,
               Level().eraseButton->GetComponentInChildren<engine::Text>()->fontSize);
     // A banner takes the bottom of the screen: everything moves up, and the rules still hold.
-    Ads().LoadBanner(sdk::BannerSize::Smart, sdk::BannerPosition::Bottom);
-    Frames(40);
-    Ads().DisplayBanner();
-    Frames(2);
-    ASSERT_TRUE(Ads().Banner().visible);
+    ASSERT_NO_FATAL_FAILURE(ShowBanner());
     Check("drawing_banner");
     CheckOverlays("banner");
     // It stays for the screens that follow, as it does in play.

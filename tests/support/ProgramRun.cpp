@@ -79,6 +79,8 @@ ProgramRun StartProgram(const ProgramOptions& options) {
             &files, 0, options.input.empty() ? "/dev/null" : options.input.c_str(), O_RDONLY, 0);
     if (closed(1))
         posix_spawn_file_actions_addclose(&files, 1);
+    else if (options.output >= 0)
+        posix_spawn_file_actions_adddup2(&files, options.output, 1);
     else
         posix_spawn_file_actions_addopen(&files, 1, run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);

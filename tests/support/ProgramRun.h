@@ -21,6 +21,7 @@ struct ProgramOptions {
     bool faults = false;            // load the fault library (its settings go in `env`)
     std::filesystem::path outputs;  // NAME.out and NAME.err go here
     std::filesystem::path input;    // what standard input reads (/dev/null when empty)
+    int output = -1;                // a descriptor standard output goes to instead of NAME.out
     std::string name = "run";
 };
 
