@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -176,11 +177,12 @@ TEST(Cluster, EveryEventOnceThoughAReplicaIsKilledDuringDeliveryAndAShardIsDownF
             const uint64_t one = Count(cluster, sql, Base(cluster, s + "r1"));
             if (one == 0 || one != Count(cluster, sql, Base(cluster, s + "r2"))) return false;
         }
-        std::string list;
-        for (const std::string& id : logged) list += (list.empty() ? "'" : ",'") + id + "'";
-        return Count(cluster,
-                     "SELECT uniqExact(event_id) FROM kelvarro.events WHERE event_id IN (" + list +
-                         ")") == logged.size();
+        // The ids come back rather than go out in the query: thousands of them in an IN list
+        // outgrow ClickHouse's largest query (256 KiB) on a fast machine.
+        std::set<std::string> held;
+        for (const auto& row : cluster.Select("SELECT DISTINCT event_id FROM kelvarro.events"))
+            held.insert(row["event_id"].get<std::string>());
+        return std::includes(held.begin(), held.end(), logged.begin(), logged.end());
     };
     const auto limit = Clock::now() + std::chrono::minutes(3);
     while (!settled() && Clock::now() < limit)
