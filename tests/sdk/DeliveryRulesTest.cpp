@@ -136,6 +136,14 @@ TEST_F(DeliveryRules, AWholeBatchIsGivenTheTimeASlowLinkNeedsToCarryIt) {
 // the batch and doubles the patience, until the answer comes in time; copies of what it stored
 // meanwhile share their event ids, which the table keeps once.
 TEST_F(DeliveryRules, AServerThatAnswersLateIsWaitedForLongerWithSmallerBatches) {
+    // The backlog is an earlier session's, whole in the outbox before this one sends: rows
+    // queued here would reach the outbox one by one, and a batch due meanwhile would take only
+    // the first few.
+    Start([](const sdk::HttpRequest&, size_t) { return Status(503); }, 100, /*flushSeconds=*/60);
+    Queue(40);
+    delivery.reset();
+    ASSERT_EQ(sdk::ReadJsonLines((dir.Path() / sdk::OutboxFile).string()).size(), 40u);
+
     std::vector<nlohmann::json> stored;
     Start(
         [&stored](const sdk::HttpRequest& r, size_t) {
@@ -147,10 +155,10 @@ TEST_F(DeliveryRules, AServerThatAnswersLateIsWaitedForLongerWithSmallerBatches)
             return answer;
         },
         40);
-    Queue(40);
     ASSERT_TRUE(delivery->WaitUntilDelivered(10));
     const auto seen = server->Seen_();
     ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0].rows, 40u);
     EXPECT_EQ(seen[1].rows, seen[0].rows / 2);
     EXPECT_GT(seen[1].timeout, seen[0].timeout);
     EXPECT_GE(seen.back().timeout, 12);
